@@ -1,0 +1,173 @@
+// pavix-ipc: the real command table and dispatcher without a display. Reads
+// one JSON request a line on standard input and prints one JSON reply a line:
+//   {"id":1,"window":"main","cmd":"path_kind","args":{"path":"/tmp"}}
+//   -> {"id":1,"ok":"directory"}  or  {"id":1,"err":"..."}
+// A request may carry "raw": true to send a byte body instead of arguments.
+// Control lines drive the host:
+//   {"secondInstance":{"args":[...],"cwd":"..."}}
+//   {"window":"main","set":{"minimized":true}}   {"openWindow":"detached-1"}   {"closeWindow":"main"}
+// Events, window operations, dialogs and spawned programs print lines of
+// their own. At the end of input it waits for running background commands.
+
+#include <host/TaskPool.h>
+#include <host/headless/HeadlessApp.h>
+#include <shell/Dispatcher.h>
+#include <shell/LaunchPaths.h>
+#include <shell/ShellCommands.h>
+
+#include <atomic>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace pavix;
+
+namespace {
+
+std::mutex output_mutex;
+
+void print_line(std::string const& line)
+{
+    std::lock_guard lock(output_mutex);
+    std::cout << line << '\n';
+    std::cout.flush();
+}
+
+struct InputQueue {
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    bool ended { false };
+};
+
+void handle_control(host::HeadlessApp& app, Json const& request)
+{
+    if (auto const* second = request.get("secondInstance")) {
+        std::vector<std::string> args;
+        if (auto const* list = second->get("args"); list && list->is_array()) {
+            for (auto const& item : list->as_array())
+                if (item.is_string())
+                    args.push_back(item.as_string());
+        }
+        auto const* cwd = second->get("cwd");
+        on_second_instance(app, args, cwd && cwd->is_string() ? cwd->as_string() : std::string());
+        print_line(R"({"secondInstanceDone":true})");
+        return;
+    }
+    if (auto const* label = request.get("openWindow"); label && label->is_string()) {
+        app.open_window(label->as_string());
+        return;
+    }
+    if (auto const* label = request.get("closeWindow"); label && label->is_string()) {
+        app.close_window(label->as_string());
+        return;
+    }
+    auto const* label = request.get("window");
+    auto const* set = request.get("set");
+    if (label && label->is_string() && set && set->is_object()) {
+        if (auto* record = app.window(label->as_string())) {
+            if (auto const* minimized = set->get("minimized"); minimized && minimized->is_bool())
+                record->minimized = minimized->as_bool();
+        }
+    }
+}
+
+void handle_line(host::HeadlessApp& app, Dispatcher& dispatcher, std::string const& line)
+{
+    auto parsed = json_parse(line, { 0 });
+    if (parsed.is_error()) {
+        Json reply = Json::object();
+        reply.set("id", Json());
+        reply.set("err", "request is not JSON: " + parsed.error().text());
+        print_line(reply.dump());
+        return;
+    }
+    Json request = parsed.release_value();
+    Json const* cmd = request.get("cmd");
+    if (!cmd || !cmd->is_string()) {
+        handle_control(app, request);
+        return;
+    }
+    Json id = request.get("id") ? *request.get("id") : Json();
+    CallRequest call;
+    call.command = cmd->as_string();
+    auto const* window = request.get("window");
+    call.window_label = window && window->is_string() ? window->as_string() : "main";
+    auto respond = [id](Reply reply) {
+        std::string out = "{\"id\":" + id.dump() + (reply.ok ? ",\"ok\":" : ",\"err\":") + reply.json + "}";
+        print_line(out);
+    };
+    auto const* raw = request.get("raw");
+    call.body.raw_bytes = raw && raw->is_bool() && raw->as_bool();
+    if (!call.body.raw_bytes) {
+        // The arguments are read again as the page's text would be, with the
+        // nesting limit.
+        auto const* args = request.get("args");
+        auto body = call_body_from_json_text(args ? args->dump() : "{}");
+        if (body.is_error()) {
+            respond(Reply::failure(body.error().message));
+            return;
+        }
+        call.body = body.release_value();
+    }
+    std::string name = call.command;
+    if (!dispatcher.invoke(app, std::move(call), respond))
+        respond(Reply::failure(Dispatcher::not_found_text(name)));
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> launch(argv, argv + argc);
+    auto settings = host::Settings::load_from_environment();
+    host::HeadlessApp app(std::move(settings), launch, print_line);
+
+    CommandTable table;
+    register_all_commands(table);
+    host::TaskPool pool;
+    DirectorySearchState state;
+    Dispatcher dispatcher(table, pool, state);
+
+    InputQueue input;
+    std::thread reader([&input] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::lock_guard lock(input.mutex);
+            input.lines.push_back(line);
+        }
+        std::lock_guard lock(input.mutex);
+        input.ended = true;
+    });
+
+    // The main thread handles requests in order and runs jobs that
+    // background commands post to it, as the window's event loop would.
+    for (;;) {
+        std::string line;
+        bool have_line = false;
+        bool ended = false;
+        {
+            std::lock_guard lock(input.mutex);
+            if (!input.lines.empty()) {
+                line = std::move(input.lines.front());
+                input.lines.pop_front();
+                have_line = true;
+            }
+            ended = input.ended;
+        }
+        if (have_line) {
+            if (!line.empty())
+                handle_line(app, dispatcher, line);
+            continue;
+        }
+        if (app.run_one_posted_job(std::chrono::milliseconds(5)))
+            continue;
+        if (ended && pool.idle())
+            break;
+    }
+    app.stop_taking_jobs();
+    pool.shutdown();
+    reader.join();
+    return 0;
+}

@@ -1,0 +1,11 @@
+#include "LspCommands.h"
+
+#include <shell/CommandTable.h>
+
+namespace pavix {
+
+void register_lsp_commands(CommandTable&)
+{
+}
+
+}

@@ -1,0 +1,140 @@
+#include "LaunchPaths.h"
+
+#include <base/Json.h>
+#include <host/App.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pavix {
+
+namespace {
+
+// Replaces every ill-formed UTF-8 sequence by U+FFFD.
+std::string to_valid_utf8(std::string const& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool ok = length > 0 && i + length <= text.size();
+        uint32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; ok && k < length; ++k) {
+            auto cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                ok = false;
+            code = (code << 6) | (cc & 0x3F);
+        }
+        if (ok && length > 1) {
+            if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF
+                || (code >= 0xD800 && code <= 0xDFFF))
+                ok = false;
+        }
+        if (ok) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool is_regular_file_following_links(std::filesystem::path const& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}
+
+std::optional<std::filesystem::path> current_executable_path()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    auto canonical = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return canonical;
+}
+
+std::string display_path(std::string const& path)
+{
+    std::string text = to_valid_utf8(path);
+    if (text.rfind("\\\\?\\UNC\\", 0) == 0)
+        return "\\\\" + text.substr(8);
+    if (text.rfind("\\\\?\\", 0) == 0)
+        return text.substr(4);
+    return text;
+}
+
+std::optional<std::string> file_path_from_argument(std::string const& argument,
+    std::optional<std::filesystem::path> const& executable, std::filesystem::path const& base_folder)
+{
+    if (argument.empty())
+        return std::nullopt;
+    std::filesystem::path path(argument);
+    if (path.is_relative())
+        path = base_folder / path;
+    if (!is_regular_file_following_links(path))
+        return std::nullopt;
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    if (executable && *executable == canonical)
+        return std::nullopt;
+    return display_path(canonical.string());
+}
+
+std::vector<std::string> initial_file_paths(std::vector<std::string> const& launch_arguments, std::filesystem::path const& base_folder)
+{
+    std::vector<std::string> paths;
+    auto executable = current_executable_path();
+    for (size_t i = 1; i < launch_arguments.size(); ++i) {
+        if (auto path = file_path_from_argument(launch_arguments[i], executable, base_folder))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+std::vector<std::string> second_instance_file_paths(std::vector<std::string> const& arguments, std::filesystem::path const& working_folder)
+{
+    std::vector<std::string> paths;
+    auto executable = current_executable_path();
+    for (auto const& argument : arguments) {
+        if (auto path = file_path_from_argument(argument, executable, working_folder))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+void on_second_instance(host::App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
+{
+    std::filesystem::path folder = working_folder.empty() ? std::filesystem::current_path() : std::filesystem::path(working_folder);
+    auto paths = second_instance_file_paths(arguments, folder);
+    if (!paths.empty()) {
+        Json list = Json::array();
+        for (auto& path : paths)
+            list.push(Json(path));
+        Json payload = Json::object();
+        payload.set("paths", std::move(list));
+        (void)app.emit("open-files", payload);
+        if (!app.has_window("main"))
+            return;
+        auto minimized = app.is_minimized("main");
+        if (minimized.has_value() && minimized.value())
+            (void)app.unminimize("main");
+    } else if (!app.has_window("main")) {
+        return;
+    }
+    (void)app.show("main");
+    (void)app.set_focus("main");
+}
+
+}

@@ -1,0 +1,58 @@
+#include "ShellCommands.h"
+
+#include "CommandTable.h"
+#include "DirectorySearchState.h"
+#include "LaunchPaths.h"
+
+#include <files/FilesCommands.h>
+#include <host/App.h>
+#include <lsp/LspCommands.h>
+#include <online/OnlineCommands.h>
+#include <state/StateCommands.h>
+
+#include <filesystem>
+
+namespace pavix {
+
+namespace {
+
+// The working folder at start, against which the first launch's relative
+// arguments are resolved.
+std::filesystem::path const& start_folder()
+{
+    static std::filesystem::path const folder = [] {
+        std::error_code error;
+        auto path = std::filesystem::current_path(error);
+        return error ? std::filesystem::path("/") : path;
+    }();
+    return folder;
+}
+
+}
+
+void register_shell_commands(CommandTable& table)
+{
+    (void)start_folder();
+    table.bind("initial_file_paths", [](CommandCall& call) -> Result<Json> {
+        Json list = Json::array();
+        for (auto& path : initial_file_paths(call.app.launch_arguments(), start_folder()))
+            list.push(Json(path));
+        return list;
+    });
+    table.bind("cancel_directory_search", [](CommandCall& call) -> Result<Json> {
+        auto counter = call.state.counter(call.window_label);
+        raise_search_counter(*counter, call.args.u64("requestId"));
+        return Json();
+    });
+}
+
+void register_all_commands(CommandTable& table)
+{
+    register_shell_commands(table);
+    register_files_commands(table);
+    register_state_commands(table);
+    register_lsp_commands(table);
+    register_online_commands(table);
+}
+
+}

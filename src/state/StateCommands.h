@@ -1,0 +1,10 @@
+#pragma once
+
+namespace pavix {
+
+class CommandTable;
+
+// Binds this subsystem's command handlers.
+void register_state_commands(CommandTable& table);
+
+}
