@@ -1,4 +1,4 @@
-// Builds the front end into ../dist: the two pages, the main bundle and the
+// Builds the front end into ../dist (or --outdir): the two pages, the main bundle and the
 // style sheet, with content hashes in the asset names.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
@@ -6,7 +6,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const dist = path.resolve(here, "..", "dist");
+// `--outdir DIR` builds elsewhere (the native build embeds from its own copy).
+const outIndex = process.argv.indexOf("--outdir");
+const dist = outIndex > 0 ? path.resolve(process.argv[outIndex + 1]) : path.resolve(here, "..", "dist");
 
 fs.rmSync(dist, { recursive: true, force: true });
 fs.mkdirSync(path.join(dist, "assets"), { recursive: true });

@@ -1,0 +1,11 @@
+#include "MainWindowRestore.h"
+
+#include <host/App.h>
+
+namespace pavix {
+
+void restore_main_window(host::App&)
+{
+}
+
+}
