@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libcurl4-openssl-dev libssl-dev libzip-dev libfontconfig-dev libbrotli-dev zlib1g-dev
   libgtest-dev
   nodejs npm
-  xvfb xauth webkit2gtk-driver openbox xdotool dbus-x11
+  xvfb xauth webkit2gtk-driver openbox xdotool dbus-x11 chromium
   fonts-dejavu-core
 )
 
