@@ -79,14 +79,17 @@ Json::Json(Json&& other) noexcept
 Json& Json::operator=(Json&& other) noexcept
 {
     if (this != &other) {
+        // `other` may live inside this value (node = std::move(node[0])):
+        // take it out before the old children are released.
+        Json taken(std::move(other));
         release_children();
-        m_kind = other.m_kind;
-        m_number = other.m_number;
-        m_end = other.m_end;
-        m_string = std::move(other.m_string);
-        m_array = std::move(other.m_array);
-        m_object = std::move(other.m_object);
-        other.m_kind = Kind::Null;
+        m_kind = taken.m_kind;
+        m_number = taken.m_number;
+        m_end = taken.m_end;
+        m_string = std::move(taken.m_string);
+        m_array = std::move(taken.m_array);
+        m_object = std::move(taken.m_object);
+        taken.m_kind = Kind::Null;
     }
     return *this;
 }

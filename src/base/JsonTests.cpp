@@ -148,3 +148,10 @@ TEST(Json, RepeatedKeysAreKept)
     ASSERT_EQ(parsed.value().as_object().size(), 2u);
     EXPECT_EQ(parsed.value().get("a")->as_u64(), 1u);
 }
+
+TEST(Json, MovingAChildOverItsParentKeepsTheChild)
+{
+    Json node = json_parse(R"([[1,[2]],3])").release_value();
+    node = std::move(node.as_array()[0]);
+    EXPECT_EQ(node.dump(), "[1,[2]]");
+}
