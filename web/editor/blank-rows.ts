@@ -1,0 +1,73 @@
+/// Empties whitespace-only rows next to the caret after typing, so stray
+/// indentation is not left behind on rows the user moved away from.
+import { rowEndOffset, rowOfOffset, rowStartOffset, rowCount } from "./rows.ts";
+
+export interface BlankRowCleanup {
+  text: string;
+  selectionStart: number;
+  selectionEnd: number;
+  changed: boolean;
+  rows: number[];
+}
+
+const CLEANUP_INPUT_TYPES = new Set([
+  "insertText",
+  "insertLineBreak",
+  "insertParagraph",
+  "deleteContentBackward",
+  "deleteContentForward",
+]);
+
+/// Whether the cleanup runs after an input of this type in a file of this extension.
+export function cleanupApplies(inputType: string, extension: string | null, composing: boolean): boolean {
+  if (composing || !CLEANUP_INPUT_TYPES.has(inputType)) return false;
+  return extension !== "md" && extension !== "txt";
+}
+
+function isBlankRow(row: string): boolean {
+  return row.length > 0 && /^[ \t\u3000]+$/.test(row);
+}
+
+export function stripBlankNeighbourRows(text: string, selectionStart: number, selectionEnd: number): BlankRowCleanup {
+  const start = Math.min(selectionStart, selectionEnd);
+  const end = Math.max(selectionStart, selectionEnd);
+  const total = rowCount(text);
+  const candidates = new Set<number>();
+  for (const offset of [start, end]) {
+    const row = rowOfOffset(text, offset);
+    for (const r of [row - 1, row, row + 1]) if (r >= 1 && r <= total) candidates.add(r);
+  }
+  const cleared: { start: number; end: number }[] = [];
+  for (const row of [...candidates].sort((a, b) => a - b)) {
+    const rowStart = rowStartOffset(text, row);
+    const rowEnd = rowEndOffset(text, row);
+    if (!isBlankRow(text.slice(rowStart, rowEnd))) continue;
+    const touches =
+      (start >= rowStart && start <= rowEnd) || (end >= rowStart && end <= rowEnd) || (start < rowStart && end > rowEnd);
+    if (!touches) cleared.push({ start: rowStart, end: rowEnd });
+  }
+  if (cleared.length === 0) return { text, selectionStart, selectionEnd, changed: false, rows: [] };
+  let result = "";
+  let last = 0;
+  let removedBeforeStart = 0;
+  let removedBeforeEnd = 0;
+  const newStarts: number[] = [];
+  let removedSoFar = 0;
+  for (const range of cleared) {
+    result += text.slice(last, range.start);
+    last = range.end;
+    newStarts.push(range.start - removedSoFar);
+    const length = range.end - range.start;
+    removedSoFar += length;
+    if (range.end <= selectionStart) removedBeforeStart += length;
+    if (range.end <= selectionEnd) removedBeforeEnd += length;
+  }
+  result += text.slice(last);
+  return {
+    text: result,
+    selectionStart: selectionStart - removedBeforeStart,
+    selectionEnd: selectionEnd - removedBeforeEnd,
+    changed: true,
+    rows: newStarts.map((offset) => rowOfOffset(result, offset)),
+  };
+}

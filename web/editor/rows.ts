@@ -1,0 +1,127 @@
+/// The row model: texts hold LF line breaks only, rows count from 1, ranges
+/// are {start, end} offsets with the end excluded.
+
+export interface Range {
+  start: number;
+  end: number;
+}
+
+/// The rows of one text with their start offsets.
+export interface RowIndex {
+  text: string;
+  starts: number[];
+}
+
+function buildIndex(text: string): RowIndex {
+  const starts = [0];
+  let at = text.indexOf("\n");
+  while (at !== -1) {
+    starts.push(at + 1);
+    at = text.indexOf("\n", at + 1);
+  }
+  return { text, starts };
+}
+
+let cached: RowIndex = { text: "", starts: [0] };
+
+/// The split of the last text seen into rows; replaced when the text differs.
+export function rowIndex(text: string): RowIndex {
+  if (cached.text !== text) cached = buildIndex(text);
+  return cached;
+}
+
+/// Lets the index follow an edit without rescanning the whole text.
+export function adoptRowIndex(index: RowIndex): void {
+  cached = index;
+}
+
+export function rowCount(text: string): number {
+  return rowIndex(text).starts.length;
+}
+
+/// Counts the LFs of a text without building an index.
+export function countLineBreaks(text: string, from = 0, to = text.length): number {
+  let count = 0;
+  let at = text.indexOf("\n", from);
+  while (at !== -1 && at < to) {
+    count++;
+    at = text.indexOf("\n", at + 1);
+  }
+  return count;
+}
+
+function clamp(value: number, low: number, high: number): number {
+  return value < low ? low : value > high ? high : value;
+}
+
+/// Row of an offset: one plus the number of LFs before it.
+export function rowOfOffset(text: string, offset: number): number {
+  const starts = rowIndex(text).starts;
+  const target = clamp(offset, 0, text.length);
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >> 1;
+    if (starts[mid] <= target) low = mid;
+    else high = mid - 1;
+  }
+  return low + 1;
+}
+
+/// Start offset of row n; the text length when there are fewer rows.
+export function rowStartOffset(text: string, row: number): number {
+  const starts = rowIndex(text).starts;
+  if (row <= 1) return 0;
+  if (row > starts.length) return text.length;
+  return starts[row - 1];
+}
+
+/// End offset of row n (at its LF, or the text's end).
+export function rowEndOffset(text: string, row: number): number {
+  const starts = rowIndex(text).starts;
+  if (row < 1) row = 1;
+  if (row >= starts.length) return text.length;
+  return starts[row] - 1;
+}
+
+/// The line range of an offset: after the previous LF to the next LF.
+export function lineRangeAt(text: string, offset: number): Range {
+  const row = rowOfOffset(text, offset);
+  return { start: rowStartOffset(text, row), end: rowEndOffset(text, row) };
+}
+
+/// The text of row n.
+export function rowText(text: string, row: number): string {
+  return text.slice(rowStartOffset(text, row), rowEndOffset(text, row));
+}
+
+/// Where two texts differ: the first row touched, the rows inserted in the
+/// new text and the rows removed from the old one.
+export interface RowChange {
+  startRow: number;
+  insertedRows: number;
+  removedRows: number;
+  prefix: number;
+  suffix: number;
+}
+
+/// Locates the change between two texts by their common prefix and suffix.
+export function compareRows(before: string, after: string): RowChange | null {
+  if (before === after) return null;
+  const limit = Math.min(before.length, after.length);
+  let prefix = 0;
+  while (prefix < limit && before.charCodeAt(prefix) === after.charCodeAt(prefix)) prefix++;
+  let suffix = 0;
+  while (
+    suffix < limit - prefix &&
+    before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)
+  )
+    suffix++;
+  const startRow = 1 + countLineBreaks(after, 0, prefix);
+  const changeEndRow = startRow + countLineBreaks(after, prefix, after.length - suffix);
+  const insertedRows = Math.max(1, changeEndRow - startRow + 1);
+  const oldRows = 1 + countLineBreaks(before);
+  const newRows = 1 + countLineBreaks(after);
+  const removedRows = Math.max(1, insertedRows + oldRows - newRows);
+  return { startRow, insertedRows, removedRows, prefix, suffix };
+}

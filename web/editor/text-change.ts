@@ -1,0 +1,133 @@
+/// One contiguous change between two texts, in its editing form
+/// (`TextChange`) and its undo form (`TextDelta`).
+
+export interface TextChange {
+  beforeStart: number;
+  beforeEnd: number;
+  nextStart: number;
+  nextEnd: number;
+  removedText: string;
+  insertedText: string;
+}
+
+export interface TextDelta {
+  start: number;
+  removedText: string;
+  insertedText: string;
+  beforeLength: number;
+  afterLength: number;
+}
+
+/// The delta between two texts from their common prefix and suffix.
+export function computeDelta(before: string, after: string): TextDelta {
+  const limit = Math.min(before.length, after.length);
+  let start = 0;
+  while (start < limit && before.charCodeAt(start) === after.charCodeAt(start)) start++;
+  let suffix = 0;
+  while (
+    suffix < limit - start &&
+    before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)
+  )
+    suffix++;
+  return {
+    start,
+    removedText: before.slice(start, before.length - suffix),
+    insertedText: after.slice(start, after.length - suffix),
+    beforeLength: before.length,
+    afterLength: after.length,
+  };
+}
+
+/// Whether a delta describes exactly the step from `before` to `after`.
+export function deltaFits(delta: TextDelta | null | undefined, before: string, after: string): boolean {
+  if (!delta) return false;
+  return (
+    delta.beforeLength === before.length &&
+    delta.afterLength === after.length &&
+    delta.start >= 0 &&
+    before.startsWith(delta.removedText, delta.start) &&
+    after.startsWith(delta.insertedText, delta.start) &&
+    delta.start + delta.removedText.length <= before.length &&
+    delta.afterLength - delta.beforeLength === delta.insertedText.length - delta.removedText.length
+  );
+}
+
+export function deltaFromChange(change: TextChange, before: string, after: string): TextDelta {
+  return {
+    start: change.beforeStart,
+    removedText: change.removedText,
+    insertedText: change.insertedText,
+    beforeLength: before.length,
+    afterLength: after.length,
+  };
+}
+
+export function changeFromDelta(delta: TextDelta): TextChange {
+  return {
+    beforeStart: delta.start,
+    beforeEnd: delta.start + delta.removedText.length,
+    nextStart: delta.start,
+    nextEnd: delta.start + delta.insertedText.length,
+    removedText: delta.removedText,
+    insertedText: delta.insertedText,
+  };
+}
+
+/// The change of an input event, derived from the selection before it; null
+/// when the lengths do not fit the selection.
+export function changeFromSelection(
+  before: string,
+  after: string,
+  selectionStart: number,
+  selectionEnd: number,
+  inputType: string,
+): TextChange | null {
+  const clampOffset = (value: number) => Math.max(0, Math.min(before.length, value));
+  let a = clampOffset(Math.min(selectionStart, selectionEnd));
+  let b = clampOffset(Math.max(selectionStart, selectionEnd));
+  if (a === b && inputType.startsWith("delete")) {
+    const lost = before.length - after.length;
+    if (lost < 0) return null;
+    if (inputType.includes("Backward")) a = Math.max(0, a - lost);
+    else b = Math.min(before.length, b + lost);
+  }
+  const removed = b - a;
+  const inserted = after.length - (before.length - removed);
+  if (inserted < 0 || a + inserted > after.length) return null;
+  const change: TextChange = {
+    beforeStart: a,
+    beforeEnd: b,
+    nextStart: a,
+    nextEnd: a + inserted,
+    removedText: before.slice(a, b),
+    insertedText: after.slice(a, a + inserted),
+  };
+  // The texts outside the change must agree, else the selection was not the edit's.
+  if (!sharesPrefix(before, after, a)) return null;
+  if (before.length - b !== after.length - (a + inserted)) return null;
+  if (!sharesSuffix(before, after, before.length - b)) return null;
+  return change;
+}
+
+function sharesPrefix(before: string, after: string, length: number): boolean {
+  for (let i = 0; i < length; i++) if (before.charCodeAt(i) !== after.charCodeAt(i)) return false;
+  return true;
+}
+
+function sharesSuffix(before: string, after: string, length: number): boolean {
+  for (let i = 1; i <= length; i++) {
+    if (before.charCodeAt(before.length - i) !== after.charCodeAt(after.length - i)) return false;
+  }
+  return true;
+}
+
+/// The change between two texts when no selection tells it.
+export function changeBetween(before: string, after: string): TextChange | null {
+  if (before === after) return null;
+  return changeFromDelta(computeDelta(before, after));
+}
+
+/// Applies a change to a text.
+export function applyChange(text: string, change: TextChange): string {
+  return text.slice(0, change.beforeStart) + change.insertedText + text.slice(change.beforeEnd);
+}
