@@ -1,0 +1,422 @@
+/// Comment scanning over whole texts: comments of every scanning language
+/// (block comments over many rows, nesting where the language nests them),
+/// regular-expression literals of JavaScript, and templates (PHP blocks,
+/// HTML comments, script and style contents).
+import type { Range } from "./rows.ts";
+import { commentSyntax, hasRegexLiterals, type CommentSyntax } from "./language.ts";
+
+export interface ScanResult {
+  comments: Range[];
+  regexes: Range[];
+}
+
+const REGEX_KEYWORDS = new Set([
+  "return", "throw", "case", "delete", "void", "typeof", "new", "in", "of", "yield", "await", "else", "do", "instanceof",
+]);
+const CONDITION_KEYWORDS = new Set(["if", "while", "for", "with", "switch", "catch"]);
+
+function isWordCode(code: number): boolean {
+  return (
+    (code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122) || code === 95 || code === 36 || code > 127
+  );
+}
+
+function isEscaped(text: string, index: number): boolean {
+  let slashes = 0;
+  for (let i = index - 1; i >= 0 && text.charCodeAt(i) === 92; i--) slashes++;
+  return slashes % 2 === 1;
+}
+
+function atRowStart(text: string, index: number): boolean {
+  return index === 0 || text.charCodeAt(index - 1) === 10;
+}
+
+function rowEnd(text: string, index: number, limit: number): number {
+  const lf = text.indexOf("\n", index);
+  return lf === -1 || lf > limit ? limit : lf;
+}
+
+/// The end of a whole-row comment form that starts at `index` (a row start), or -1.
+function rowFormEnd(text: string, index: number, language: string | null, limit: number): number {
+  if (language !== "ruby" && language !== "perl" && language !== "dos" && language !== "vbnet") return -1;
+  let at = index;
+  while (at < limit && (text[at] === " " || text[at] === "\t")) at++;
+  if (language === "dos" || language === "vbnet") {
+    let word = at;
+    if (language === "dos" && text[word] === "@") word++;
+    if (text.slice(word, word + 3).toLowerCase() === "rem") {
+      const after = text[word + 3];
+      if (after === undefined || after === " " || after === "\t" || after === "\n" || word + 3 >= limit) return rowEnd(text, index, limit);
+    }
+    return -1;
+  }
+  const opens = language === "ruby" ? /^=begin\b/ : /^=(pod|head\d*|begin)\b/;
+  const closes = language === "ruby" ? /^=end\b/ : /^=(cut|end)\b/;
+  if (!opens.test(text.slice(at, at + 12))) return -1;
+  let row = rowEnd(text, index, limit);
+  while (row < limit) {
+    const next = row + 1;
+    const nextEnd = rowEnd(text, next, limit);
+    if (closes.test(text.slice(next, next + 6))) return nextEnd;
+    row = nextEnd;
+  }
+  return limit;
+}
+
+/// Scans `text` between `from` and `to` with a language's comment syntax.
+export function scanComments(
+  text: string,
+  language: string | null,
+  from = 0,
+  to = text.length,
+  syntax: CommentSyntax = commentSyntax(language),
+  regexLiterals = hasRegexLiterals(language),
+): ScanResult {
+  const comments: Range[] = [];
+  const regexes: Range[] = [];
+  const { line, blocks } = syntax;
+  const quotes = language !== "markdown" && language !== "plaintext";
+  const lineQuote = line.some((t) => t === "'");
+  // Regex context: whether a "/" here may start a literal.
+  let regexAllowed = true;
+  const parenIsCondition: boolean[] = [];
+  let lastWord = "";
+  const hasForms = language === "ruby" || language === "perl" || language === "dos" || language === "vbnet";
+  let i = from;
+  while (i < to) {
+    const code = text.charCodeAt(i);
+    if (hasForms && atRowStart(text, i)) {
+      const end = rowFormEnd(text, i, language, to);
+      if (end >= 0) {
+        comments.push({ start: i, end });
+        i = end;
+        continue;
+      }
+    }
+    // Block openers first, then line tokens.
+    let matched = false;
+    for (const pair of blocks) {
+      if (text.startsWith(pair.open, i)) {
+        const start = i;
+        let depth = 1;
+        let at = i + pair.open.length;
+        let end = to;
+        while (at < to) {
+          if (text.startsWith(pair.close, at)) {
+            depth--;
+            at += pair.close.length;
+            if (!pair.nested || depth === 0) {
+              end = at;
+              break;
+            }
+          } else if (pair.nested && text.startsWith(pair.open, at)) {
+            depth++;
+            at += pair.open.length;
+          } else at++;
+        }
+        if (at >= to) end = Math.min(to, Math.max(at, end));
+        comments.push({ start, end });
+        i = end;
+        matched = true;
+        break;
+      }
+    }
+    if (matched) continue;
+    for (const token of line) {
+      if (text.startsWith(token, i)) {
+        const end = rowEnd(text, i, to);
+        comments.push({ start: i, end });
+        i = end;
+        matched = true;
+        break;
+      }
+    }
+    if (matched) continue;
+    if (quotes && (code === 34 || code === 39 || code === 96) && !(lineQuote && code === 39)) {
+      let at = i + 1;
+      while (at < to && !(text.charCodeAt(at) === code && !isEscaped(text, at))) at++;
+      i = Math.min(to, at + 1);
+      regexAllowed = false;
+      lastWord = "";
+      continue;
+    }
+    if (regexLiterals && code === 47) {
+      if (regexAllowed) {
+        const end = regexEnd(text, i, to);
+        if (end > 0) {
+          regexes.push({ start: i, end });
+          i = end;
+          regexAllowed = false;
+          lastWord = "";
+          continue;
+        }
+      }
+      i++;
+      regexAllowed = true;
+      lastWord = "";
+      continue;
+    }
+    if (regexLiterals) {
+      if (isWordCode(code)) {
+        let end = i + 1;
+        while (end < to && isWordCode(text.charCodeAt(end))) end++;
+        lastWord = text.slice(i, end);
+        regexAllowed = REGEX_KEYWORDS.has(lastWord);
+        i = end;
+        continue;
+      }
+      if (code === 32 || code === 9 || code === 10 || code === 13) {
+        i++;
+        continue;
+      }
+      if ((code === 43 || code === 45) && text.charCodeAt(i + 1) === code) {
+        i += 2;
+        regexAllowed = false;
+        lastWord = "";
+        continue;
+      }
+      if (code === 40) parenIsCondition.push(CONDITION_KEYWORDS.has(lastWord));
+      if (code === 41) regexAllowed = parenIsCondition.pop() === true;
+      else regexAllowed = code !== 93 && code !== 46;
+      lastWord = "";
+    }
+    i++;
+  }
+  return { comments: mergeRanges(comments), regexes };
+}
+
+/// The end of a regular-expression literal starting at `start`, or -1 when
+/// the row ends first (then it was a division).
+function regexEnd(text: string, start: number, to: number): number {
+  let inClass = false;
+  let at = start + 1;
+  while (at < to) {
+    const code = text.charCodeAt(at);
+    if (code === 10 || code === 13) return -1;
+    if (code === 92) {
+      at += 2;
+      continue;
+    }
+    if (code === 91) inClass = true;
+    else if (code === 93) inClass = false;
+    else if (code === 47 && !inClass) {
+      at++;
+      while (at < to && /[a-z]/i.test(text[at])) at++;
+      return at;
+    }
+    at++;
+  }
+  return -1;
+}
+
+/// Sorts ranges and joins those that overlap or touch.
+export function mergeRanges(ranges: Range[]): Range[] {
+  if (ranges.length < 2) return ranges.slice();
+  const sorted = ranges.slice().sort((a, b) => a.start - b.start || a.end - b.end);
+  const merged: Range[] = [{ ...sorted[0] }];
+  for (let k = 1; k < sorted.length; k++) {
+    const last = merged[merged.length - 1];
+    const range = sorted[k];
+    if (range.start <= last.end) last.end = Math.max(last.end, range.end);
+    else merged.push({ ...range });
+  }
+  return merged;
+}
+
+// --- Templates -------------------------------------------------------------
+
+export interface TemplateScan {
+  comments: Range[];
+  regexes: Range[];
+  phpBlocks: Range[];
+  scriptContents: Range[];
+}
+
+function inRanges(ranges: Range[], offset: number): boolean {
+  let low = 0;
+  let high = ranges.length - 1;
+  while (low <= high) {
+    const mid = (low + high) >> 1;
+    if (ranges[mid].end <= offset) low = mid + 1;
+    else if (ranges[mid].start > offset) high = mid - 1;
+    else return true;
+  }
+  return false;
+}
+
+function phpOpenerAt(text: string, index: number): number {
+  if (text.startsWith("<?=", index)) return 3;
+  if (text.slice(index, index + 5).toLowerCase() === "<?php" && !/[\w]/.test(text[index + 5] ?? "")) return 5;
+  return 0;
+}
+
+const TAG_START = /^<\/?[a-zA-Z][\w:.-]*/;
+
+/// Whether a PHP text is a template: it holds a PHP opener, an HTML tag,
+/// an HTML comment or a doctype outside its PHP comments.
+export function isPhpTemplate(text: string, phpComments: Range[]): boolean {
+  const pattern = /<\?php|<\?=|<!--|<!doctype|<\/?[a-zA-Z][\w:.-]*[\s>/]/gi;
+  for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+    if (!inRanges(phpComments, match.index)) return true;
+  }
+  return false;
+}
+
+/// The PHP-aware template pass (also used for HTML with `withPhp` false for astro).
+export function scanTemplate(text: string, withPhp: boolean, knownComments: Range[] = []): TemplateScan {
+  const comments: Range[] = [];
+  const regexes: Range[] = [];
+  const phpBlocks: Range[] = [];
+  const scriptContents: Range[] = [];
+  const length = text.length;
+  let i = 0;
+  let known = 0;
+  while (i < length) {
+    while (known < knownComments.length && knownComments[known].end <= i) known++;
+    if (known < knownComments.length && knownComments[known].start <= i) {
+      i = knownComments[known].end;
+      continue;
+    }
+    const ch = text[i];
+    if (ch !== "<") {
+      i++;
+      continue;
+    }
+    const opener = withPhp ? phpOpenerAt(text, i) : 0;
+    if (opener) {
+      const end = scanPhpBlock(text, i, opener, comments);
+      phpBlocks.push({ start: i, end });
+      i = end;
+      continue;
+    }
+    if (text.startsWith("<!--", i)) {
+      const close = text.indexOf("-->", i + 4);
+      const end = close === -1 ? length : close + 3;
+      comments.push({ start: i, end });
+      i = end;
+      continue;
+    }
+    const tag = TAG_START.exec(text.slice(i, i + 64));
+    if (!tag) {
+      i++;
+      continue;
+    }
+    // Walk the tag with its quoted attribute values (PHP blocks may sit inside).
+    const tagStart = i;
+    let at = i + tag[0].length;
+    while (at < length && text[at] !== ">") {
+      const c = text[at];
+      const inner = withPhp && c === "<" ? phpOpenerAt(text, at) : 0;
+      if (inner) {
+        const end = scanPhpBlock(text, at, inner, comments);
+        phpBlocks.push({ start: at, end });
+        at = end;
+        continue;
+      }
+      if (c === '"' || c === "'") {
+        const close = text.indexOf(c, at + 1);
+        at = close === -1 ? length : close + 1;
+        continue;
+      }
+      at++;
+    }
+    const tagEnd = Math.min(length, at + 1);
+    const name = tag[0].slice(1).toLowerCase();
+    i = tagEnd;
+    if (name === "script" || name === "style") {
+      const closeTag = new RegExp(`<\\/\\s*${name}\\s*>`, "ig");
+      closeTag.lastIndex = tagEnd;
+      const close = closeTag.exec(text);
+      const contentEnd = close ? close.index : length;
+      const attributes = text.slice(tagStart, tagEnd);
+      if (name === "script") {
+        scriptContents.push({ start: tagEnd, end: contentEnd });
+        const inner = scanComments(text, "javascript", tagEnd, contentEnd);
+        comments.push(...inner.comments);
+        regexes.push(...inner.regexes);
+      } else {
+        const lang = /\blang\s*=\s*["']?(less|sass|scss|styl|stylus)\b/i.test(attributes);
+        const syntax: CommentSyntax = { line: lang ? ["//"] : [], blocks: [{ open: "/*", close: "*/", nested: false }] };
+        comments.push(...scanComments(text, "css", tagEnd, contentEnd, syntax, false).comments);
+      }
+      i = contentEnd;
+    }
+  }
+  return { comments: mergeRanges(comments.concat(knownComments)), regexes, phpBlocks, scriptContents };
+}
+
+/// Walks one PHP block from its opener to after "?>" (or the end), collecting its comments.
+function scanPhpBlock(text: string, start: number, openerLength: number, comments: Range[]): number {
+  const length = text.length;
+  let at = start + openerLength;
+  while (at < length) {
+    const c = text[at];
+    if (c === "?" && text[at + 1] === ">") return at + 2;
+    if (c === '"' || c === "'" || c === "`") {
+      let end = at + 1;
+      while (end < length && !(text[end] === c && !isEscaped(text, end))) end++;
+      at = end + 1;
+      continue;
+    }
+    if (c === "/" && text[at + 1] === "*") {
+      const close = text.indexOf("*/", at + 2);
+      const end = close === -1 ? length : close + 2;
+      comments.push({ start: at, end });
+      at = end;
+      continue;
+    }
+    if ((c === "/" && text[at + 1] === "/") || c === "#") {
+      const lf = text.indexOf("\n", at);
+      const tag = text.indexOf("?>", at);
+      let end = lf === -1 ? length : lf;
+      if (tag !== -1 && tag < end) end = tag;
+      comments.push({ start: at, end });
+      at = end;
+      continue;
+    }
+    at++;
+  }
+  return length;
+}
+
+/// Comments of an astro file: the front matter as TypeScript, the rest as HTML.
+function scanAstro(text: string): TemplateScan {
+  let bodyStart = 0;
+  const comments: Range[] = [];
+  const regexes: Range[] = [];
+  const bom = text.charCodeAt(0) === 0xfeff ? 1 : 0;
+  if (text.startsWith("---", bom) && (text[bom + 3] === "\n" || text[bom + 3] === "\r" || bom + 3 === text.length)) {
+    const close = /\n---[ \t]*(\r?\n|$)/g;
+    close.lastIndex = bom + 3;
+    const found = close.exec(text);
+    const end = found ? found.index : text.length;
+    const inner = scanComments(text, "typescript", bom + 3, end);
+    comments.push(...inner.comments);
+    regexes.push(...inner.regexes);
+    bodyStart = found ? found.index + found[0].length : text.length;
+  }
+  const rest = scanTemplate(text.slice(0, bodyStart).replace(/[^\n]/g, " ") + text.slice(bodyStart), false);
+  return {
+    comments: mergeRanges(comments.concat(rest.comments)),
+    regexes: regexes.concat(rest.regexes),
+    phpBlocks: [],
+    scriptContents: rest.scriptContents,
+  };
+}
+
+/// Everything the scanners find in a text for a scanning language.
+export function scanText(text: string, language: string | null): TemplateScan {
+  if (language === "php") {
+    const php = scanComments(text, "php");
+    if (!isPhpTemplate(text, php.comments)) return { comments: php.comments, regexes: [], phpBlocks: [], scriptContents: [] };
+    return scanTemplate(text, true);
+  }
+  if (language === "xml") return scanTemplate(text, true);
+  if (language === "astro") return scanAstro(text);
+  const result = scanComments(text, language);
+  return { comments: result.comments, regexes: result.regexes, phpBlocks: [], scriptContents: [] };
+}
+
+export function rangesContain(ranges: Range[], offset: number): boolean {
+  return inRanges(ranges, offset);
+}

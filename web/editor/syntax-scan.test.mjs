@@ -1,0 +1,89 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+import { load } from "./testing/load.mjs";
+
+const scan = await load("syntax-scan.ts");
+const { scanText } = await load("comment-scan.ts");
+const { extensionOf, scanningLanguageFor, colouringLanguageFor } = await load("language.ts");
+
+const languageOf = (name) => scanningLanguageFor(extensionOf(name));
+const commentTexts = (text, name) => scanText(text, languageOf(name)).comments.map((r) => text.slice(r.start, r.end));
+const unmatchedTexts = (text, name) =>
+  scan.findUnmatched(text, languageOf(name), scanText(text, languageOf(name)).comments.concat(scanText(text, languageOf(name)).regexes).sort((a, b) => a.start - b.start)).map((r) => `${r.start}:${text[r.start]}`);
+
+test("file names give the language", () => {
+  const cases = [
+    ["/home/u/.gitignore", "gitignore", "ignore", "plaintext"],
+    ["C:\\src\\Main.RS", "rs", "rust", "rust"],
+    ["notes", null, null, null],
+    ["a.toml", "toml", "toml", "ini"],
+    ["x.tar.gz", "gz", null, null],
+  ];
+  for (const [name, extension, scanning, colouring] of cases) {
+    assert.equal(extensionOf(name), extension, name);
+    assert.equal(scanningLanguageFor(extension), scanning, name);
+    assert.equal(colouringLanguageFor(extension), colouring, name);
+  }
+});
+
+test("comment scanning per language", () => {
+  const nested = "a /* x /* y */ z */ b";
+  const cases = [
+    [nested, "a.rs", ["/* x /* y */ z */"]],
+    [nested, "a.c", ["/* x /* y */"]],
+    ["x\n--[==[ one\ntwo ]] still\nthree ]==] y", "a.lua", ["--[==[ one\ntwo ]] still\nthree ]==]"]],
+    ["var s = '// no'; // yes\n", "a.dart", ["// yes"]],
+    ["s = \"a # b\" # c", "a.py", ["# c"]],
+    ["=begin\ndoc\n=end\ncode # c", "a.rb", ["=begin\ndoc\n=end", "# c"]],
+    ["@REM note\necho hi :: tail", "a.bat", ["@REM note", ":: tail"]],
+    ["x = a / b; // c\ny = /[/]]/g; // d", "a.js", ["// c", "// d"]],
+    ["<p>'</p><!-- c --><script>// js\n</script><style>/* s */</style>", "a.html", ["<!-- c -->", "// js", "/* s */"]],
+    ["<?php\n// php\n?>\n<!-- html -->", "a.php", ["// php", "<!-- html -->"]],
+    ["---\n// front\n---\n<!-- body -->", "a.astro", ["// front", "<!-- body -->"]],
+    ["/* open\nforever", "a.css", ["/* open\nforever"]],
+    ["Don't <!-- hidden --> stop", "a.md", ["<!-- hidden -->"]],
+  ];
+  for (const [text, name, expected] of cases) assert.deepEqual(commentTexts(text, name), expected, `${name}: ${JSON.stringify(text)}`);
+});
+
+test("unmatched brackets and quotes", () => {
+  const cases = [
+    ["a ) b \" c", "a.txt", ["2:)"]],
+    ["f(x]", "a.dart", ["3:]", "1:("].sort()],
+    ["let r = /[/(]/; f(r)", "a.js", []],
+    ["s = \"open", "a.py", ["4:\""]],
+    ["x = （a", "a.c", ["4:（"]],
+    ["// (\n/* [ */ ok", "a.js", []],
+  ];
+  for (const [text, name, expected] of cases) assert.deepEqual(unmatchedTexts(text, name).sort(), expected, `${name}: ${JSON.stringify(text)}`);
+});
+
+test("typing inside a block comment shifts the scan; typing a delimiter rescans", () => {
+  const before = "a\n/* one\ntwo three\nfour */\nb";
+  const at = before.indexOf("three");
+  const first = scan.syntaxScan(before, "javascript");
+  const typed = before.slice(0, at) + "x" + before.slice(at);
+  const change = { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 1, removedText: "", insertedText: "x" };
+  scan.updateSyntaxScan(before, typed, change, "javascript");
+  const shifted = scan.syntaxScan(typed, "javascript");
+  assert.notEqual(shifted, first, "the cache follows the new text");
+  assert.deepEqual(shifted.commentRanges, scanText(typed, "javascript").comments, "shifted ranges match a full scan");
+
+  const closing = typed.slice(0, at) + "*/" + typed.slice(at);
+  const close = { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 2, removedText: "", insertedText: "*/" };
+  assert.equal(scan.editMayChangeStructure(typed, closing, close, "javascript"), true);
+  scan.updateSyntaxScan(typed, closing, close, "javascript");
+  assert.deepEqual(scan.syntaxScan(closing, "javascript").commentRanges, scanText(closing, "javascript").comments);
+  const rows = scan.commentRowsChanged(typed, closing, close, "javascript", shifted.commentRanges, scan.syntaxScan(closing, "javascript").commentRanges);
+  assert.deepEqual(rows, [2, 3, 4], "the rows of the old comment from the change on");
+});
+
+test("a line comment grows over text typed at its end", () => {
+  const before = "x; // note\ny";
+  const at = before.indexOf("\n");
+  scan.syntaxScan(before, "javascript");
+  const after = before.slice(0, at) + "s" + before.slice(at);
+  scan.updateSyntaxScan(before, after, { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 1, removedText: "", insertedText: "s" }, "javascript");
+  const { commentRanges } = scan.syntaxScan(after, "javascript");
+  assert.deepEqual(commentRanges.map((r) => after.slice(r.start, r.end)), ["// notes"]);
+});
