@@ -1,0 +1,157 @@
+#include "SinglePathCommands.h"
+
+#include "FileDescriptor.h"
+#include "FileFingerprint.h"
+#include "PathTests.h"
+#include "PathText.h"
+#include "Unicode.h"
+
+#include <base/ErrorText.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pavix::files {
+
+namespace {
+
+constexpr char const* NOT_A_FILE = "Path is not a file.";
+
+Error os_error(int code)
+{
+    return Error { io_error_text(IoError::from_errno(code)) };
+}
+
+bool is_special_entry(mode_t mode)
+{
+    return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
+}
+
+std::string path_kind(std::string const& path)
+{
+    if (path_is_file(path))
+        return "file";
+    if (path_is_folder(path))
+        return "directory";
+    return "other";
+}
+
+Result<Json> file_byte_length(std::string const& path)
+{
+    if (!path_is_file(path))
+        return Error { NOT_A_FILE };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return os_error(errno);
+    return Json(static_cast<unsigned long long>(info.st_size));
+}
+
+Result<Json> file_fingerprint(std::string const& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return os_error(errno);
+    if (!S_ISREG(info.st_mode))
+        return Error { NOT_A_FILE };
+    FileFingerprint fingerprint { static_cast<uint64_t>(info.st_size), modified_ms_from_timespec(info.st_mtim) };
+    return file_fingerprint_to_json(fingerprint);
+}
+
+Result<std::string> read_file_text(std::string const& path)
+{
+    if (!path_is_file(path))
+        return Error { NOT_A_FILE };
+    // Opening without blocking keeps a FIFO swapped in after the test from
+    // holding the window; the opened descriptor is what gets checked.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return os_error(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return os_error(errno);
+    if (!S_ISREG(info.st_mode))
+        return Error { NOT_A_FILE };
+
+    // The size is only a hint: files that grow, or report no size, are read
+    // to their end.
+    std::string content;
+    size_t capacity = info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096;
+    try {
+        content.resize(capacity);
+    } catch (std::bad_alloc const&) {
+        return os_error(ENOMEM);
+    }
+    size_t filled = 0;
+    for (;;) {
+        if (filled == content.size()) {
+            try {
+                content.resize(content.size() * 2);
+            } catch (std::bad_alloc const&) {
+                return os_error(ENOMEM);
+            }
+        }
+        ssize_t count = ::read(fd.get(), content.data() + filled, content.size() - filled);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        if (count == 0)
+            break;
+        filled += static_cast<size_t>(count);
+    }
+    content.resize(filled);
+
+    size_t probe = content.size() < BINARY_PROBE_LENGTH ? content.size() : BINARY_PROBE_LENGTH;
+    if (std::memchr(content.data(), 0, probe))
+        return Error { "Binary files cannot be opened." };
+    if (!is_valid_utf8(content))
+        return Error { "This file is not valid UTF-8 text." };
+    return content;
+}
+
+Result<void> write_file_text(std::string const& path, std::string const& contents)
+{
+    if (auto parent = path_parent(path); parent && !path_is_folder(*parent))
+        return Error { "Parent folder does not exist." };
+    // A FIFO, socket or device is never opened for writing: opening a FIFO
+    // could block and writing a device is never a save.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && is_special_entry(before.st_mode))
+        return Error { NOT_A_FILE };
+    // Opened without truncating, so nothing is cut before the descriptor is
+    // known to be a regular file.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0)
+        return os_error(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return os_error(errno);
+    if (!S_ISREG(info.st_mode))
+        return Error { NOT_A_FILE };
+    if (::ftruncate(fd.get(), 0) != 0)
+        return os_error(errno);
+    size_t written = 0;
+    while (written < contents.size()) {
+        ssize_t count = ::write(fd.get(), contents.data() + written, contents.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        if (count == 0)
+            return Error { io_error_text(IoError::write_zero()) };
+        written += static_cast<size_t>(count);
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (int error = fd.close_now(); error != 0 && error != EINTR)
+        return os_error(error);
+    return {};
+}
+
+}

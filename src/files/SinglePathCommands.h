@@ -1,0 +1,21 @@
+#pragma once
+
+#include <base/Json.h>
+#include <base/Result.h>
+
+#include <string>
+
+namespace pavix::files {
+
+inline constexpr size_t BINARY_PROBE_LENGTH = 8192;
+
+// "file", "directory" or "other"; never fails.
+std::string path_kind(std::string const& path);
+Result<Json> file_byte_length(std::string const& path);
+Result<Json> file_fingerprint(std::string const& path);
+// The whole regular file as text; binary and non-UTF-8 files are refused.
+Result<std::string> read_file_text(std::string const& path);
+// Writes `contents` in place into a regular file, created when missing.
+Result<void> write_file_text(std::string const& path, std::string const& contents);
+
+}
