@@ -230,6 +230,8 @@ export interface TemplateScan {
   regexes: Range[];
   phpBlocks: Range[];
   scriptContents: Range[];
+  /// A PHP text holding HTML (coloured as a template).
+  template?: boolean;
 }
 
 function inRanges(ranges: Range[], offset: number): boolean {
@@ -409,7 +411,7 @@ export function scanText(text: string, language: string | null): TemplateScan {
   if (language === "php") {
     const php = scanComments(text, "php");
     if (!isPhpTemplate(text, php.comments)) return { comments: php.comments, regexes: [], phpBlocks: [], scriptContents: [] };
-    return scanTemplate(text, true);
+    return { ...scanTemplate(text, true), template: true };
   }
   if (language === "xml") return scanTemplate(text, true);
   if (language === "astro") return scanAstro(text);

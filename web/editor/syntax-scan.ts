@@ -17,6 +17,7 @@ export interface SyntaxScan {
   regexes: Range[];
   phpBlocks: Range[];
   scriptContents: Range[];
+  template: boolean;
 }
 
 const FULL_WIDTH: Record<string, string> = { "（": "(", "）": ")", "［": "[", "］": "]", "｛": "{", "｝": "}" };
@@ -91,6 +92,7 @@ function build(text: string, language: string | null, scanned: TemplateScan): Sy
     regexes: scanned.regexes,
     phpBlocks: scanned.phpBlocks,
     scriptContents: scanned.scriptContents,
+    template: scanned.template === true,
     unmatchedRanges: findUnmatched(text, language, mergedSkip(scanned.comments, scanned.regexes)),
     syntaxBoundaries: boundaries(text, language, scanned.comments),
   };
@@ -204,6 +206,7 @@ export function updateSyntaxScan(before: string, after: string, change: TextChan
     regexes: shiftPlain(cache.regexes),
     phpBlocks: shiftPlain(cache.phpBlocks),
     scriptContents: shiftPlain(cache.scriptContents),
+    template: cache.template,
     unmatchedRanges: cache.unmatchedRanges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r)),
     syntaxBoundaries: [],
   };

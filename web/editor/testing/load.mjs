@@ -24,16 +24,21 @@ export async function load(relative) {
     target: "node20",
     outfile,
     logLevel: "silent",
+    // The benchmark's packages stand in for front-end packages web/ has not installed.
+    nodePaths: [path.join(editorFolder, "..", "..", "bench", "editor", "node_modules")],
   });
   return import(pathToFileURL(outfile).href);
 }
 
-/// Whether a package resolves from web/ (optional dependencies of some tests).
+/// Whether a package resolves from web/ or the benchmark's packages.
 export function resolves(name) {
-  try {
-    createRequire(path.join(editorFolder, "..", "package.json")).resolve(name);
-    return true;
-  } catch {
-    return false;
+  for (const base of [path.join(editorFolder, "..", "package.json"), path.join(editorFolder, "..", "..", "bench", "editor", "package.json")]) {
+    try {
+      createRequire(base).resolve(name);
+      return true;
+    } catch {
+      // try the next place
+    }
   }
+  return false;
 }

@@ -1,0 +1,97 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+import { load, resolves } from "./testing/load.mjs";
+
+const html = await load("row-html.ts");
+const haveHighlight = resolves("highlight.js");
+const colouring = haveHighlight ? await load("colouring.ts") : null;
+const { syntaxScan } = await load("syntax-scan.ts");
+
+const ALLOWED = /^<span class="[a-z0-9_ -]+"( style="[^"<>]*")?>$|^<\/span>$/;
+
+// Checks the markup is made only of our spans and gives back the row's text.
+function textOf(markup) {
+  for (const tag of markup.match(/<[^>]*>/g) ?? []) assert.match(tag, ALLOWED, `unexpected markup ${tag}`);
+  return markup
+    .replace(/<[^>]*>/g, "")
+    .replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&amp;/g, "&");
+}
+
+test("rows keep their text, escaped, with whitespace and trailing marks", () => {
+  const cases = [
+    ["", []],
+    ['<img src=x onerror="alert(1)"> & \'', []],
+    ["code();   ", [{ start: 7, end: 10, className: "x" }]],
+    ["\tindent  two", []],
+  ];
+  for (const [row, decorations] of cases) {
+    const markup = html.buildRowHtml(row, 0, decorations, row ? [{ text: row, tokens: [] }] : []);
+    assert.equal(textOf(markup), row || " ", JSON.stringify(row));
+  }
+  const trailing = html.buildRowHtml("a  ", 0, [], [{ text: "a  ", tokens: [] }]);
+  assert.match(trailing, /<span class="empty-whitespace"><span class="whitespace-marker whitespace-spaces">  <\/span><\/span>$/);
+  const blank = html.buildRowHtml("\t", 0, [], [{ text: "\t", tokens: [] }]);
+  assert.equal(blank, '<span class="empty-whitespace"><span class="whitespace-marker whitespace-tab">\t</span></span>');
+});
+
+test("decorations are cut to the row; insertions only within it; styles are checked", () => {
+  const row = "abcdef";
+  const decorations = [
+    { start: 8, end: 12, className: "lsp-diagnostic" }, // starts before the row (row starts at 10)
+    { start: 14, end: 30, className: "match-occurrence" },
+    { start: 10, end: 10, className: "multi-caret", insertHtml: '<span class="multi-caret"></span>' },
+    { start: 17, end: 17, className: "multi-caret", insertHtml: '<span class="multi-caret"></span>' },
+    { start: 11, end: 12, className: "color-code", style: { "--swatch": "red;}</style><b>" } },
+    { start: 12, end: 13, className: "color-code", style: { "--swatch": "#ABCDEF" } },
+  ];
+  const markup = html.buildRowHtml(row, 10, decorations, [{ text: row, tokens: [] }]);
+  assert.match(markup, /^<span class="multi-caret"><\/span><span class="lsp-diagnostic">a<span class="color-code">b<\/span><\/span>/, "an unsafe style value is dropped");
+  assert.equal((markup.match(/multi-caret/g) ?? []).length, 1, "the insertion past the row's end is not kept");
+  assert.match(markup, /<span class="color-code" style="--swatch: #ABCDEF">c<\/span>/);
+  assert.match(markup, /<span class="match-occurrence">ef<\/span>$/);
+  assert.ok(!markup.includes("<b>"));
+});
+
+test("indent guides: blank rows take their neighbours' width", () => {
+  const rows = ["        a", "   ", "        b", "    c", "  "];
+  assert.deepEqual(html.guideWidths(rows), [8, 8, 8, 4, 4]);
+  assert.equal(html.guideWidthAt((r) => rows[r - 1] ?? null, 2), 8);
+  assert.equal(html.guideWidthAt((r) => rows[r - 1] ?? null, 5), 4, "the last blank row takes the row above");
+  assert.equal(html.indentWidth(" \tx"), 4);
+  assert.equal(html.indentGuideHtml(3, 36), "", "less than one level draws nothing");
+  assert.match(html.indentGuideHtml(8, 36.0004), /--indent-guide-step: 36\.000px; width: 72\.001px/);
+});
+
+test("colouring never turns document text into markup", { skip: !haveHighlight && "highlight.js is not installed" }, () => {
+  const cases = [
+    ["a.js", 'const s = "<script>alert(1)</script>"; // <b>', "javascript"],
+    ["a.php", "echo '<?php ?>'; $x = \"</span>\";", "php"],
+    ["a.html", "<div title='\"&amp;'>x</div>", "xml"],
+  ];
+  for (const [, row, language] of cases) {
+    const scan = syntaxScan(row, language);
+    const segments = colouring.colourRow(row, 0, { language, scan });
+    assert.equal(textOf(html.buildRowHtml(row, 0, scan.syntaxBoundaries, segments)), row, row);
+  }
+});
+
+test("a PHP template colours rows inside a block as PHP, cutting the added opener on text", { skip: !haveHighlight && "highlight.js is not installed" }, () => {
+  const text = "<html>\n<?php\n$name = \"<b>\";\necho $name;\n?>\n<p>hi</p>";
+  const scan = syntaxScan(text, "php");
+  assert.equal(scan.template, true);
+  const rowStart = text.indexOf("$name");
+  const row = text.slice(rowStart, text.indexOf("\n", rowStart));
+  const segments = colouring.colourRow(row, rowStart, { language: "php", scan });
+  assert.equal(segments.map((s) => s.text).join(""), row);
+  assert.ok(segments.some((s) => s.tokens.some((t) => t.className === "hljs-variable")), "coloured as PHP code");
+  const htmlRow = colouring.colourRow("<p>hi</p>", text.lastIndexOf("<p>"), { language: "php", scan });
+  assert.ok(htmlRow.some((s) => s.tokens.some((t) => t.className === "hljs-tag")));
+});
+
+test("rows inside a script element are coloured as JavaScript; unknown languages stay plain", { skip: !haveHighlight && "highlight.js is not installed" }, () => {
+  const text = "<script>\nconst x = 1;\n</script>";
+  const scan = syntaxScan(text, "xml");
+  const segments = colouring.colourRow("const x = 1;", 9, { language: "xml", scan });
+  assert.ok(segments.some((s) => s.tokens.some((t) => t.className === "hljs-keyword")));
+  assert.deepEqual(colouring.colourRow("void main() {}", 0, { language: "dart", scan: null }), [{ text: "void main() {}", tokens: [] }]);
+});

@@ -1,0 +1,233 @@
+/// One row's inner HTML for the highlight layer: the coloured segments with
+/// the row's marks, its whitespace marks and its indent guide. Every piece
+/// of document text is escaped here; only the page's own classes, checked
+/// styles and inserted fragments become markup.
+import type { Decoration } from "./decorations.ts";
+import { styleText } from "./decorations.ts";
+import type { Segment, TokenNode } from "./colouring.ts";
+
+const ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+
+export function escapeHtml(text: string): string {
+  return /[&<>"']/.test(text) ? text.replace(/[&<>"']/g, (c) => ESCAPES[c]) : text;
+}
+
+interface Mark {
+  start: number;
+  end: number;
+  className: string;
+  style: string;
+  insertHtml?: string;
+  order: number;
+}
+
+type Tag = Mark | TokenNode | { whitespace: string };
+
+function openTag(tag: Tag): string {
+  if ("whitespace" in tag) return `<span class="whitespace-marker ${tag.whitespace}">`;
+  if ("order" in tag) return tag.style ? `<span class="${tag.className}" style="${escapeHtml(tag.style)}">` : `<span class="${tag.className}">`;
+  return `<span class="${tag.className}">`;
+}
+
+/// Indentation width in cells: leading spaces count 1, tabs to the next multiple of 4.
+export function indentWidth(row: string): number {
+  let width = 0;
+  for (let i = 0; i < row.length; i++) {
+    const c = row.charCodeAt(i);
+    if (c === 32) width++;
+    else if (c === 9) width += 4 - (width % 4);
+    else break;
+  }
+  return width;
+}
+
+export function isBlank(row: string): boolean {
+  for (let i = 0; i < row.length; i++) {
+    const c = row.charCodeAt(i);
+    if (c !== 32 && c !== 9 && c !== 0x3000) return false;
+  }
+  return true;
+}
+
+/// The guide width of every row: a blank row takes the largest of its own
+/// width and those of the nearest non-blank rows above and below.
+export function guideWidths(rows: string[]): number[] {
+  const widths = rows.map(indentWidth);
+  const blank = rows.map(isBlank);
+  const above: number[] = new Array(rows.length);
+  let last = 0;
+  let seen = false;
+  for (let i = 0; i < rows.length; i++) {
+    above[i] = seen ? last : 0;
+    if (!blank[i]) {
+      last = widths[i];
+      seen = true;
+    }
+  }
+  last = 0;
+  seen = false;
+  for (let i = rows.length - 1; i >= 0; i--) {
+    const below = seen ? last : 0;
+    if (!blank[i]) {
+      last = widths[i];
+      seen = true;
+    } else widths[i] = Math.max(widths[i], above[i], below);
+  }
+  return widths;
+}
+
+/// The guide width of one row from its neighbours in the text.
+export function guideWidthAt(rowTexts: (row: number) => string | null, row: number): number {
+  const own = rowTexts(row) ?? "";
+  if (!isBlank(own)) return indentWidth(own);
+  let width = indentWidth(own);
+  for (const step of [-1, 1]) {
+    for (let r = row + step; ; r += step) {
+      const text = rowTexts(r);
+      if (text === null) break;
+      if (!isBlank(text)) {
+        width = Math.max(width, indentWidth(text));
+        break;
+      }
+    }
+  }
+  return width;
+}
+
+export function indentGuideHtml(width: number, tabStopPx: number): string {
+  const levels = Math.floor(width / 4);
+  if (levels <= 0) return "";
+  const step = tabStopPx.toFixed(3);
+  return `<span class="indent-guide-layer" aria-hidden="true" style="--indent-guide-step: ${step}px; width: ${(tabStopPx * levels).toFixed(3)}px"></span>`;
+}
+
+function insideSelectorId(segments: Segment[], offset: number): boolean {
+  let at = 0;
+  for (const segment of segments) {
+    if (offset < at + segment.text.length) return segment.tokens.some((t) => t.className === "hljs-selector-id");
+    at += segment.text.length;
+  }
+  return false;
+}
+
+/// Builds a row's inner HTML (without its indent guide).
+export function buildRowHtml(
+  rowText: string,
+  rowStart: number,
+  decorations: Decoration[],
+  segments: Segment[],
+  whitespaceMarks = true,
+): string {
+  const length = rowText.length;
+  const marks: Mark[] = [];
+  let order = 0;
+  let trailing = length;
+  while (trailing > 0) {
+    const c = rowText.charCodeAt(trailing - 1);
+    if (c !== 32 && c !== 9 && c !== 0x3000) break;
+    trailing--;
+  }
+  if (trailing < length) marks.push({ start: trailing, end: length, className: "empty-whitespace", style: "", order: order++ });
+  for (const decoration of decorations) {
+    if (decoration.insertHtml !== undefined) {
+      const at = decoration.start - rowStart;
+      if (at >= 0 && at <= length) marks.push({ start: at, end: at, className: decoration.className, style: "", insertHtml: decoration.insertHtml, order: order++ });
+      continue;
+    }
+    const start = Math.max(0, decoration.start - rowStart);
+    const end = Math.min(length, decoration.end - rowStart);
+    if (end <= start) continue;
+    if (decoration.className === "color-code" && insideSelectorId(segments, start + 1)) continue;
+    marks.push({ start, end, className: decoration.className, style: styleText(decoration.style), order: order++ });
+  }
+  const ranges = marks.filter((m) => m.insertHtml === undefined).sort((a, b) => a.start - b.start || b.end - a.end || a.order - b.order);
+  const inserts = marks.filter((m) => m.insertHtml !== undefined).sort((a, b) => a.start - b.start || a.order - b.order);
+
+  // Boundaries of the pieces: segment edges, mark edges, insertion points, whitespace runs.
+  const cuts = new Set<number>([0, length]);
+  let at = 0;
+  const segmentStarts: number[] = [];
+  for (const segment of segments) {
+    segmentStarts.push(at);
+    cuts.add(at);
+    at += segment.text.length;
+  }
+  for (const mark of ranges) {
+    cuts.add(mark.start);
+    cuts.add(mark.end);
+  }
+  for (const insert of inserts) cuts.add(insert.start);
+  if (whitespaceMarks) {
+    for (let i = 0; i < length; i++) {
+      const c = rowText.charCodeAt(i);
+      if (c === 9) {
+        cuts.add(i);
+        cuts.add(i + 1);
+      } else if (c === 32 && (i === 0 || rowText.charCodeAt(i - 1) !== 32)) {
+        cuts.add(i);
+        let end = i;
+        while (end < length && rowText.charCodeAt(end) === 32) end++;
+        cuts.add(end);
+      }
+    }
+  }
+  const points = [...cuts].sort((a, b) => a - b);
+  let html = "";
+  const stack: Tag[] = [];
+  let segmentIndex = 0;
+  let insertIndex = 0;
+  let wsTag: { whitespace: string } | null = null;
+  let wsEnd = -1;
+  for (let p = 0; p < points.length; p++) {
+    const start = points[p];
+    while (insertIndex < inserts.length && inserts[insertIndex].start === start) {
+      // Whitespace tags close before an insertion so it never sits inside a mark of a space.
+      if (stack.length && "whitespace" in stack[stack.length - 1]) {
+        stack.pop();
+        html += "</span>";
+        wsTag = null;
+      }
+      html += inserts[insertIndex++].insertHtml;
+    }
+    if (p === points.length - 1) break;
+    const end = points[p + 1];
+    if (end <= start) continue;
+    while (segmentIndex + 1 < segments.length && segmentStarts[segmentIndex + 1] <= start) segmentIndex++;
+    const tokens = segments.length ? segments[segmentIndex].tokens : [];
+    const wanted: Tag[] = [];
+    for (const mark of ranges) if (mark.start <= start && mark.end >= end) wanted.push(mark);
+    for (const token of tokens) wanted.push(token);
+    if (whitespaceMarks) {
+      const c = rowText.charCodeAt(start);
+      if (c === 9) {
+        wsTag = { whitespace: "whitespace-tab" };
+        wsEnd = end;
+        wanted.push(wsTag);
+      } else if (c === 32) {
+        if (!wsTag || wsTag.whitespace !== "whitespace-spaces" || start >= wsEnd) {
+          let runEnd = start;
+          while (runEnd < length && rowText.charCodeAt(runEnd) === 32) runEnd++;
+          wsTag = { whitespace: "whitespace-spaces" };
+          wsEnd = runEnd;
+        }
+        wanted.push(wsTag);
+      }
+    }
+    let common = 0;
+    while (common < stack.length && common < wanted.length && stack[common] === wanted[common]) common++;
+    while (stack.length > common) {
+      stack.pop();
+      html += "</span>";
+    }
+    for (let k = common; k < wanted.length; k++) {
+      stack.push(wanted[k]);
+      html += openTag(wanted[k]);
+    }
+    html += escapeHtml(rowText.slice(start, end));
+  }
+  while (stack.length) {
+    stack.pop();
+    html += "</span>";
+  }
+  return html.length === 0 ? " " : html;
+}
