@@ -1,5 +1,7 @@
-// Builds the front end into ../dist (or --outdir): the two pages, the main bundle and the
-// style sheet, with content hashes in the asset names.
+// Builds the front end into ../dist (or --outdir DIR): the two pages, the main
+// bundle with its style sheet, the markdown bundle (loaded by the page on first
+// use) with its style sheet and the KaTeX fonts, the tab-preview script and the
+// icon, with content hashes in the asset names.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
@@ -9,39 +11,66 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 // `--outdir DIR` builds elsewhere (the native build embeds from its own copy).
 const outIndex = process.argv.indexOf("--outdir");
 const dist = outIndex > 0 ? path.resolve(process.argv[outIndex + 1]) : path.resolve(here, "..", "dist");
+const assets = path.join(dist, "assets");
 
 fs.rmSync(dist, { recursive: true, force: true });
-fs.mkdirSync(path.join(dist, "assets"), { recursive: true });
+fs.mkdirSync(assets, { recursive: true });
 
-const result = await esbuild.build({
-  entryPoints: { main: path.join(here, "shell", "main.ts") },
+const common = {
   bundle: true,
   format: "esm",
-  splitting: true,
   target: "es2022",
   minify: true,
-  outdir: path.join(dist, "assets"),
+  outdir: assets,
   entryNames: "[name]-[hash]",
-  chunkNames: "[name]-[hash]",
   assetNames: "[name]-[hash]",
   metafile: true,
   logLevel: "warning",
-});
+  legalComments: "none",
+};
 
-// Maps each entry to its hashed file names.
-const outputs = {};
-for (const [file, info] of Object.entries(result.metafile.outputs)) {
-  if (!info.entryPoint) continue;
-  const name = path.basename(file).split("-")[0];
-  outputs[name] = { js: "/assets/" + path.basename(file), css: info.cssBundle ? "/assets/" + path.basename(info.cssBundle) : null };
+/// The public path of the built output of one entry (its script and style sheet).
+function outputsOf(result) {
+  const found = {};
+  for (const [file, info] of Object.entries(result.metafile.outputs)) {
+    if (!info.entryPoint) continue;
+    const name = path.basename(file).replace(/-[^-]+\.js$/, "");
+    found[name] = {
+      js: "/assets/" + path.basename(file),
+      css: info.cssBundle ? "/assets/" + path.basename(info.cssBundle) : null,
+    };
+  }
+  return found;
 }
 
-function page(template) {
-  let html = fs.readFileSync(path.join(here, "shell", template), "utf8");
-  const main = outputs.main;
-  html = html.replace("%MAIN_JS%", main.js).replace("%MAIN_CSS%", main.css ?? "");
-  return html;
+// The markdown renderer first: the main bundle names its files.
+const markdown = outputsOf(
+  await esbuild.build({
+    ...common,
+    entryPoints: { "markdown-preview": path.join(here, "markdown", "renderer.ts") },
+    loader: { ".woff2": "file", ".woff": "file", ".ttf": "file" },
+  }),
+)["markdown-preview"];
+
+const pages = outputsOf(
+  await esbuild.build({
+    ...common,
+    entryPoints: {
+      main: path.join(here, "shell", "main.ts"),
+      "tab-preview": path.join(here, "shell", "tab-preview.ts"),
+    },
+    define: {
+      __MARKDOWN_MODULE_URL__: JSON.stringify(markdown.js),
+      __MARKDOWN_STYLE_URL__: JSON.stringify(markdown.css ?? ""),
+    },
+  }),
+);
+
+function page(template, entry) {
+  const html = fs.readFileSync(path.join(here, "shell", template), "utf8");
+  return html.replaceAll("%SCRIPT%", entry.js).replaceAll("%STYLE%", entry.css ?? "");
 }
 
-fs.writeFileSync(path.join(dist, "index.html"), page("index.html"));
-fs.writeFileSync(path.join(dist, "tab-preview.html"), page("tab-preview.html"));
+fs.writeFileSync(path.join(dist, "index.html"), page("index.html", pages.main));
+fs.writeFileSync(path.join(dist, "tab-preview.html"), page("tab-preview.html", pages["tab-preview"]));
+fs.copyFileSync(path.join(here, "..", "icons", "32x32.png"), path.join(dist, "favicon.png"));

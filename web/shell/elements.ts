@@ -1,0 +1,15 @@
+/// Element look-up for the page template, done once at load.
+
+/// The element with this id; a missing element is a fault of the template.
+export function byId<T extends HTMLElement = HTMLElement>(id: string): T {
+  const element = document.getElementById(id);
+  if (!element) throw new Error(`The page has no element #${id}.`);
+  return element as T;
+}
+
+/// The first element matching the selector; a missing element is a fault of the template.
+export function bySelector<T extends Element = HTMLElement>(selector: string): T {
+  const element = document.querySelector(selector);
+  if (!element) throw new Error(`The page has no element ${selector}.`);
+  return element as T;
+}
