@@ -1,0 +1,200 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+import { load } from "../editor/testing/load.mjs";
+import { ManualClock } from "./testing/clock.mjs";
+
+const session = await load("../documents/session.ts");
+const { newTabRecord, copyTabRecord } = await load("../documents/tab-record.ts");
+
+function fixture({ main = true, ids = ["a", "b"] } = {}) {
+  const clock = new ManualClock();
+  const calls = [];
+  const state = { tabs: ids.map((id) => newTabRecord({ id, path: `/w/${id}.txt`, text: `text ${id}` })), activeId: ids[0] ?? null, fail: false, captures: 0, gate: null };
+  const host = {
+    isMainWindow: () => main,
+    tabs: () => state.tabs,
+    activeTabId: () => state.activeId,
+    captureActiveView: () => {
+      state.captures += 1;
+    },
+    call: async (command, args) => {
+      calls.push([command, structuredClone(args)]);
+      if (state.gate) await state.gate;
+      if (state.fail) throw "Disk full (os error 28)";
+      return null;
+    },
+    log: (message) => calls.push(["log", message]),
+    setTimer: clock.setTimer,
+    clearTimer: clock.clearTimer,
+  };
+  return { clock, calls, state, saver: new session.SessionSaver(host) };
+}
+
+const commands = (calls) => calls.map(([command]) => command);
+
+test("nothing is saved before the start-up arms the saving, nor in a torn-off window", async () => {
+  const f = fixture();
+  f.saver.scheduleSessionSave();
+  assert.equal(await f.saver.flushSessionSave(), "none");
+  await f.clock.advance(1000);
+  assert.deepEqual(f.calls, []);
+
+  const torn = fixture({ main: false });
+  torn.saver.arm();
+  torn.saver.scheduleSessionSave();
+  await torn.clock.advance(1000);
+  assert.equal(await torn.saver.flushSessionSave(), "none");
+  assert.deepEqual(torn.calls, []);
+});
+
+test("ten changes within 250 ms lead to one save, 250 ms after the last", async () => {
+  const f = fixture();
+  f.saver.arm();
+  for (let i = 0; i < 10; i++) {
+    await f.clock.advance(20);
+    f.saver.scheduleSessionSave();
+  }
+  await f.clock.advance(249);
+  assert.deepEqual(f.calls, []);
+  await f.clock.advance(1);
+  assert.deepEqual(commands(f.calls), ["save_open_file_session"]);
+});
+
+test("with nothing stored the first save is full, with every record", async () => {
+  const f = fixture();
+  f.saver.arm();
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  const [[command, args]] = f.calls;
+  assert.equal(command, "save_open_file_session");
+  assert.deepEqual(args.tabs.map((tab) => tab.id), ["a", "b"]);
+  assert.deepEqual(args.tabOrder, ["a", "b"]);
+  assert.deepEqual(args.paths, ["/w/a.txt", "/w/b.txt"]);
+  assert.equal(args.activePath, "/w/a.txt");
+  assert.equal(args.activeTabId, "a");
+  assert.ok(f.state.captures >= 1, "the active view is captured first");
+});
+
+test("what a save after a change sends", async () => {
+  const cases = [
+    // name, change, kind, ids in tabs, tab order
+    ["no change", () => {}, "view", null, null],
+    ["scrolling", (s) => { s.tabs[1].scrollTop = 400; s.tabs[1].selectionStart = 3; }, "view", null, null],
+    ["switching tabs", (s) => { s.activeId = "b"; }, "view", null, null],
+    ["typing in one tab", (s) => { s.tabs[1].text += "!"; }, "full", ["b"], ["a", "b"]],
+    ["changing a line ending", (s) => { s.tabs[0].lineEnding = "\r\n"; }, "full", ["a"], ["a", "b"]],
+    ["a new fingerprint", (s) => { s.tabs[0].diskFingerprint = { length: 3, modifiedMs: 9 }; }, "full", ["a"], ["a", "b"]],
+    ["reordering", (s) => { s.tabs.reverse(); }, "full", [], ["b", "a"]],
+    ["a new tab", (s) => { s.tabs.push(newTabRecord({ id: "c" })); }, "full", ["c"], ["a", "b", "c"]],
+    ["closing a tab", (s, saver) => { s.tabs.splice(0, 1); saver.releaseTabs(new Set(["a"])); }, "full", [], ["b"]],
+  ];
+  for (const [name, change, kind, tabs, order] of cases) {
+    const f = fixture();
+    f.saver.setSnapshot(f.state.tabs);
+    f.saver.arm();
+    change(f.state, f.saver);
+    assert.equal(await f.saver.flushSessionSave(), kind, name);
+    const [[command, args]] = f.calls;
+    if (kind === "view") {
+      assert.equal(command, "save_open_file_session_view_state", name);
+      assert.deepEqual(args.tabs, f.state.tabs.map(({ id, scrollTop, scrollLeft, selectionStart, selectionEnd }) => ({ id, scrollTop, scrollLeft, selectionStart, selectionEnd })), `${name}: every record's view`);
+      assert.equal(args.activeTabId, f.state.activeId, name);
+    } else {
+      assert.equal(command, "save_open_file_session", name);
+      assert.deepEqual(args.tabs.map((tab) => tab.id), tabs, `${name}: tabs`);
+      assert.deepEqual(args.tabOrder, order, `${name}: order`);
+    }
+  }
+});
+
+test("a closed tab is never taken for unchanged, even when the rest matches", async () => {
+  const f = fixture({ ids: ["a"] });
+  f.saver.setSnapshot(f.state.tabs);
+  f.saver.arm();
+  f.saver.releaseTabs(new Set(["x"]));
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  assert.equal(await f.saver.flushSessionSave(), "view", "a matching full save lowers the flag");
+});
+
+test("a failed full save keeps the snapshot, so the next one sends the change again", async () => {
+  const f = fixture();
+  f.saver.setSnapshot(f.state.tabs);
+  f.saver.arm();
+  f.state.tabs[0].text = "edited";
+  f.state.fail = true;
+  assert.equal(await f.saver.flushSessionSave(), "failed");
+  assert.deepEqual(f.calls.at(-1), ["log", "Failed to save open file session."]);
+  f.state.fail = false;
+  await f.saver.flushSessionSave();
+  assert.deepEqual(f.calls.at(-1)[1].tabs.map((tab) => tab.id), ["a"]);
+  assert.equal(await f.saver.flushSessionSave(), "view");
+});
+
+test("a change of the tab set during a save leads to another full save", async () => {
+  const f = fixture();
+  f.saver.arm();
+  let open;
+  f.state.gate = new Promise((resolve) => (open = resolve));
+  const first = f.saver.flushSessionSave();
+  const second = f.saver.flushSessionSave();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(f.calls.length, 1, "saves run one after another");
+  f.state.tabs.push(newTabRecord({ id: "c" }));
+  f.state.gate = null;
+  open();
+  assert.equal(await first, "full");
+  assert.equal(await second, "full");
+  assert.deepEqual(f.calls[1][1].tabs.map((tab) => tab.id), ["a", "b", "c"], "the first save did not count");
+});
+
+test("the guide tab is never saved; with it active the session's active record is its source", async () => {
+  const f = fixture({ ids: ["a", "b"] });
+  const guide = { ...newTabRecord({ id: "guide" }), markdownGuide: { scrollTop: 0, sourceTabId: "b" } };
+  f.state.tabs.splice(1, 0, guide);
+  f.state.activeId = "guide";
+  f.saver.arm();
+  await f.saver.flushSessionSave();
+  const [[, args]] = f.calls;
+  assert.deepEqual(args.tabOrder, ["a", "b"]);
+  assert.equal(args.activeTabId, "b");
+  assert.equal(args.activePath, "/w/b.txt");
+  guide.markdownGuide.sourceTabId = "gone";
+  assert.equal(session.sessionRecords(f.state.tabs, "guide").active.id, "b", "else the last saved record");
+});
+
+test("records with bad numbers are sent in a form the back end accepts", async () => {
+  const f = fixture({ ids: ["a"] });
+  Object.assign(f.state.tabs[0], { scrollTop: NaN, selectionEnd: 1e9, selectionStart: 1.5 });
+  f.saver.arm();
+  await f.saver.flushSessionSave();
+  const [tab] = f.calls[0][1].tabs;
+  assert.deepEqual([tab.scrollTop, tab.selectionStart, tab.selectionEnd], [0, 1, "text a".length]);
+});
+
+test("reading the saved session", () => {
+  const cases = [
+    [null, null],
+    ["x", null],
+    [{ openPaths: null }, null],
+    [{}, null],
+    [{ openPaths: ["/w/a", "", 3, "\\\\?\\C:\\b"], activePath: "/w/a", sessionTabs: [{ id: "a" }], activeTabId: "a" },
+      { paths: ["/w/a", "C:\\b"], activePath: "/w/a", tabs: [{ id: "a" }], activeTabId: "a" }],
+    [{ openPaths: [], activePath: 4, sessionTabs: {}, activeTabId: null }, { paths: [], activePath: null, tabs: [], activeTabId: null }],
+  ];
+  for (const [reply, expected] of cases) assert.deepEqual(session.readSavedSession(reply), expected, JSON.stringify(reply));
+});
+
+test("the view-only comparison reads older snapshot entries with their defaults", () => {
+  const record = newTabRecord({ id: "a", text: "x", lineEnding: "\r\n" });
+  const stored = copyTabRecord(record);
+  const cases = [
+    [{ ...stored }, true],
+    [{ ...stored, savedLineEnding: undefined }, true],
+    [{ ...stored, encoding: undefined, savedEncoding: undefined }, true],
+    [{ ...stored, lightweightMode: undefined }, true],
+    [{ ...stored, scrollTop: 50, selectionEnd: 1 }, true],
+    [{ ...stored, lineEnding: undefined }, false],
+    [{ ...stored, title: "Other" }, false],
+    [{ ...stored, diskFingerprint: { length: 1, modifiedMs: null } }, false],
+  ];
+  for (const [entry, same] of cases) assert.equal(session.sameStoredContent(record, entry), same, JSON.stringify(entry));
+});

@@ -1,0 +1,187 @@
+/// The tab session of the main window: saves scheduled 250 ms after the
+/// last change, run one after another, sending either the positions alone
+/// or the changed records with the full order; and the saved state read at
+/// start-up.
+import { toDisplayPath } from "./paths.ts";
+import { copyTabRecord, sameFingerprint, tabViewState, type StoredTab, type TabRecord } from "./tab-record.ts";
+
+export const SESSION_SAVE_DELAY_MS = 250;
+
+export interface SavedSession {
+  paths: string[];
+  activePath: string | null;
+  tabs: unknown[];
+  activeTabId: string | null;
+}
+
+/// The session part of a `saved_app_state` reply, or null when nothing usable is stored.
+export function readSavedSession(reply: unknown): SavedSession | null {
+  if (reply === null || typeof reply !== "object") return null;
+  const state = reply as Record<string, unknown>;
+  if (!Array.isArray(state.openPaths)) return null;
+  return {
+    paths: state.openPaths.filter((path): path is string => typeof path === "string" && path !== "").map(toDisplayPath),
+    activePath: typeof state.activePath === "string" ? toDisplayPath(state.activePath) : null,
+    tabs: Array.isArray(state.sessionTabs) ? state.sessionTabs : [],
+    activeTabId: typeof state.activeTabId === "string" ? state.activeTabId : null,
+  };
+}
+
+/// Whether a record equals its snapshot entry in every stored field but the
+/// scroll and selection. Older entries may lack the saved line ending and
+/// the encodings.
+export function sameStoredContent(record: StoredTab, entry: Partial<StoredTab>): boolean {
+  const entryLineEnding = entry.lineEnding;
+  const entryEncoding = entry.encoding ?? "utf-8";
+  return (
+    record.id === entry.id &&
+    record.path === entry.path &&
+    record.title === entry.title &&
+    record.text === entry.text &&
+    record.savedText === entry.savedText &&
+    record.lineEnding === entryLineEnding &&
+    record.savedLineEnding === (entry.savedLineEnding ?? entryLineEnding) &&
+    record.encoding === entryEncoding &&
+    record.savedEncoding === (entry.savedEncoding ?? entryEncoding) &&
+    (record.lightweightMode === true) === (entry.lightweightMode === true) &&
+    sameFingerprint(record.diskFingerprint, entry.diskFingerprint)
+  );
+}
+
+/// The records a session holds (all but the guide tab) and its active one:
+/// the active record, or for the guide tab its source when still open, else
+/// the last saved record.
+export function sessionRecords(all: readonly TabRecord[], activeId: string | null): { records: TabRecord[]; active: TabRecord | null } {
+  const records = all.filter((record) => !record.markdownGuide);
+  const active = all.find((record) => record.id === activeId);
+  if (!active) return { records, active: null };
+  if (!active.markdownGuide) return { records, active };
+  const source = records.find((record) => record.id === active.markdownGuide?.sourceTabId);
+  return { records, active: source ?? records[records.length - 1] ?? null };
+}
+
+export interface SessionHost {
+  /// Only the main window keeps a session.
+  isMainWindow(): boolean;
+  tabs(): readonly TabRecord[];
+  activeTabId(): string | null;
+  /// Copies the editor's scroll and selection into the active record.
+  captureActiveView(): void;
+  call(command: string, args: Record<string, unknown>): Promise<unknown>;
+  log(message: string, error?: unknown): void;
+  setTimer(callback: () => void, ms: number): unknown;
+  clearTimer(handle: unknown): void;
+}
+
+export type SaveKind = "none" | "view" | "full" | "failed";
+
+export class SessionSaver {
+  private armed = false;
+  private snapshot: StoredTab[] | null = null;
+  private tabSetChanged = false;
+  private timer: unknown = null;
+  private chain: Promise<unknown> = Promise.resolve();
+
+  constructor(private host: SessionHost) {}
+
+  get isArmed(): boolean {
+    return this.armed;
+  }
+
+  get hasPendingSave(): boolean {
+    return this.timer !== null;
+  }
+
+  /// Saving starts once the start-up of the main window is done.
+  arm(): void {
+    if (this.host.isMainWindow()) this.armed = true;
+  }
+
+  /// The stored forms of the records restored at start-up.
+  setSnapshot(records: readonly StoredTab[]): void {
+    this.snapshot = records.map(copyTabRecord);
+  }
+
+  /// Records were closed or moved away: they leave the snapshot, and the
+  /// next save is a full one.
+  releaseTabs(ids: ReadonlySet<string>): void {
+    if (this.snapshot) this.snapshot = this.snapshot.filter((entry) => !ids.has(entry.id));
+    this.tabSetChanged = true;
+  }
+
+  private enabled(): boolean {
+    return this.armed && this.host.isMainWindow();
+  }
+
+  scheduleSessionSave(): void {
+    if (!this.enabled()) return;
+    if (this.timer !== null) this.host.clearTimer(this.timer);
+    this.timer = this.host.setTimer(() => {
+      this.timer = null;
+      void this.flushSessionSave();
+    }, SESSION_SAVE_DELAY_MS);
+  }
+
+  /// Runs a save now, after the one in progress has settled.
+  flushSessionSave(): Promise<SaveKind> {
+    if (!this.enabled()) return Promise.resolve("none");
+    if (this.timer !== null) {
+      this.host.clearTimer(this.timer);
+      this.timer = null;
+    }
+    const run = this.chain.then(
+      () => this.saveSessionNow(),
+      () => this.saveSessionNow(),
+    );
+    this.chain = run;
+    return run;
+  }
+
+  private isViewOnly(records: readonly TabRecord[]): boolean {
+    const snapshot = this.snapshot;
+    if (this.tabSetChanged || !snapshot || snapshot.length !== records.length) return false;
+    return records.every((record, index) => sameStoredContent(record, snapshot[index]));
+  }
+
+  async saveSessionNow(): Promise<SaveKind> {
+    const { records, active } = sessionRecords(this.host.tabs(), this.host.activeTabId());
+    const activePath = active?.path ?? null;
+    const activeTabId = active?.id ?? null;
+    if (this.isViewOnly(records)) {
+      this.host.captureActiveView();
+      try {
+        await this.host.call("save_open_file_session_view_state", { activePath, tabs: records.map(tabViewState), activeTabId });
+        return "view";
+      } catch (error) {
+        this.host.log("Failed to save open file session view state.", error);
+        return "failed";
+      }
+    }
+    this.host.captureActiveView();
+    const copies = records.map(copyTabRecord);
+    const previous = new Map((this.snapshot ?? []).map((entry) => [entry.id, entry]));
+    const changed = copies.filter((copy) => {
+      const entry = previous.get(copy.id);
+      return !entry || !sameStoredContent(copy, entry);
+    });
+    const paths = [...new Set(copies.map((copy) => copy.path).filter((path): path is string => path !== null))];
+    try {
+      await this.host.call("save_open_file_session", {
+        paths,
+        activePath,
+        tabs: changed,
+        tabOrder: copies.map((copy) => copy.id),
+        activeTabId,
+      });
+    } catch (error) {
+      this.host.log("Failed to save open file session.", error);
+      return "failed";
+    }
+    const now = sessionRecords(this.host.tabs(), this.host.activeTabId()).records;
+    if (now.length === copies.length && now.every((record, index) => record.id === copies[index].id)) {
+      this.snapshot = copies;
+      this.tabSetChanged = false;
+    }
+    return "full";
+  }
+}

@@ -1,0 +1,104 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+import { load } from "../editor/testing/load.mjs";
+
+const tabs = await load("../documents/tab-record.ts");
+
+const STORED_KEYS = [
+  "id", "path", "title", "text", "savedText", "lineEnding", "savedLineEnding", "encoding", "savedEncoding",
+  "lightweightMode", "scrollTop", "scrollLeft", "selectionStart", "selectionEnd", "diskFingerprint",
+];
+
+test("sanitizing a stored or handed-over record", () => {
+  const fixedId = () => "new-id";
+  for (const value of [null, undefined, 7, "text", [], true]) assert.equal(tabs.sanitizeTabRecord(value, fixedId), null, String(value));
+
+  const cases = [
+    // input, expected fields (others as the defaults)
+    [{}, { id: "new-id", title: "Untitled", text: "", savedText: "", path: null }],
+    [{ id: "", path: "", title: "" }, { id: "new-id", path: null, title: "Untitled" }],
+    [{ id: "keep", text: "abc" }, { id: "keep", text: "abc", savedText: "abc" }],
+    [{ path: "\\\\?\\C:\\a.txt" }, { path: "C:\\a.txt" }],
+    [{ text: "abc", selectionStart: 2.7, selectionEnd: 99 }, { text: "abc", savedText: "abc", selectionStart: 2, selectionEnd: 3 }],
+    [{ text: "abc", selectionStart: -4, selectionEnd: Infinity }, { text: "abc", savedText: "abc", selectionStart: 0, selectionEnd: 3 }],
+    [{ text: "abc", selectionStart: NaN, selectionEnd: "2" }, { text: "abc", savedText: "abc", selectionStart: 0, selectionEnd: 0 }],
+    [{ scrollTop: 120.6, scrollLeft: -3 }, { scrollTop: 121, scrollLeft: 0 }],
+    [{ scrollTop: Infinity, scrollLeft: NaN }, { scrollTop: 0, scrollLeft: 0 }],
+    [{ lineEnding: "\r\n" }, { lineEnding: "\r\n", savedLineEnding: "\r\n" }],
+    [{ lineEnding: "\r\n", savedLineEnding: "\n" }, { lineEnding: "\r\n", savedLineEnding: "\n" }],
+    [{ lineEnding: "\r", savedLineEnding: "bogus" }, { lineEnding: "\n", savedLineEnding: "\n" }],
+    [{ encoding: "utf-8-bom", savedEncoding: "utf-8" }, { encoding: "utf-8-bom", savedEncoding: "utf-8" }],
+    [{ encoding: "UTF-8-BOM" }, { encoding: "utf-8", savedEncoding: "utf-8" }],
+    [{ lightweightMode: "true" }, { lightweightMode: false }],
+    [{ lightweightMode: true }, { lightweightMode: true }],
+    [{ diskFingerprint: { length: 10, modifiedMs: 1700000000000 } }, { diskFingerprint: { length: 10, modifiedMs: 1700000000000 } }],
+    [{ diskFingerprint: { length: 10, modifiedMs: null } }, { diskFingerprint: { length: 10, modifiedMs: null } }],
+    [{ diskFingerprint: { length: 10, modifiedMs: 1.5 } }, { diskFingerprint: { length: 10, modifiedMs: null } }],
+    [{ diskFingerprint: { length: 10.5, modifiedMs: 3 } }, { diskFingerprint: null }],
+    [{ diskFingerprint: { length: -1 } }, { diskFingerprint: null }],
+    [{ diskFingerprint: { modifiedMs: 3 } }, { diskFingerprint: null }],
+    [{ diskFingerprint: "x" }, { diskFingerprint: null }],
+  ];
+  for (const [input, expected] of cases) {
+    const record = tabs.sanitizeTabRecord(input, fixedId);
+    const wanted = { ...tabs.newTabRecord({ id: "new-id" }), ...expected };
+    assert.deepEqual(record, wanted, JSON.stringify(input));
+  }
+
+  const withPageFields = tabs.sanitizeTabRecord({ id: "a", markdownView: { preview: true }, markdownGuide: {}, extra: 1 });
+  assert.deepEqual(Object.keys(withPageFields), STORED_KEYS);
+});
+
+test("a new id is a version-4 UUID", () => {
+  const record = tabs.sanitizeTabRecord({});
+  assert.match(record.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  assert.notEqual(tabs.newTabRecord().id, tabs.newTabRecord().id);
+});
+
+test("the stored form has the fifteen fields and only numbers the back end accepts", () => {
+  const record = {
+    ...tabs.newTabRecord({ id: "a", text: "hello" }),
+    scrollTop: NaN, scrollLeft: Infinity, selectionStart: 3.5, selectionEnd: 40,
+    diskFingerprint: { length: 5, modifiedMs: NaN },
+    markdownView: { preview: false, scrollTop: 0 },
+  };
+  const copy = tabs.copyTabRecord(record);
+  assert.deepEqual(Object.keys(copy), STORED_KEYS);
+  assert.deepEqual([copy.scrollTop, copy.scrollLeft, copy.selectionStart, copy.selectionEnd], [0, 0, 3, 5]);
+  assert.deepEqual(copy.diskFingerprint, { length: 5, modifiedMs: null });
+  // JSON turns a non-finite number into null, which the back end refuses for a number field.
+  const parsed = JSON.parse(JSON.stringify(copy));
+  for (const key of ["scrollTop", "scrollLeft", "selectionStart", "selectionEnd"]) assert.ok(Number.isInteger(parsed[key]), key);
+  assert.deepEqual(tabs.tabViewState(record), { id: "a", scrollTop: 0, scrollLeft: 0, selectionStart: 3, selectionEnd: 5 });
+});
+
+test("dirty when text, line ending or encoding differ from the saved ones", () => {
+  const clean = tabs.newTabRecord({ text: "a" });
+  const cases = [
+    [{}, false],
+    [{ text: "ab" }, true],
+    [{ lineEnding: "\r\n" }, true],
+    [{ encoding: "utf-8-bom" }, true],
+    [{ text: "a", lineEnding: "\n", encoding: "utf-8" }, false],
+  ];
+  for (const [change, dirty] of cases) assert.equal(tabs.isTabDirty({ ...clean, ...change }), dirty, JSON.stringify(change));
+});
+
+test("fingerprint equality", () => {
+  const cases = [
+    [{ length: 1, modifiedMs: 2 }, { length: 1, modifiedMs: 2 }, true],
+    [{ length: 1, modifiedMs: 2 }, { length: 1, modifiedMs: 3 }, false],
+    [{ length: 1, modifiedMs: 2 }, { length: 2, modifiedMs: 2 }, false],
+    [{ length: 1, modifiedMs: null }, { length: 1, modifiedMs: null }, true],
+    [{ length: 1, modifiedMs: null }, { length: 1, modifiedMs: 0 }, false],
+    [null, null, true],
+    [null, { length: 0, modifiedMs: null }, false],
+  ];
+  for (const [a, b, same] of cases) assert.equal(tabs.sameFingerprint(a, b), same, JSON.stringify([a, b]));
+});
+
+test("display names", () => {
+  assert.equal(tabs.tabDisplayName(tabs.newTabRecord({ path: "/w/notes.md" }), "Guide"), "notes.md");
+  assert.equal(tabs.tabDisplayName(tabs.newTabRecord(), "Guide"), "Untitled");
+  assert.equal(tabs.tabDisplayName({ ...tabs.newTabRecord(), markdownGuide: { scrollTop: 0, sourceTabId: null } }, "Markdown syntax"), "Markdown syntax");
+});

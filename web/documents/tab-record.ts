@@ -1,0 +1,199 @@
+/// The tab record: one open document, which is also the form in which a
+/// document is stored in the session and carried to another window.
+import { baseName, toDisplayPath } from "./paths.ts";
+import type { Encoding, LineEnding } from "./text-format.ts";
+
+export interface FileFingerprint {
+  length: number;
+  modifiedMs: number | null;
+}
+
+export interface EditorViewState {
+  scrollTop: number;
+  scrollLeft: number;
+  selectionStart: number;
+  selectionEnd: number;
+  selectionDirection: "forward" | "backward" | "none";
+  focusTarget: "editor" | "input-line" | "other";
+}
+
+export interface MarkdownView {
+  preview: boolean;
+  scrollTop: number;
+  editorView?: EditorViewState;
+}
+
+export interface MarkdownGuide {
+  scrollTop: number;
+  sourceTabId: string | null;
+}
+
+/// The fifteen stored fields, in their order.
+export interface StoredTab {
+  id: string;
+  path: string | null;
+  title: string;
+  text: string;
+  savedText: string;
+  lineEnding: LineEnding;
+  savedLineEnding: LineEnding;
+  encoding: Encoding;
+  savedEncoding: Encoding;
+  lightweightMode: boolean;
+  scrollTop: number;
+  scrollLeft: number;
+  selectionStart: number;
+  selectionEnd: number;
+  diskFingerprint: FileFingerprint | null;
+}
+
+/// The record with the fields that live only in the page.
+export interface TabRecord extends StoredTab {
+  markdownView?: MarkdownView;
+  markdownGuide?: MarkdownGuide;
+}
+
+/// The scroll and selection of one record, as a view-only save sends it.
+export interface TabViewState {
+  id: string;
+  scrollTop: number;
+  scrollLeft: number;
+  selectionStart: number;
+  selectionEnd: number;
+}
+
+export const UNTITLED = "Untitled";
+
+export function newTabId(): string {
+  return crypto.randomUUID();
+}
+
+/// A record with the given fields and the defaults of a new document.
+export function newTabRecord(fields: Partial<StoredTab> = {}): TabRecord {
+  return {
+    id: fields.id ?? newTabId(),
+    path: fields.path ?? null,
+    title: fields.title ?? UNTITLED,
+    text: fields.text ?? "",
+    savedText: fields.savedText ?? fields.text ?? "",
+    lineEnding: fields.lineEnding ?? "\n",
+    savedLineEnding: fields.savedLineEnding ?? fields.lineEnding ?? "\n",
+    encoding: fields.encoding ?? "utf-8",
+    savedEncoding: fields.savedEncoding ?? fields.encoding ?? "utf-8",
+    lightweightMode: fields.lightweightMode ?? false,
+    scrollTop: fields.scrollTop ?? 0,
+    scrollLeft: fields.scrollLeft ?? 0,
+    selectionStart: fields.selectionStart ?? 0,
+    selectionEnd: fields.selectionEnd ?? 0,
+    diskFingerprint: fields.diskFingerprint ?? null,
+  };
+}
+
+/// A scroll position the back end can store: a finite whole number of
+/// pixels, at least 0.
+export function wholeScroll(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) ? Math.max(0, Math.round(value)) : 0;
+}
+
+/// A selection offset the back end can store: a whole number within the text.
+export function wholeOffset(value: unknown, textLength: number): number {
+  if (typeof value !== "number" || Number.isNaN(value)) return 0;
+  return Math.min(Math.max(0, Math.floor(value)), textLength);
+}
+
+function isWholeCount(value: unknown): value is number {
+  return typeof value === "number" && Number.isSafeInteger(value) && value >= 0;
+}
+
+/// A fingerprint the back end accepts (both values whole and not negative),
+/// or null. A time that is not such a number is taken as unknown.
+export function soundFingerprint(value: unknown): FileFingerprint | null {
+  if (value === null || typeof value !== "object") return null;
+  const { length, modifiedMs } = value as { length?: unknown; modifiedMs?: unknown };
+  if (!isWholeCount(length)) return null;
+  return { length, modifiedMs: isWholeCount(modifiedMs) ? modifiedMs : null };
+}
+
+/// Equal lengths and equal times; a null time equals only a null time.
+export function sameFingerprint(a: FileFingerprint | null | undefined, b: FileFingerprint | null | undefined): boolean {
+  if (!a || !b) return !a && !b;
+  return a.length === b.length && (a.modifiedMs ?? null) === (b.modifiedMs ?? null);
+}
+
+/// The stored form: exactly the fifteen fields, with the view made whole and
+/// in range, so one bad number can never make a save fail.
+export function copyTabRecord(record: StoredTab): StoredTab {
+  const length = record.text.length;
+  return {
+    id: record.id,
+    path: record.path,
+    title: record.title,
+    text: record.text,
+    savedText: record.savedText,
+    lineEnding: record.lineEnding,
+    savedLineEnding: record.savedLineEnding,
+    encoding: record.encoding,
+    savedEncoding: record.savedEncoding,
+    lightweightMode: record.lightweightMode === true,
+    scrollTop: wholeScroll(record.scrollTop),
+    scrollLeft: wholeScroll(record.scrollLeft),
+    selectionStart: wholeOffset(record.selectionStart, length),
+    selectionEnd: wholeOffset(record.selectionEnd, length),
+    diskFingerprint: soundFingerprint(record.diskFingerprint),
+  };
+}
+
+export function tabViewState(record: StoredTab): TabViewState {
+  const length = record.text.length;
+  return {
+    id: record.id,
+    scrollTop: wholeScroll(record.scrollTop),
+    scrollLeft: wholeScroll(record.scrollLeft),
+    selectionStart: wholeOffset(record.selectionStart, length),
+    selectionEnd: wholeOffset(record.selectionEnd, length),
+  };
+}
+
+function nonEmptyString(value: unknown): value is string {
+  return typeof value === "string" && value !== "";
+}
+
+/// A record from stored or handed-over data, or null when it is no object.
+/// Page-only fields are not taken over.
+export function sanitizeTabRecord(value: unknown, makeId: () => string = newTabId): TabRecord | null {
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  const v = value as Record<string, unknown>;
+  const text = typeof v.text === "string" ? v.text : "";
+  const lineEnding: LineEnding = v.lineEnding === "\r\n" ? "\r\n" : "\n";
+  const encoding: Encoding = v.encoding === "utf-8-bom" ? "utf-8-bom" : "utf-8";
+  return {
+    id: nonEmptyString(v.id) ? v.id : makeId(),
+    path: nonEmptyString(v.path) ? toDisplayPath(v.path) : null,
+    title: nonEmptyString(v.title) ? v.title : UNTITLED,
+    text,
+    savedText: typeof v.savedText === "string" ? v.savedText : text,
+    lineEnding,
+    savedLineEnding: v.savedLineEnding === "\r\n" ? "\r\n" : v.savedLineEnding === "\n" ? "\n" : lineEnding,
+    encoding,
+    savedEncoding: v.savedEncoding === "utf-8-bom" ? "utf-8-bom" : v.savedEncoding === "utf-8" ? "utf-8" : encoding,
+    lightweightMode: v.lightweightMode === true,
+    scrollTop: wholeScroll(v.scrollTop),
+    scrollLeft: wholeScroll(v.scrollLeft),
+    selectionStart: wholeOffset(v.selectionStart, text.length),
+    selectionEnd: wholeOffset(v.selectionEnd, text.length),
+    diskFingerprint: soundFingerprint(v.diskFingerprint),
+  };
+}
+
+/// Unsaved text, line ending or encoding.
+export function isTabDirty(record: StoredTab): boolean {
+  return record.text !== record.savedText || record.lineEnding !== record.savedLineEnding || record.encoding !== record.savedEncoding;
+}
+
+/// The name a tab shows: the guide title for the guide tab, the base name
+/// for a record with a path, else its title.
+export function tabDisplayName(record: TabRecord, guideTitle: string): string {
+  if (record.markdownGuide) return guideTitle;
+  if (record.path !== null) return baseName(record.path);
+  return record.title;
+}
