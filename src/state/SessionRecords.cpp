@@ -1,0 +1,108 @@
+#include "SessionRecords.h"
+
+namespace pavix {
+
+Json saved_tab_metadata_to_json(SavedTabMetadata const& entry)
+{
+    Json out = Json::object();
+    write_tab_head(out, entry);
+    out.set("contentFile", entry.content_file);
+    write_tab_tail(out, entry);
+    return out;
+}
+
+Json saved_session_manifest_to_json(SavedSessionManifest const& manifest)
+{
+    Json out = Json::object();
+    Json paths = Json::array();
+    for (auto const& path : manifest.open_paths)
+        paths.push(Json(path));
+    out.set("openPaths", std::move(paths));
+    out.set("activePath", manifest.active_path ? Json(*manifest.active_path) : Json());
+    Json tabs = Json::array();
+    for (auto const& entry : manifest.tabs)
+        tabs.push(saved_tab_metadata_to_json(entry));
+    out.set("tabs", std::move(tabs));
+    out.set("activeTabId", manifest.active_tab_id ? Json(*manifest.active_tab_id) : Json());
+    return out;
+}
+
+Json saved_tab_content_to_json(SavedTabContent const& content)
+{
+    Json out = Json::object();
+    out.set("text", content.text);
+    out.set("savedText", content.saved_text);
+    return out;
+}
+
+JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source)
+{
+    static JsonRecordSpec const spec { "struct SavedTabMetadata",
+        { { "id" }, { "path" }, { "title" }, { "contentFile" }, { "lineEnding" }, { "savedLineEnding" }, { "encoding" },
+            { "savedEncoding" }, { "lightweightMode" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" },
+            { "diskFingerprint" } } };
+    SavedTabMetadata out;
+    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+        auto key = spec.fields[field].key;
+        if (key == "contentFile")
+            return json_assign(out.content_file, read_json_text(item, source));
+        return *read_tab_field(out, key, item, source);
+    });
+    if (read.is_error())
+        return read.release_error();
+    return out;
+}
+
+JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, JsonSource source)
+{
+    static JsonRecordSpec const spec { "struct SavedSessionManifest", { { "openPaths" }, { "activePath" }, { "tabs" }, { "activeTabId" } } };
+    SavedSessionManifest out;
+    auto optional_text = [&](Json const& item, std::optional<std::string>& field) {
+        return json_assign(field, read_json_optional<std::string>(item, source, read_json_text));
+    };
+    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+        switch (field) {
+        case 0:
+            return json_assign(out.open_paths, read_json_list<std::string>(item, source, read_json_text));
+        case 1:
+            return optional_text(item, out.active_path);
+        case 2:
+            return json_assign(out.tabs, read_json_list<SavedTabMetadata>(item, source, read_saved_tab_metadata));
+        default:
+            return optional_text(item, out.active_tab_id);
+        }
+    });
+    if (read.is_error())
+        return read.release_error();
+    return out;
+}
+
+JsonRead<SavedTabContent> read_saved_tab_content(Json const& value, JsonSource source)
+{
+    static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" } } };
+    SavedTabContent out;
+    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+        return json_assign(field == 0 ? out.text : out.saved_text, read_json_text(item, source));
+    });
+    if (read.is_error())
+        return read.release_error();
+    return out;
+}
+
+JsonRead<SavedSessionManifest> read_session_manifest_json(std::string_view text)
+{
+    auto parsed = parse_stored_json(text);
+    if (parsed.is_error())
+        return parsed.release_error();
+    return read_saved_session_manifest(parsed.value(), JsonSource::StoredText);
+}
+
+JsonRead<SavedTabContent> read_saved_tab_content_json(std::string_view text)
+{
+    auto parsed = parse_stored_json(text);
+    if (parsed.is_error())
+        return parsed.release_error();
+    return read_saved_tab_content(parsed.value(), JsonSource::StoredText);
+}
+
+}

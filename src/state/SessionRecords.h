@@ -1,0 +1,39 @@
+#pragma once
+
+// The records of the tab session store: the manifest with one entry per tab,
+// and one content file per tab with its two texts.
+
+#include "StateRecords.h"
+
+namespace pavix {
+
+// One stored tab without its texts, naming the file in `tabs` that holds them.
+struct SavedTabMetadata : TabFields {
+    std::string content_file;
+};
+
+struct SavedSessionManifest {
+    std::vector<std::string> open_paths;
+    std::optional<std::string> active_path;
+    std::vector<SavedTabMetadata> tabs;
+    std::optional<std::string> active_tab_id;
+};
+
+struct SavedTabContent {
+    std::string text;
+    std::string saved_text;
+};
+
+Json saved_tab_metadata_to_json(SavedTabMetadata const& entry);
+Json saved_session_manifest_to_json(SavedSessionManifest const& manifest);
+Json saved_tab_content_to_json(SavedTabContent const& content);
+
+JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source);
+JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, JsonSource source);
+JsonRead<SavedTabContent> read_saved_tab_content(Json const& value, JsonSource source);
+
+// Stored files' whole texts.
+JsonRead<SavedSessionManifest> read_session_manifest_json(std::string_view text);
+JsonRead<SavedTabContent> read_saved_tab_content_json(std::string_view text);
+
+}
