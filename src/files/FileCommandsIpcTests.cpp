@@ -1,0 +1,424 @@
+// The single-path and entry commands through the real pavix-ipc, on fixture
+// trees in temporary folders.
+#include "EntryCommands.h"
+#include "FilesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using namespace pavix;
+using namespace pavix::files::testing;
+using pavix::testing::IpcClient;
+
+namespace {
+
+// Expected answer: a JSON value for success or the error text.
+struct Expect {
+    bool ok;
+    std::string text;
+    static Expect value(std::string json) { return { true, std::move(json) }; }
+    static Expect error(std::string text) { return { false, std::move(text) }; }
+};
+
+void expect_reply(IpcClient::Reply const& reply, Expect const& expected, std::string const& label)
+{
+    EXPECT_EQ(reply.ok, expected.ok) << label << ": " << reply.value.dump();
+    if (expected.ok)
+        EXPECT_EQ(reply.value.dump(), expected.text) << label;
+    else
+        EXPECT_EQ(reply.error(), expected.text) << label;
+}
+
+void make_socket(std::string const& path)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+void set_modified(std::string const& path, time_t seconds, long nanoseconds)
+{
+    timespec times[2] = { { seconds, nanoseconds }, { seconds, nanoseconds } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct ReadingTree {
+    TempFolder root;
+    ReadingTree()
+    {
+        write_bytes(root / "empty.txt", "");
+        write_bytes(root / "text.txt", "h\xC3\xA9llo\r\nworld\r");
+        write_bytes(root / "bom.txt", "\xEF\xBB\xBFmarked");
+        write_bytes(root / "zero-8191.bin", std::string(8191, 'a') + '\0');
+        write_bytes(root / "zero-8192.txt", std::string(8192, 'a') + '\0' + "b");
+        write_bytes(root / "utf16.txt", std::string("\xFF\xFEh\0i\0", 6));
+        write_bytes(root / "latin1.txt", "caf\xE9");
+        fs::create_directories(root.path / "folder");
+        fs::create_symlink(root / "text.txt", root / "link-to-file");
+        fs::create_symlink(root / "folder", root / "link-to-folder");
+        fs::create_symlink(root / "missing", root / "broken-link");
+        ::mkfifo((root / "fifo").c_str(), 0600);
+        make_socket(root / "socket");
+        write_bytes(root / "old.txt", "old");
+        set_modified(root / "old.txt", -86400, 0);
+        write_bytes(root / "epoch.txt", "e");
+        set_modified(root / "epoch.txt", 0, 900000);
+        write_bytes(root / "dated.txt", "dated");
+        set_modified(root / "dated.txt", 1700000000, 123999999);
+    }
+};
+
+}
+
+TEST(SinglePathCommands, AnswerEveryKindOfPath)
+{
+    ReadingTree tree;
+    auto const& root = tree.root;
+    IpcClient client(isolated_environment(root));
+    std::string const not_a_file = "Path is not a file.";
+    std::string const missing = "No such file or directory (os error 2)";
+    struct Row {
+        char const* command;
+        std::string path;
+        Expect expected;
+    } const rows[] = {
+        { "path_kind", root / "text.txt", Expect::value("\"file\"") },
+        { "path_kind", root / "folder", Expect::value("\"directory\"") },
+        { "path_kind", root / "missing", Expect::value("\"other\"") },
+        { "path_kind", root / "link-to-file", Expect::value("\"file\"") },
+        { "path_kind", root / "link-to-folder", Expect::value("\"directory\"") },
+        { "path_kind", root / "broken-link", Expect::value("\"other\"") },
+        { "path_kind", root / "fifo", Expect::value("\"other\"") },
+        { "path_kind", root / "socket", Expect::value("\"other\"") },
+        { "path_kind", "/dev/null", Expect::value("\"other\"") },
+
+        { "file_byte_length", root / "empty.txt", Expect::value("0") },
+        { "file_byte_length", root / "link-to-file", Expect::value("14") },
+        { "file_byte_length", root / "missing", Expect::error(not_a_file) },
+        { "file_byte_length", root / "folder", Expect::error(not_a_file) },
+        { "file_byte_length", root / "fifo", Expect::error(not_a_file) },
+
+        { "file_fingerprint", root / "missing", Expect::error(missing) },
+        { "file_fingerprint", root / "broken-link", Expect::error(missing) },
+        { "file_fingerprint", root / "folder", Expect::error(not_a_file) },
+        { "file_fingerprint", root / "link-to-folder", Expect::error(not_a_file) },
+        { "file_fingerprint", root / "fifo", Expect::error(not_a_file) },
+        { "file_fingerprint", "/dev/zero", Expect::error(not_a_file) },
+        { "file_fingerprint", root / "old.txt", Expect::value(R"({"length":3,"modifiedMs":null})") },
+        { "file_fingerprint", root / "epoch.txt", Expect::value(R"({"length":1,"modifiedMs":0})") },
+        { "file_fingerprint", root / "dated.txt", Expect::value(R"({"length":5,"modifiedMs":1700000000123})") },
+
+        { "read_file_text", root / "empty.txt", Expect::value("\"\"") },
+        { "read_file_text", root / "text.txt", Expect::value("\"h\xC3\xA9llo\\r\\nworld\\r\"") },
+        { "read_file_text", root / "link-to-file", Expect::value("\"h\xC3\xA9llo\\r\\nworld\\r\"") },
+        { "read_file_text", root / "bom.txt", Expect::value("\"\xEF\xBB\xBFmarked\"") },
+        { "read_file_text", root / "zero-8191.bin", Expect::error("Binary files cannot be opened.") },
+        { "read_file_text", root / "zero-8192.txt", Expect::value("\"" + std::string(8192, 'a') + "\\u0000b\"") },
+        { "read_file_text", root / "utf16.txt", Expect::error("Binary files cannot be opened.") },
+        { "read_file_text", root / "latin1.txt", Expect::error("This file is not valid UTF-8 text.") },
+        { "read_file_text", root / "missing", Expect::error(not_a_file) },
+        { "read_file_text", root / "folder", Expect::error(not_a_file) },
+        { "read_file_text", root / "broken-link", Expect::error(not_a_file) },
+        // Neither blocks the window nor fills memory.
+        { "read_file_text", root / "fifo", Expect::error(not_a_file) },
+        { "read_file_text", root / "socket", Expect::error(not_a_file) },
+        { "read_file_text", "/dev/zero", Expect::error(not_a_file) },
+    };
+    for (auto const& row : rows)
+        expect_reply(client.call(row.command, path_args(row.path)), row.expected, std::string(row.command) + " " + row.path);
+
+    // A file that reports no size is still read to its end.
+    auto status = client.call("read_file_text", path_args("/proc/self/status"));
+    ASSERT_TRUE(status.ok) << status.error();
+    EXPECT_EQ(status.value.as_string().rfind("Name:\tpavix-ipc", 0), 0u);
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(SinglePathCommands, WriteInPlaceAndRefuseWhatIsNoFile)
+{
+    TempFolder root;
+    IpcClient client(isolated_environment(root));
+    auto write = [&](std::string const& path, std::string const& contents) {
+        Json args = path_args(path);
+        args.set("contents", contents);
+        return client.call("write_file_text", args);
+    };
+
+    // An existing file keeps its identity; a shorter text leaves no trace.
+    write_bytes(root / "doc.txt", "a much longer old content");
+    struct stat before {};
+    ::stat((root / "doc.txt").c_str(), &before);
+    EXPECT_TRUE(write(root / "doc.txt", "new\r\n\xC3\xA9").ok);
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "new\r\n\xC3\xA9");
+    struct stat after {};
+    ::stat((root / "doc.txt").c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    EXPECT_TRUE(write(root / "doc.txt", "").ok);
+    EXPECT_EQ(fs::file_size(root / "doc.txt"), 0u);
+    EXPECT_TRUE(write(root / "created.md", "").ok);
+    EXPECT_TRUE(fs::exists(root / "created.md"));
+
+    // Through a link, the target is written.
+    fs::create_symlink(root / "doc.txt", root / "doc-link");
+    EXPECT_TRUE(write(root / "doc-link", "via link").ok);
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "via link");
+
+    ::mkfifo((root / "fifo").c_str(), 0600);
+    fs::create_directories(root.path / "folder");
+    struct Row {
+        std::string path;
+        std::string error;
+    } const refused[] = {
+        { root / "no-such-folder/doc.txt", "Parent folder does not exist." },
+        { "bare-name.txt", "Parent folder does not exist." },
+        { root / "doc.txt/inside.txt", "Parent folder does not exist." },
+        // Neither blocks on a FIFO without a reader nor writes a device.
+        { root / "fifo", "Path is not a file." },
+        { "/dev/null", "Path is not a file." },
+        { root / "folder", "Is a directory (os error 21)" },
+    };
+    for (auto const& row : refused) {
+        auto reply = write(row.path, "text");
+        EXPECT_FALSE(reply.ok) << row.path;
+        EXPECT_EQ(reply.error(), row.error) << row.path;
+    }
+    EXPECT_FALSE(fs::exists(root.path / "no-such-folder"));
+    EXPECT_FALSE(fs::exists(root.path / "home/bare-name.txt"));
+    EXPECT_FALSE(fs::exists("bare-name.txt"));
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(EntryCommands, CreateFilesAndFolders)
+{
+    TempFolder root;
+    IpcClient client(isolated_environment(root));
+    auto call = [&](char const* command, std::string const& directory, std::string const& name) {
+        Json args = Json::object();
+        args.set("directory", directory);
+        args.set("name", name);
+        return client.call(command, args);
+    };
+    auto dir = root / "work";
+    fs::create_directories(dir + "/sub");
+    write_bytes(dir + "/existing.txt", "keep me");
+    fs::create_symlink(dir, root / "work-link");
+
+    struct Row {
+        char const* command;
+        std::string directory;
+        std::string name;
+        Expect expected;
+        std::string created;  // a path that exists afterwards, when the call works
+    } const rows[] = {
+        { "create_file", dir, "  padded.txt \t", Expect::value("null"), dir + "/padded.txt" },
+        { "create_file", dir, "\u3000wide\u00A0space.txt\u2003", Expect::value("null"), dir + "/wide\u00A0space.txt" },
+        { "create_file", root / "does-not-exist", "   ", Expect::error("Name is required."), "" },
+        { "create_file", dir, "", Expect::error("Name is required."), "" },
+        { "create_file", dir, "existing.txt", Expect::error("File exists (os error 17)"), "" },
+        { "create_file", dir, "sub", Expect::error("File exists (os error 17)"), "" },
+        { "create_file", dir + "/existing.txt", "x.txt", Expect::error("Path is not a directory."), "" },
+        { "create_file", root / "does-not-exist", "x.txt", Expect::error("Path is not a directory."), "" },
+        { "create_file", root / "work-link", "through-link.txt", Expect::value("null"), dir + "/through-link.txt" },
+        { "create_file", dir + "/sub", "../up.txt", Expect::value("null"), dir + "/up.txt" },
+        { "create_file", dir, root / "absolute.txt", Expect::value("null"), root / "absolute.txt" },
+        { "create_file", dir, "missing/leaf.txt", Expect::error("No such file or directory (os error 2)"), "" },
+        { "create_folder", dir, " new-folder ", Expect::value("null"), dir + "/new-folder" },
+        { "create_folder", dir, "sub/leaf", Expect::value("null"), dir + "/sub/leaf" },
+        { "create_folder", dir, "missing/leaf", Expect::error("No such file or directory (os error 2)"), "" },
+        { "create_folder", dir, "existing.txt", Expect::error("File exists (os error 17)"), "" },
+        { "create_folder", dir, "\t", Expect::error("Name is required."), "" },
+    };
+    for (auto const& row : rows) {
+        expect_reply(call(row.command, row.directory, row.name), row.expected, std::string(row.command) + " " + row.name);
+        if (!row.created.empty())
+            EXPECT_TRUE(fs::exists(row.created)) << row.created;
+    }
+    EXPECT_EQ(read_bytes(dir + "/existing.txt"), "keep me");
+    EXPECT_TRUE(fs::is_directory(dir + "/new-folder"));
+    EXPECT_TRUE(fs::is_regular_file(dir + "/padded.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/missing"));
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(EntryCommands, RenameNeverReplacesAnotherEntry)
+{
+    TempFolder root;
+    IpcClient client(isolated_environment(root));
+    auto rename = [&](std::string const& path, std::string const& name) {
+        Json args = path_args(path);
+        args.set("newName", name);
+        return client.call("rename_path", args);
+    };
+    write_bytes(root / "a.txt", "A");
+    write_bytes(root / "b.txt", "B");
+    write_bytes(root / "Readme.md", "readme");
+    fs::create_directories(root.path / "full/inside");
+    fs::create_directories(root.path / "empty");
+    fs::create_directories(root.path / "moving");
+
+    struct Row {
+        std::string path;
+        std::string name;
+        Expect expected;
+    } const rows[] = {
+        { root / "a.txt", "b.txt", Expect::error("File exists (os error 17)") },
+        { root / "moving", "empty", Expect::error("File exists (os error 17)") },
+        { root / "moving", "full", Expect::error("File exists (os error 17)") },
+        { root / "a.txt", "empty", Expect::error("File exists (os error 17)") },
+        { root / "a.txt", " \t", Expect::error("Name is required.") },
+        { "/", "x", Expect::error("Cannot rename this path.") },
+        { root / "missing.txt", "other.txt", Expect::error("No such file or directory (os error 2)") },
+        { root / "Readme.md", "README.md", Expect::value("null") },
+        { root / "a.txt", " a.txt ", Expect::value("null") },
+        { root / "moving", "  moved  ", Expect::value("null") },
+    };
+    for (auto const& row : rows)
+        expect_reply(rename(row.path, row.name), row.expected, row.path + " -> " + row.name);
+
+    EXPECT_EQ(read_bytes(root / "a.txt"), "A");
+    EXPECT_EQ(read_bytes(root / "b.txt"), "B");
+    EXPECT_TRUE(fs::is_directory(root.path / "full/inside"));
+    EXPECT_TRUE(fs::is_directory(root.path / "empty"));
+    EXPECT_TRUE(fs::is_directory(root.path / "moved"));
+    EXPECT_EQ(read_bytes(root / "README.md"), "readme");
+    EXPECT_FALSE(fs::exists(root.path / "Readme.md"));
+    EXPECT_EQ(client.finish(), 0);
+}
+
+// The rename used where the file system has no no-replace rename: called
+// directly, since the test machine's file systems all have one.
+TEST(RenameFallback, KeepsTheNoReplaceGuarantee)
+{
+    TempFolder root;
+    write_bytes(root / "a.txt", "A");
+    write_bytes(root / "b.txt", "B");
+    fs::create_directories(root.path / "dir/inside");
+    fs::create_directories(root.path / "empty");
+    fs::create_symlink(root / "a.txt", root / "link");
+    struct Row {
+        std::string source;
+        std::string target;
+        int error;
+    } const rows[] = {
+        { root / "a.txt", root / "b.txt", EEXIST },
+        { root / "dir", root / "empty", EEXIST },
+        { root / "a.txt", root / "empty", EEXIST },
+        { root / "missing", root / "free", ENOENT },
+        { root / "a.txt", root / "a-moved.txt", 0 },
+        { root / "dir", root / "dir-moved", 0 },
+        { root / "link", root / "link-moved", 0 },
+    };
+    for (auto const& row : rows)
+        EXPECT_EQ(files::rename_without_replacing_fallback(row.source, row.target), row.error) << row.source << " -> " << row.target;
+    EXPECT_EQ(read_bytes(root / "a-moved.txt"), "A");
+    EXPECT_EQ(read_bytes(root / "b.txt"), "B");
+    EXPECT_FALSE(fs::exists(root.path / "a.txt"));
+    EXPECT_TRUE(fs::is_directory(root.path / "dir-moved/inside"));
+    EXPECT_TRUE(fs::is_directory(root.path / "empty"));
+    EXPECT_TRUE(fs::is_symlink(root.path / "link-moved"));
+    EXPECT_EQ(fs::read_symlink(root.path / "link-moved"), root.path / "a.txt");
+}
+
+TEST(EntryCommands, DeleteNeverFollowsLinks)
+{
+    TempFolder root;
+    IpcClient client(isolated_environment(root));
+    auto remove = [&](std::string const& path) { return client.call("delete_path", path_args(path)); };
+
+    write_bytes(root / "outside/precious.txt", "keep");
+    write_bytes(root / "tree/a/b/file.txt", "x");
+    write_bytes(root / "tree/top.txt", "x");
+    fs::create_symlink(root / "outside", root / "tree/a/link-to-outside");
+    fs::create_symlink(root / "outside/precious.txt", root / "tree/link-to-file");
+    fs::create_symlink(root / "nowhere", root / "tree/a/b/broken");
+    ::mkfifo((root / "tree/a/fifo").c_str(), 0600);
+    // Deeper than a recursion would like.
+    std::string deep = root / "tree/deep";
+    for (int i = 0; i < 200; ++i)
+        deep += "/d";
+    fs::create_directories(deep);
+    write_bytes(deep + "/leaf.txt", "leaf");
+
+    EXPECT_TRUE(remove(root / "tree").ok);
+    EXPECT_FALSE(fs::exists(root.path / "tree"));
+    EXPECT_EQ(read_bytes(root / "outside/precious.txt"), "keep");
+
+    // A link to a folder at the top goes as a link.
+    fs::create_symlink(root / "outside", root / "top-link");
+    EXPECT_TRUE(remove(root / "top-link").ok);
+    EXPECT_FALSE(fs::is_symlink(root.path / "top-link"));
+    EXPECT_EQ(read_bytes(root / "outside/precious.txt"), "keep");
+
+    fs::create_symlink(root / "nowhere", root / "broken");
+    ::mkfifo((root / "fifo").c_str(), 0600);
+    write_bytes(root / "file.txt", "x");
+    struct Row {
+        std::string path;
+        Expect expected;
+    } const rows[] = {
+        { root / "broken", Expect::error("Path does not exist.") },
+        { root / "missing", Expect::error("Path does not exist.") },
+        { root / "file.txt", Expect::value("null") },
+        { root / "fifo", Expect::value("null") },
+    };
+    for (auto const& row : rows)
+        expect_reply(remove(row.path), row.expected, row.path);
+    EXPECT_TRUE(fs::is_symlink(root.path / "broken"));
+    EXPECT_FALSE(fs::exists(root.path / "file.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root.path / "fifo")));
+    EXPECT_EQ(client.finish(), 0);
+}
+
+namespace {
+
+std::vector<Json> spawned(IpcClient const& client)
+{
+    std::vector<Json> out;
+    for (auto const& line : client.other_lines())
+        if (auto const* argv = line.get("spawn"))
+            out.push_back(*argv);
+    return out;
+}
+
+}
+
+TEST(EntryCommands, RevealThroughFileManagerOrOpener)
+{
+    TempFolder root;
+    write_bytes(root / "my docs/a,b é.txt", "x");
+    std::string file = root / "my docs/a,b é.txt";
+    std::string folder = root / "my docs";
+    std::string encoded_folder = "file://" + (root / "") + "my%20docs";
+
+    {
+        IpcClient client(isolated_environment(root, { { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent" } }));
+        EXPECT_TRUE(client.call("reveal_in_explorer", path_args(file)).ok);
+        EXPECT_TRUE(client.call("reveal_in_explorer", path_args(folder)).ok);
+        auto missing = client.call("reveal_in_explorer", path_args(root / "missing"));
+        EXPECT_EQ(missing.error(), "Path does not exist.");
+        auto calls = spawned(client);
+        ASSERT_EQ(calls.size(), 2u);
+        std::string common = R"(["dbus-send","--session","--type=method_call","--dest=org.freedesktop.FileManager1","/org/freedesktop/FileManager1",)";
+        EXPECT_EQ(calls[0].dump(),
+            common + R"("org.freedesktop.FileManager1.ShowItems","array:string:)" + encoded_folder + R"(/a%2Cb%20%C3%A9.txt","string:"])");
+        EXPECT_EQ(calls[1].dump(), common + R"("org.freedesktop.FileManager1.ShowFolders","array:string:)" + encoded_folder + R"(","string:"])");
+        EXPECT_EQ(client.finish(), 0);
+    }
+    {
+        IpcClient client(isolated_environment(root, { { "PAVIX_OPENER", "/opt/test/opener" } }));
+        EXPECT_TRUE(client.call("reveal_in_explorer", path_args(file)).ok);
+        EXPECT_TRUE(client.call("reveal_in_explorer", path_args(folder)).ok);
+        auto calls = spawned(client);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].dump(), Json(Json::Array { Json("/opt/test/opener"), Json(folder) }).dump());
+        EXPECT_EQ(calls[1].dump(), Json(Json::Array { Json("/opt/test/opener"), Json(folder) }).dump());
+        EXPECT_EQ(client.finish(), 0);
+    }
+}
