@@ -46,3 +46,42 @@ export function emit(event: string, payload?: unknown): Promise<void> {
 export function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
   return bridge().emitTo(label, event, payload);
 }
+
+/// Whether the page runs inside the application (and not as a plain page).
+export function hostAvailable(): boolean {
+  return typeof window !== "undefined" && !!window.__PAVIX__;
+}
+
+export interface PhysicalSize {
+  width: number;
+  height: number;
+}
+
+export interface PhysicalPosition {
+  x: number;
+  y: number;
+}
+
+/// The framework's window queries and operations on this window (or another by label).
+export const currentWindow = {
+  isMinimized: (label?: string) => call<boolean>("window|is_minimized", label ? { label } : {}),
+  isMaximized: (label?: string) => call<boolean>("window|is_maximized", label ? { label } : {}),
+  isFocused: (label?: string) => call<boolean>("window|is_focused", label ? { label } : {}),
+  innerSize: (label?: string) => call<PhysicalSize>("window|inner_size", label ? { label } : {}),
+  outerSize: (label?: string) => call<PhysicalSize>("window|outer_size", label ? { label } : {}),
+  outerPosition: (label?: string) => call<PhysicalPosition>("window|outer_position", label ? { label } : {}),
+};
+
+/// Events the host sends to this window about itself.
+export interface WindowEventPayloads {
+  "window-resized": PhysicalSize;
+  "window-moved": PhysicalPosition;
+  "window-focus": { focused: boolean };
+}
+
+export function listenWindow<E extends keyof WindowEventPayloads>(
+  event: E,
+  handler: (payload: WindowEventPayloads[E]) => void,
+): Promise<() => void> {
+  return listen<WindowEventPayloads[E]>(event, handler);
+}

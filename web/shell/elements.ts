@@ -13,3 +13,14 @@ export function bySelector<T extends Element = HTMLElement>(selector: string): T
   if (!element) throw new Error(`The page has no element ${selector}.`);
   return element as T;
 }
+
+let dropPlaceholder: HTMLDivElement | null = null;
+
+/// The one placeholder the tab strip shows where a dragged tab would land.
+export function tabDropPlaceholder(): HTMLDivElement {
+  if (!dropPlaceholder) {
+    dropPlaceholder = document.createElement("div");
+    dropPlaceholder.className = "tab-drop-placeholder";
+  }
+  return dropPlaceholder;
+}
