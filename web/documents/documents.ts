@@ -1,0 +1,398 @@
+/// The window's documents: the tab list and its operations (create, switch,
+/// close, reorder, drop), the status bar of the active record, and the one
+/// instance of each documents service (files, changes on disk, session).
+import { call } from "../host/host.ts";
+import { isMainWindow } from "../shell/page-state.ts";
+import { closePopover, isPopoverOpen } from "../shell/popovers.ts";
+import { t, text } from "../shell/texts.ts";
+import { documentEditor, type ViewSnapshot } from "./editor-link.ts";
+import { ExternalChangeMonitor, type ExternalChange } from "./external-change.ts";
+import { FingerprintCache } from "./fingerprints.ts";
+import { documentHooks } from "./hooks.ts";
+import { PendingChoice, renderFeaturesFor, type OpenMode } from "./large-file.ts";
+import { DocumentFiles } from "./opening.ts";
+import { SessionSaver } from "./session.ts";
+import { TabList } from "./tab-list.ts";
+import { isTabDirty, newTabRecord, tabDisplayName, type TabRecord } from "./tab-record.ts";
+import { encodingFromSelect, encodingLabel, lineEndingFromSelect, lineEndingLabel, lineEndingValue } from "./text-format.ts";
+import { extensionOf } from "../editor/language.ts";
+
+/// The strip's drawing, put in place by the tab strip module.
+export const stripView = {
+  render(statusOnly = false): void {},
+  updateDirtyDot(record: TabRecord): void {},
+  markActiveTab(id: string | null): void {},
+  afterSwitch(): void {},
+};
+
+/// The two prompts, put in place by the prompts module.
+export const promptView = {
+  showExternalChange(change: ExternalChange): void {},
+  hideExternalChange(): void {},
+  askLargeFileMode(path: string, size: number): Promise<OpenMode | null> {
+    return Promise.resolve(null);
+  },
+};
+
+export const largeFileChoice = new PendingChoice<OpenMode>();
+
+export const tabs = new TabList();
+export const knownFingerprints = new FingerprintCache();
+
+function logFailure(message: string, error?: unknown): void {
+  if (error === undefined) console.error(message);
+  else console.error(message, error);
+}
+
+export function activeTab(): TabRecord | undefined {
+  return tabs.active();
+}
+
+export function isMarkdownRecord(record: TabRecord): boolean {
+  return record.path !== null && extensionOf(record.path) === "md";
+}
+
+export function displayName(record: TabRecord): string {
+  return tabDisplayName(record, documentHooks.guideTitle());
+}
+
+export const session = new SessionSaver({
+  isMainWindow,
+  tabs: () => tabs.tabs,
+  activeTabId: () => tabs.activeTabId,
+  captureActiveView: () => captureActiveView(),
+  call: (command, args) => call(command, args),
+  log: logFailure,
+  setTimer: (callback, ms) => setTimeout(callback, ms),
+  clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+});
+
+export function scheduleSessionSave(): void {
+  session.scheduleSessionSave();
+}
+
+export const files: DocumentFiles = new DocumentFiles(
+  {
+    call: (command, args) => call(command, args),
+    openDialog: (options) => call("dialog|open", options),
+    saveDialog: (defaultPath) => askPlatformSavePath(defaultPath),
+    alert: (message) => window.alert(message),
+    log: logFailure,
+    shownByOtherWindow: (path) => documentHooks.showInOtherWindow(path),
+    askLargeFileMode: (path, size) => promptView.askLargeFileMode(path, size),
+    binaryFileText: () => t("binaryFileBlocked"),
+    showLoader: () => documentEditor().showLoader(),
+    hideLoader: () => documentEditor().hideLoader(),
+  },
+  {
+    tabs,
+    activateTab: (id) => activateTab(id),
+    addRecord: (record) => addRecord(record),
+    syncActiveFromEditor: (record) => documentEditor().syncFromEditor(record),
+    previewShowing: (record) => documentHooks.previewShowing(record),
+    captureViewSnapshot: () => documentEditor().viewSnapshot(),
+    restoreViewSnapshot: (record, snapshot) => restoreViewSnapshot(record, snapshot as ViewSnapshot),
+    afterSave: (record, pathChanged) => {
+      if (pathChanged) {
+        documentHooks.dropDiagnostics(record);
+        stripView.render();
+        documentEditor().renderNow();
+      } else {
+        stripView.updateDirtyDot(record);
+      }
+      refreshStatusBar();
+    },
+    scheduleSessionSave,
+  },
+  knownFingerprints,
+);
+
+/// The save dialog: the back end's on Windows, the dialog plugin's elsewhere.
+function askPlatformSavePath(defaultPath: string): Promise<unknown> {
+  if (navigator.platform.toLowerCase().startsWith("win")) return call("choose_save_path", { defaultPath });
+  return call("dialog|save", { defaultPath, filters: [{ name: "Text", extensions: ["txt", "md", "log"] }] });
+}
+
+export const externalChanges = new ExternalChangeMonitor(
+  {
+    fingerprint: (path) => call("file_fingerprint", { path }),
+    readText: (path) => call("read_file_text", { path }),
+    findTab: (id) => tabs.find(id),
+    activeTab: () => tabs.active(),
+    isSaving: (id) => files.saving.has(id),
+    compareOpen: () => documentHooks.compareActive(),
+    showPrompt: (change) => promptView.showExternalChange(change),
+    hidePrompt: () => promptView.hideExternalChange(),
+    activateTab: (id) => activateTab(id),
+    replaceText: (record, newText) => {
+      documentEditor().replaceText(record, newText);
+      documentHooks.dropDiagnostics(record);
+    },
+    refreshTab: (record) => {
+      stripView.updateDirtyDot(record);
+      if (record.id === tabs.activeTabId) refreshTabStatus(record);
+    },
+    scheduleSessionSave,
+    focusEditor: () => documentEditor().focus(),
+    openCompare: (record, change) => documentHooks.openCompareForChange(record, change),
+    log: logFailure,
+    setTimer: (callback, ms) => setTimeout(callback, ms),
+  },
+  knownFingerprints,
+);
+
+/// The view snapshot of a save, applied again until layout work has settled.
+function restoreViewSnapshot(record: TabRecord, snapshot: ViewSnapshot): void {
+  const apply = () => {
+    if (tabs.activeTabId !== record.id || documentHooks.previewShowing(record)) return;
+    documentEditor().applyViewSnapshot(record, snapshot);
+  };
+  apply();
+  setTimeout(apply, 0);
+  requestAnimationFrame(() => {
+    apply();
+    requestAnimationFrame(apply);
+  });
+  setTimeout(apply, 180);
+}
+
+export function captureActiveView(): void {
+  const record = tabs.active();
+  if (record && !record.markdownGuide) documentEditor().captureView(record);
+}
+
+function leaveActive(): void {
+  const record = tabs.active();
+  if (record) documentEditor().leaveTab(record);
+}
+
+function applyLightMode(record: TabRecord | undefined): void {
+  const area = document.querySelector<HTMLElement>(".editor-area");
+  if (area) area.dataset.lightweightMode = String(!renderFeaturesFor(record, true).syntaxColouring && !!record);
+}
+
+function enter(record: TabRecord): void {
+  applyLightMode(record);
+  documentEditor().enterTab(record);
+}
+
+/// Adds a new record at the end (or right after the active one for the guide tab) and activates it.
+export function addRecord(record: TabRecord, afterActive = false): void {
+  leaveActive();
+  if (afterActive) tabs.insertAfter(record, tabs.activeTabId);
+  else tabs.append(record);
+  tabs.activeTabId = record.id;
+  enter(record);
+  stripView.render();
+}
+
+export function newUntitledTab(asGuide = false): TabRecord {
+  const record = newTabRecord();
+  if (asGuide) record.markdownGuide = { scrollTop: 0, sourceTabId: tabs.activeTabId };
+  addRecord(record, asGuide);
+  return record;
+}
+
+// A click's switch waits two frames (so the highlight and the loader paint
+// first) unless the editor keeps a ready view of the record.
+let pendingSwitch: { id: string; frame: number } | null = null;
+
+export function pendingSwitchId(): string | null {
+  return pendingSwitch?.id ?? null;
+}
+
+export function cancelPendingSwitch(remark = true): void {
+  if (pendingSwitch) {
+    cancelAnimationFrame(pendingSwitch.frame);
+    pendingSwitch = null;
+    documentEditor().hideLoader();
+  }
+  if (remark) stripView.markActiveTab(tabs.activeTabId);
+}
+
+export function requestTabSwitch(id: string): void {
+  const record = tabs.find(id);
+  if (!record || id === tabs.activeTabId) {
+    cancelPendingSwitch(true);
+    return;
+  }
+  cancelPendingSwitch(false);
+  stripView.markActiveTab(id);
+  if (documentEditor().hasKeptView(record)) {
+    activateTab(id);
+    return;
+  }
+  documentEditor().showLoader();
+  const outer = requestAnimationFrame(() => {
+    if (pendingSwitch?.id !== id) return;
+    pendingSwitch.frame = requestAnimationFrame(() => {
+      if (pendingSwitch?.id !== id) return;
+      pendingSwitch = null;
+      activateTab(id);
+    });
+  });
+  pendingSwitch = { id, frame: outer };
+}
+
+export function activateTab(id: string): void {
+  const record = tabs.find(id);
+  if (!record || id === tabs.activeTabId) {
+    cancelPendingSwitch(true);
+    return;
+  }
+  cancelPendingSwitch(false);
+  leaveActive();
+  tabs.activeTabId = id;
+  enter(record);
+  stripView.markActiveTab(id);
+  refreshStatusBar();
+  requestAnimationFrame(() => stripView.afterSwitch());
+  documentHooks.markActiveTreeRows();
+  scheduleSessionSave();
+}
+
+/// Everything a closed record leaves behind is dropped.
+function releaseRecords(released: TabRecord[], activeReleased: boolean): void {
+  const ids = new Set(released.map((record) => record.id));
+  documentEditor().releaseTabs(ids, activeReleased);
+  for (const record of released) documentHooks.dropDiagnostics(record);
+  externalChanges.releaseTabs(ids);
+  session.releaseTabs(ids);
+  for (const record of released) if (record.path !== null) files.forgetFileState(record.path);
+  documentHooks.releaseCompare(ids);
+  if (!documentHooks.compareActive()) externalChanges.showNextExternalChange();
+}
+
+async function afterRemoval(wasActive: boolean): Promise<void> {
+  if (tabs.length === 0) {
+    stripView.render();
+    if (await documentHooks.otherEditorWindowOpen()) documentHooks.closeThisWindow();
+    return;
+  }
+  if (wasActive) {
+    const record = tabs.active();
+    if (record) enter(record);
+  }
+  stripView.render();
+}
+
+export function closeTab(id: string): boolean {
+  const record = tabs.find(id);
+  if (!record) return false;
+  if (isTabDirty(record) && !window.confirm(`${displayName(record)} has unsaved changes. Close it?`)) return false;
+  removeTab(id);
+  return true;
+}
+
+export function removeTab(id: string): void {
+  const removed = tabs.remove(id);
+  if (!removed) return;
+  releaseRecords([removed.record], removed.wasActive);
+  void afterRemoval(removed.wasActive);
+}
+
+export function moveTab(id: string, targetId: string, after: boolean): void {
+  if (tabs.move(id, targetId, after)) stripView.render();
+}
+
+/// Releases, without asking, every record at or under a deleted path.
+export function dropTabsUnderPath(path: string): void {
+  const doomed = tabs.recordsUnderPath(path);
+  if (doomed.length === 0) return;
+  const activeWent = doomed.some((record) => record.id === tabs.activeTabId);
+  for (const record of doomed) tabs.remove(record.id);
+  if (activeWent) tabs.activeTabId = tabs.tabs[0]?.id ?? null;
+  releaseRecords(doomed, activeWent);
+  if (activeWent) {
+    const record = tabs.active();
+    if (record) enter(record);
+  }
+  stripView.render();
+  scheduleSessionSave();
+}
+
+function byId<T extends HTMLElement>(id: string): T | null {
+  return document.getElementById(id) as T | null;
+}
+
+function setDisabled(id: string, disabled: boolean): void {
+  const element = byId<HTMLButtonElement>(id);
+  if (element) element.disabled = disabled;
+}
+
+function countText(record: TabRecord): string {
+  const body = record.markdownGuide ? documentHooks.guideTitle() : record.text;
+  let rows = 1;
+  for (let index = body.indexOf("\n"); index >= 0; index = body.indexOf("\n", index + 1)) rows += 1;
+  const values = { rows, chars: body.length };
+  return record.lightweightMode
+    ? text("status", "rowsCharsLight", { ...values, mode: t("lightweightModeStatus") })
+    : text("status", "rowsChars", values);
+}
+
+/// The status fields of the active record, leaving the editor alone.
+export function refreshTabStatus(record: TabRecord | undefined = tabs.active()): void {
+  if (!record || record.id !== tabs.activeTabId) return;
+  const path = byId("file-path");
+  if (path) path.textContent = record.markdownGuide ? displayName(record) : (record.path ?? text("status", "noFileSelected"));
+  const count = byId("document-count");
+  if (count) count.textContent = countText(record);
+  const encoding = byId("document-encoding");
+  if (encoding) encoding.textContent = encodingLabel(record.encoding);
+  const lineEnding = byId("document-line-ending");
+  if (lineEnding) lineEnding.textContent = lineEndingLabel(record.lineEnding);
+  const encodingSelect = byId<HTMLSelectElement>("encoding-select");
+  if (encodingSelect) encodingSelect.value = record.encoding;
+  const lineEndingSelect = byId<HTMLSelectElement>("line-ending-select");
+  if (lineEndingSelect) lineEndingSelect.value = lineEndingValue(record.lineEnding);
+  const guide = !!record.markdownGuide;
+  for (const id of ["save-file", "save-file-as", "format-status-button"]) setDisabled(id, guide);
+  if (guide) hideFormatPanel();
+  documentHooks.refreshDiagnosticsStatus(record);
+}
+
+export function refreshStatusBar(): void {
+  const record = tabs.active();
+  const empty = String(!record);
+  document.querySelector<HTMLElement>(".tabbar")?.setAttribute("data-empty", empty);
+  document.querySelector<HTMLElement>(".editor-area")?.setAttribute("data-empty", empty);
+  applyLightMode(record);
+  if (record) {
+    refreshTabStatus(record);
+    return;
+  }
+  const set = (id: string, value: string) => {
+    const element = byId(id);
+    if (element) element.textContent = value;
+  };
+  set("file-path", text("status", "openOrDrop"));
+  set("document-count", text("status", "rowsChars", { rows: 0, chars: 0 }));
+  set("document-encoding", "UTF-8");
+  set("document-line-ending", "LF");
+  for (const id of ["save-file", "save-file-as", "format-status-button"]) setDisabled(id, true);
+  hideFormatPanel();
+  documentEditor().showEmpty();
+  documentHooks.refreshDiagnosticsStatus(null);
+}
+
+export function hideFormatPanel(): void {
+  if (isPopoverOpen("formatPanel")) closePopover("formatPanel");
+}
+
+/// The encoding and line-ending selects: only the record's target format changes.
+export function changeActiveFormat(select: "encoding" | "line-ending", value: string): void {
+  const record = tabs.active();
+  if (!record) return;
+  if (select === "encoding") record.encoding = encodingFromSelect(value);
+  else record.lineEnding = lineEndingFromSelect(value);
+  stripView.render();
+  refreshStatusBar();
+  scheduleSessionSave();
+}
+
+/// An edit of the active record's text (from the editor core or the stand-in).
+export function tabTextChanged(record: TabRecord): void {
+  stripView.updateDirtyDot(record);
+  refreshTabStatus(record);
+  scheduleSessionSave();
+}
