@@ -1,0 +1,150 @@
+#include "BridgeScript.h"
+
+#include <base/Json.h>
+
+namespace pavix::host::gtk {
+
+namespace {
+
+// Calls go out as "pavix-bridge-call" events whose detail is the JSON text
+// {id, cmd, args} (args being the argument object's own JSON text) or
+// {id, cmd, raw: true} for a byte body. Answers come back as
+// "pavix-bridge-reply" events: "<id>:1<json>" resolves, "<id>:0<json text>"
+// rejects with the text.
+constexpr char const* PAGE_SCRIPT = R"JS(
+(() => {
+  if (window.__PAVIX__) return;
+  const pending = new Map();
+  const handlers = new Map();
+  let nextCall = 1;
+  function invoke(cmd, args) {
+    return new Promise((resolve, reject) => {
+      const id = nextCall++;
+      let detail;
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+        detail = JSON.stringify({ id, cmd: String(cmd), raw: true });
+      } else {
+        let text;
+        try {
+          text = JSON.stringify(args === undefined ? {} : args);
+        } catch (error) {
+          reject(String(error));
+          return;
+        }
+        detail = JSON.stringify({ id, cmd: String(cmd), args: text === undefined ? "null" : text });
+      }
+      pending.set(id, { resolve, reject });
+      document.dispatchEvent(new CustomEvent("pavix-bridge-call", { detail }));
+    });
+  }
+  document.addEventListener("pavix-bridge-reply", (event) => {
+    const text = event.detail;
+    if (typeof text !== "string") return;
+    const colon = text.indexOf(":");
+    const id = Number(text.slice(0, colon));
+    const entry = pending.get(id);
+    if (!entry) return;
+    pending.delete(id);
+    let value;
+    try {
+      value = JSON.parse(text.slice(colon + 2));
+    } catch (error) {
+      entry.reject(String(error));
+      return;
+    }
+    if (text[colon + 1] === "1") entry.resolve(value);
+    else entry.reject(value);
+  });
+  async function listen(event, handler) {
+    let set = handlers.get(event);
+    if (!set) {
+      set = new Set();
+      handlers.set(event, set);
+    }
+    const entry = { handler };
+    set.add(entry);
+    if (set.size === 1) await invoke("event|listen", { event });
+    return () => {
+      const current = handlers.get(event);
+      if (!current || !current.delete(entry)) return;
+      if (current.size === 0) {
+        handlers.delete(event);
+        invoke("event|unlisten", { event }).catch(() => {});
+      }
+    };
+  }
+  Object.defineProperty(window, "__PAVIX__", {
+    value: Object.freeze({
+      windowLabel: __LABEL__,
+      invoke,
+      listen,
+      emit: (event, payload) => invoke("event|emit", { event, payload: payload === undefined ? null : payload }),
+      emitTo: (target, event, payload) => invoke("event|emit_to", { target, event, payload: payload === undefined ? null : payload }),
+      __deliver(event, payload) {
+        const set = handlers.get(event);
+        if (!set) return;
+        for (const entry of [...set]) {
+          try {
+            entry.handler(payload);
+          } catch (error) {
+            console.error(error);
+          }
+        }
+      },
+    }),
+  });
+})();
+)JS";
+
+constexpr char const* RELAY_SCRIPT = R"JS(
+(() => {
+  if (window.top !== window || location.origin !== __ORIGIN__) return;
+  const channel = window.webkit.messageHandlers.__HANDLER__;
+  function answer(id, reply) {
+    document.dispatchEvent(new CustomEvent("pavix-bridge-reply", { detail: id + ":" + reply }));
+  }
+  document.addEventListener("pavix-bridge-call", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    let call;
+    try {
+      call = JSON.parse(detail);
+    } catch {
+      return;
+    }
+    const id = Number(call.id);
+    channel
+      .postMessage({ cmd: String(call.cmd), args: call.raw ? "" : String(call.args), raw: !!call.raw })
+      .then(
+        (reply) => answer(id, String(reply)),
+        (error) => answer(id, "0" + JSON.stringify(String((error && error.message) || error))),
+      );
+  });
+})();
+)JS";
+
+std::string replace_all(std::string text, std::string const& what, std::string const& with)
+{
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+}
+
+std::string page_bridge_script(std::string const& window_label)
+{
+    return replace_all(PAGE_SCRIPT, "__LABEL__", json_quote(window_label));
+}
+
+std::string relay_script()
+{
+    return replace_all(replace_all(RELAY_SCRIPT, "__ORIGIN__", json_quote(APP_ORIGIN)), "__HANDLER__", BRIDGE_HANDLER);
+}
+
+std::string event_delivery_script(std::string const& event, std::string const& payload_json)
+{
+    return "window.__PAVIX__&&window.__PAVIX__.__deliver(" + json_quote(event) + "," + payload_json + ");";
+}
+
+}

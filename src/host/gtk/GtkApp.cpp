@@ -1,0 +1,820 @@
+#include "GtkAppInternal.h"
+
+#include "BridgeScript.h"
+
+#include <base/ErrorText.h>
+#include <host/Capability.h>
+#include <shell/ArgDecoder.h>
+#include <shell/Dispatcher.h>
+
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" uint8_t const pavix_window_icon_rgba[];
+
+namespace pavix::host {
+
+namespace {
+
+std::thread::id s_main_thread;
+
+constexpr int ICON_SIZE = 32;
+constexpr size_t BENCH_MAX_BYTES = 64u << 20;
+
+// Creates every missing folder of `path` with mode 0700.
+void make_private_folders(std::filesystem::path const& path)
+{
+    std::filesystem::path current;
+    for (auto const& part : path) {
+        current /= part;
+        ::mkdir(current.c_str(), 0700);
+    }
+}
+
+bool is_app_url(std::string_view uri)
+{
+    std::string_view origin = gtk::APP_ORIGIN;
+    if (uri.substr(0, origin.size()) != origin)
+        return false;
+    auto rest = uri.substr(origin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+// The page's address for a window: the app's own pages only, relative
+// addresses taken from the site root.
+Result<std::string> window_url(std::string const& url)
+{
+    if (is_app_url(url))
+        return url;
+    if (url.find("://") != std::string::npos || url.rfind("about:", 0) == 0 || url.rfind("data:", 0) == 0
+        || url.rfind("javascript:", 0) == 0 || url.rfind("file:", 0) == 0)
+        return Error { "a window may only show the app's own pages, not " + url };
+    std::string path = url;
+    while (!path.empty() && path.front() == '/')
+        path.erase(path.begin());
+    return std::string(gtk::APP_ORIGIN) + "/" + path;
+}
+
+bool valid_label(std::string_view label)
+{
+    if (label.empty())
+        return false;
+    for (char c : label) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+extern "C" {
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    auto pending = std::shared_ptr<PendingReply>(new PendingReply(reply, jsc_value_get_context(value)), [](PendingReply* p) {
+        if (std::this_thread::get_id() == s_main_thread) {
+            delete p;
+            return;
+        }
+        g_idle_add(+[](gpointer d) -> gboolean {
+            delete static_cast<PendingReply*>(d);
+            return G_SOURCE_REMOVE;
+        }, p);
+    });
+    window->app->handle_message(*window, value, std::move(pending));
+    return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    return window->app->allow_navigation(decision, type) ? FALSE : TRUE;
+}
+
+// window.open and target=_blank links: refused.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
+{
+    return nullptr;
+}
+
+void on_view_close(WebKitWebView*, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    gtk_widget_destroy(GTK_WIDGET(window->window));
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    // A new document starts without listeners.
+    if (event == WEBKIT_LOAD_COMMITTED)
+        static_cast<GtkWindowEntry*>(data)->listeners.clear();
+}
+
+gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    window->app->track_geometry(*window);
+    return FALSE;
+}
+
+gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    Json payload = Json::object();
+    payload.set("focused", event->in != 0);
+    window->app->emit_to_window(*window, "window-focus", payload);
+    return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    window->app->emit_to_window(*window, "window-close-requested", Json::object());
+    return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    window->app->window_destroyed(window);
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
+{
+    static_cast<GtkApp::Impl*>(data)->serve_scheme(request);
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data)
+{
+    auto* app = static_cast<GtkApp::Impl*>(data);
+    auto* main = app->find("main");
+    return main ? main->view : nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, APP_NAME);
+    webkit_application_info_set_version(info, 1, 3, 1);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+gboolean on_stop_signal(gpointer data)
+{
+    auto* app = static_cast<GtkApp::Impl*>(data);
+    // Closing the windows lets the web views end cleanly, so storage is written.
+    std::vector<GtkWindow*> open;
+    for (auto& [label, window] : app->windows)
+        open.push_back(window->window);
+    for (auto* window : open)
+        gtk_widget_destroy(GTK_WIDGET(window));
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+}
+}
+
+}
+
+bool open_display(int* argc, char*** argv)
+{
+    gdk_set_allowed_backends("x11");
+    // GTK prints its own complaint when no display opens; the caller writes
+    // the one line the user sees instead.
+    int saved = ::dup(STDERR_FILENO);
+    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null_fd >= 0)
+        ::dup2(null_fd, STDERR_FILENO);
+    bool opened = gtk_init_check(argc, argv);
+    if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    if (null_fd >= 0)
+        ::close(null_fd);
+    return opened;
+}
+
+PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : m_reply(webkit_script_message_reply_ref(reply))
+    , m_context(JSC_CONTEXT(g_object_ref(context)))
+{
+}
+
+PendingReply::~PendingReply()
+{
+    if (!m_answered)
+        answer(false, json_quote("the call was dropped before it was answered"));
+    webkit_script_message_reply_unref(m_reply);
+    g_object_unref(m_context);
+}
+
+void PendingReply::answer(bool ok, std::string const& json)
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    std::string text = (ok ? "1" : "0") + json;
+    // JSON text never holds a raw NUL, so the C string form carries it whole.
+    JSCValue* value = jsc_value_new_string(m_context, text.c_str());
+    webkit_script_message_reply_return_value(m_reply, value);
+    g_object_unref(value);
+}
+
+GtkApp::Impl::Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options)
+    : app(app)
+    , dispatcher(dispatcher)
+    , assets(assets)
+    , options(options)
+    , scope(FsScope::home_scope(app.home_dir()))
+    , dialogs(app.settings().get_or("dialog.script", ""), app.settings().get_or("dialog.log", ""))
+    , bench(app.settings().get_or("bench", "") == "1")
+    , main_thread(std::this_thread::get_id())
+{
+    s_main_thread = main_thread;
+    icon = gdk_pixbuf_new_from_data(pavix_window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, ICON_SIZE, ICON_SIZE, ICON_SIZE * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icon);
+    create_context();
+}
+
+GtkApp::Impl::~Impl()
+{
+    taking_jobs = false;
+    std::vector<GtkWindow*> open;
+    for (auto& [label, window] : windows)
+        open.push_back(window->window);
+    for (auto* window : open)
+        gtk_widget_destroy(GTK_WIDGET(window));
+    if (context)
+        g_object_unref(context);
+    if (icon)
+        g_object_unref(icon);
+}
+
+GtkWindowEntry* GtkApp::Impl::find(std::string_view label)
+{
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+GtkWindowEntry const* GtkApp::Impl::find(std::string_view label) const
+{
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+int GtkApp::Impl::scale_of(GtkWindowEntry const& window) const
+{
+    return gtk_compat::scale_factor(GTK_WIDGET(window.window));
+}
+
+void GtkApp::Impl::create_context()
+{
+    // One context for every window: one origin, one local storage, kept
+    // under the application's data folder so it survives restarts.
+    auto base = app_data_dir() / "webview";
+    make_private_folders(base / "data");
+    make_private_folders(base / "cache");
+    auto* manager = webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(), "base-cache-directory",
+        (base / "cache").c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+
+    webkit_web_context_register_uri_scheme(context, "pavix", on_scheme_request, this, nullptr);
+    auto* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "pavix");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "pavix");
+
+    if (options.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+}
+
+Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
+{
+    if (!valid_label(spec.label))
+        return Error { "window labels may hold only letters, digits, -, /, : and _, not \"" + spec.label + "\"" };
+    if (find(spec.label))
+        return Error { "a window with the label " + spec.label + " already exists" };
+    auto url = TRY(window_url(spec.url));
+
+    auto entry = std::make_unique<GtkWindowEntry>();
+    entry->app = this;
+    entry->label = spec.label;
+
+    entry->content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(entry->content, gtk::BRIDGE_HANDLER, gtk::BRIDGE_WORLD);
+    g_signal_connect(entry->content, (std::string("script-message-with-reply-received::") + gtk::BRIDGE_HANDLER).c_str(),
+        G_CALLBACK(on_script_message), entry.get());
+    auto page_script = gtk::page_bridge_script(spec.label);
+    auto* page = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        nullptr, nullptr);
+    webkit_user_content_manager_add_script(entry->content, page);
+    webkit_user_script_unref(page);
+    auto relay = gtk::relay_script();
+    auto* relay_script = webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, gtk::BRIDGE_WORLD, nullptr, nullptr);
+    webkit_user_content_manager_add_script(entry->content, relay_script);
+    webkit_user_script_unref(relay_script);
+
+    entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", entry->content,
+        "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(entry->content);
+    auto* settings = webkit_web_view_get_settings(entry->view);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (app.settings().get_or("webview.devtools", "") == "1")
+        webkit_settings_set_enable_developer_extras(settings, TRUE);
+    if (app.settings().get_or("webview.console", "") == "1")
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    g_signal_connect(entry->view, "decide-policy", G_CALLBACK(on_decide_policy), entry.get());
+    g_signal_connect(entry->view, "create", G_CALLBACK(on_create), entry.get());
+    g_signal_connect(entry->view, "close", G_CALLBACK(on_view_close), entry.get());
+    g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+
+    entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(entry->window, spec.title.c_str());
+    gtk_window_set_default_size(entry->window, spec.width, spec.height);
+    if (spec.min_width || spec.min_height) {
+        GdkGeometry hints {};
+        hints.min_width = spec.min_width.value_or(1);
+        hints.min_height = spec.min_height.value_or(1);
+        gtk_window_set_geometry_hints(entry->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(entry->window, spec.resizable);
+    gtk_window_set_decorated(entry->window, spec.decorations);
+    gtk_window_set_keep_above(entry->window, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(entry->window, spec.skip_taskbar);
+    gtk_window_set_skip_pager_hint(entry->window, spec.skip_taskbar);
+    gtk_window_set_focus_on_map(entry->window, spec.focus);
+    gtk_window_set_icon(entry->window, icon);
+    if (spec.transparent) {
+        auto* screen = gtk_widget_get_screen(GTK_WIDGET(entry->window));
+        if (auto* visual = gdk_screen_get_rgba_visual(screen))
+            gtk_widget_set_visual(GTK_WIDGET(entry->window), visual);
+        gtk_widget_set_app_paintable(GTK_WIDGET(entry->window), TRUE);
+        GdkRGBA clear {};
+        webkit_web_view_set_background_color(entry->view, &clear);
+    }
+    if (spec.x && spec.y)
+        gtk_window_move(entry->window, *spec.x, *spec.y);
+    gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->view));
+    gtk_widget_add_events(GTK_WIDGET(entry->window), GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+    g_signal_connect(entry->window, "configure-event", G_CALLBACK(on_configure), entry.get());
+    g_signal_connect(entry->window, "focus-in-event", G_CALLBACK(on_focus_change), entry.get());
+    g_signal_connect(entry->window, "focus-out-event", G_CALLBACK(on_focus_change), entry.get());
+    g_signal_connect(entry->window, "delete-event", G_CALLBACK(on_delete), entry.get());
+    g_signal_connect(entry->window, "destroy", G_CALLBACK(on_destroy), entry.get());
+    connect_drag_and_drop(*entry);
+
+    auto* raw = entry.get();
+    windows.emplace(spec.label, std::move(entry));
+    webkit_web_view_load_uri(raw->view, url.c_str());
+    gtk_widget_show(GTK_WIDGET(raw->view));
+    if (spec.visible)
+        gtk_widget_show(GTK_WIDGET(raw->window));
+    return {};
+}
+
+void GtkApp::Impl::window_destroyed(GtkWindowEntry* entry)
+{
+    auto it = windows.find(entry->label);
+    if (it == windows.end() || it->second.get() != entry)
+        return;
+    // The entry is the signal handlers' data: drop it after GTK is done with it.
+    auto owned = std::move(it->second);
+    windows.erase(it);
+    g_idle_add(+[](gpointer data) -> gboolean {
+        delete static_cast<GtkWindowEntry*>(data);
+        return G_SOURCE_REMOVE;
+    }, owned.release());
+    if (windows.empty() && gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
+void GtkApp::Impl::track_geometry(GtkWindowEntry& window)
+{
+    int scale = scale_of(window);
+    int width = 0, height = 0;
+    gtk_window_get_size(window.window, &width, &height);
+    width *= scale;
+    height *= scale;
+    if (width != window.last_width || height != window.last_height) {
+        window.last_width = width;
+        window.last_height = height;
+        Json payload = Json::object();
+        payload.set("width", width);
+        payload.set("height", height);
+        emit_to_window(window, "window-resized", payload);
+    }
+    auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.window));
+    if (!gdk_window)
+        return;
+    GdkRectangle frame {};
+    gdk_window_get_frame_extents(gdk_window, &frame);
+    int x = frame.x * scale, y = frame.y * scale;
+    if (x != window.last_x || y != window.last_y) {
+        window.last_x = x;
+        window.last_y = y;
+        Json payload = Json::object();
+        payload.set("x", x);
+        payload.set("y", y);
+        emit_to_window(window, "window-moved", payload);
+    }
+}
+
+bool GtkApp::Impl::allow_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return false;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* request = webkit_navigation_action_get_request(action);
+        std::string_view uri = webkit_uri_request_get_uri(request);
+        // The app's own pages, and documents that take their origin (blank
+        // frames, blobs the page made); never another site or a dropped file.
+        bool allowed = is_app_url(uri) || uri == "about:blank" || uri == "about:srcdoc"
+            || uri.substr(0, 5 + std::strlen(gtk::APP_ORIGIN) + 1) == std::string("blob:") + gtk::APP_ORIGIN + "/";
+        if (!allowed) {
+            webkit_policy_decision_ignore(decision);
+            return false;
+        }
+        return true;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        // Nothing is downloaded to disk behind the user's back.
+        if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_ignore(decision);
+            return false;
+        }
+    }
+    return true;
+}
+
+void GtkApp::Impl::serve_scheme(WebKitURISchemeRequest* request)
+{
+    std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+    if (!is_app_url(uri)) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    GBytes* bytes = nullptr;
+    std::string type;
+    if (bench && path.rfind("/__bench/", 0) == 0) {
+        size_t size = std::min<size_t>(std::strtoull(path.c_str() + 9, nullptr, 10), BENCH_MAX_BYTES);
+        auto* data = new std::string(size, 'x');
+        bytes = g_bytes_new_with_free_func(data->data(), data->size(), +[](gpointer d) { delete static_cast<std::string*>(d); }, data);
+        type = "text/plain";
+    } else {
+        auto served = assets.serve(path);
+        if (served.is_error()) {
+            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s", served.error().message.c_str());
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        auto* keep = new std::shared_ptr<std::string const>(served.value().data);
+        bytes = g_bytes_new_with_free_func((*keep)->data(), (*keep)->size(),
+            +[](gpointer d) { delete static_cast<std::shared_ptr<std::string const>*>(d); }, keep);
+        // WebKit takes a bare MIME type here; the pages and scripts are UTF-8.
+        std::string_view full = served.value().content_type;
+        type = std::string(full.substr(0, full.find(';')));
+    }
+    auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    auto* response = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void GtkApp::Impl::handle_message(GtkWindowEntry& window, JSCValue* message, ReplyHandle reply)
+{
+    char const* page = webkit_web_view_get_uri(window.view);
+    if (!page || !is_app_url(page)) {
+        reply->answer(false, json_quote("the command channel is closed to this page"));
+        return;
+    }
+    auto* cmd_value = gtk_compat::property(message, "cmd");
+    auto* args_value = gtk_compat::property(message, "args");
+    auto* raw_value = gtk_compat::property(message, "raw");
+    std::string command = gtk_compat::value_text(cmd_value);
+    std::string args_text = gtk_compat::value_text(args_value);
+    bool raw = raw_value && jsc_value_is_boolean(raw_value) && jsc_value_to_boolean(raw_value);
+    for (auto* value : { cmd_value, args_value, raw_value })
+        if (value)
+            g_object_unref(value);
+
+    if (command.find('|') != std::string::npos) {
+        if (!capability_allows(window.label, command)) {
+            reply->answer(false, json_quote(not_allowed_text(command, window.label)));
+            return;
+        }
+        Json args = Json::object();
+        if (!raw) {
+            auto parsed = json_parse(args_text.empty() ? "{}" : args_text);
+            if (parsed.is_error()) {
+                reply->answer(false, json_quote(json_error_text(parsed.error())));
+                return;
+            }
+            args = parsed.release_value();
+        }
+        run_framework_command(window, command, args, [reply](Result<Json> result) {
+            if (result.is_error())
+                reply->answer(false, json_quote(result.error().message));
+            else
+                reply->answer(true, result.value().dump());
+        });
+        return;
+    }
+
+    // Only when benchmarking: a reply of a chosen size through the same channel.
+    if (bench && command == "bench_payload") {
+        auto parsed = json_parse(args_text.empty() ? "{}" : args_text);
+        auto const* size = parsed.has_value() ? parsed.value().get("size") : nullptr;
+        size_t bytes = size && size->is_integer() ? std::min<size_t>(size->as_u64(), BENCH_MAX_BYTES) : 0;
+        reply->answer(true, json_quote(std::string(bytes, 'x')));
+        return;
+    }
+
+    CallRequest call;
+    call.command = command;
+    call.window_label = window.label;
+    if (raw) {
+        call.body.raw_bytes = true;
+    } else {
+        auto body = call_body_from_json_text(args_text.empty() ? "{}" : args_text);
+        if (body.is_error()) {
+            reply->answer(false, json_quote(body.error().message));
+            return;
+        }
+        call.body = body.release_value();
+    }
+    auto respond = [this, reply](Reply answer) {
+        if (on_main_thread()) {
+            reply->answer(answer.ok, answer.json);
+            return;
+        }
+        app.post_to_main([reply, answer = std::move(answer)] { reply->answer(answer.ok, answer.json); });
+    };
+    if (!dispatcher.invoke(app, std::move(call), respond))
+        reply->answer(false, json_quote(Dispatcher::not_found_text(command)));
+}
+
+void GtkApp::Impl::deliver(GtkWindowEntry& window, std::string_view event, std::string const& payload_json)
+{
+    auto script = gtk::event_delivery_script(std::string(event), payload_json);
+    webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr,
+        nullptr);
+}
+
+void GtkApp::Impl::emit_to_window(GtkWindowEntry& window, std::string_view event, Json const& payload)
+{
+    auto it = window.listeners.find(event);
+    if (it == window.listeners.end() || it->second <= 0)
+        return;
+    deliver(window, event, payload.dump());
+}
+
+void GtkApp::Impl::emit_to_all(std::string_view event, Json const& payload)
+{
+    auto text = payload.dump();
+    for (auto& [label, window] : windows) {
+        auto it = window->listeners.find(event);
+        if (it != window->listeners.end() && it->second > 0)
+            deliver(*window, event, text);
+    }
+}
+
+GtkApp::GtkApp(Settings settings, std::vector<std::string> launch_arguments, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options)
+    : App(std::move(settings), std::move(launch_arguments))
+{
+    m_impl = std::make_unique<Impl>(*this, dispatcher, assets, options);
+}
+
+GtkApp::~GtkApp() = default;
+
+Result<void> GtkApp::open_main_window()
+{
+    WindowSpec spec;
+    spec.label = "main";
+    spec.url = "index.html";
+    spec.title = APP_NAME;
+    spec.width = 1000;
+    spec.height = 720;
+    spec.min_width = 420;
+    spec.min_height = 420;
+    return m_impl->create_window(spec);
+}
+
+void GtkApp::run()
+{
+    auto term = g_unix_signal_add(SIGTERM, on_stop_signal, m_impl.get());
+    auto interrupt = g_unix_signal_add(SIGINT, on_stop_signal, m_impl.get());
+    if (!m_impl->windows.empty())
+        gtk_main();
+    m_impl->taking_jobs = false;
+    g_source_remove(term);
+    g_source_remove(interrupt);
+    // Let the web processes hear that their views are gone.
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+Result<void> GtkApp::emit_impl(std::string_view event, Json const& payload)
+{
+    if (!m_impl->on_main_thread()) {
+        std::string name(event);
+        if (!post_to_main([this, name, payload] { m_impl->emit_to_all(name, payload); }))
+            return Error { "the application is shutting down" };
+        return {};
+    }
+    m_impl->emit_to_all(event, payload);
+    return {};
+}
+
+bool GtkApp::has_window_impl(std::string_view label) const
+{
+    return m_impl->find(label) != nullptr;
+}
+
+namespace {
+Error no_window(std::string_view label)
+{
+    return Error { "window not found: " + std::string(label) };
+}
+}
+
+Result<void> GtkApp::set_inner_size_impl(std::string_view label, uint32_t width, uint32_t height)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    int scale = m_impl->scale_of(*window);
+    gtk_window_resize(window->window, std::max<int>(1, static_cast<int>(width) / scale), std::max<int>(1, static_cast<int>(height) / scale));
+    return {};
+}
+
+Result<void> GtkApp::set_outer_position_impl(std::string_view label, int32_t x, int32_t y)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    int scale = m_impl->scale_of(*window);
+    gtk_window_move(window->window, x / scale, y / scale);
+    return {};
+}
+
+Result<void> GtkApp::center_impl(std::string_view label)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    auto* widget = GTK_WIDGET(window->window);
+    auto* display = gtk_widget_get_display(widget);
+    auto* gdk_window = gtk_widget_get_window(widget);
+    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return Error { "no monitor" };
+    GdkRectangle area {};
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    if (gdk_window) {
+        GdkRectangle frame {};
+        gdk_window_get_frame_extents(gdk_window, &frame);
+        width = frame.width;
+        height = frame.height;
+    } else {
+        gtk_window_get_size(window->window, &width, &height);
+    }
+    gtk_window_move(window->window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    return {};
+}
+
+Result<void> GtkApp::unminimize_impl(std::string_view label)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    gtk_window_deiconify(window->window);
+    return {};
+}
+
+Result<void> GtkApp::show_impl(std::string_view label)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    gtk_widget_show(GTK_WIDGET(window->window));
+    return {};
+}
+
+Result<void> GtkApp::set_focus_impl(std::string_view label)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window));
+    // A real timestamp, so the window manager does not take it for focus stealing.
+    guint32 time = gdk_window && GDK_IS_X11_WINDOW(gdk_window) ? gdk_x11_get_server_time(gdk_window) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(window->window, time);
+    return {};
+}
+
+Result<void> GtkApp::maximize_impl(std::string_view label)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    gtk_window_maximize(window->window);
+    return {};
+}
+
+Result<bool> GtkApp::is_minimized_impl(std::string_view label)
+{
+    auto* window = m_impl->find(label);
+    if (!window)
+        return no_window(label);
+    auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window));
+    return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool GtkApp::post_to_main_impl(std::function<void()> job)
+{
+    if (!m_impl->taking_jobs)
+        return false;
+    auto* heap = new std::function<void()>(std::move(job));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return true;
+}
+
+std::optional<std::string> GtkApp::show_save_dialog_impl(SaveDialogSpec const& spec)
+{
+    Json args = Json::object();
+    if (spec.title)
+        args.set("title", *spec.title);
+    std::string default_path;
+    if (spec.folder)
+        default_path = *spec.folder;
+    if (spec.proposed_name)
+        default_path = default_path.empty() ? *spec.proposed_name : (std::filesystem::path(default_path) / *spec.proposed_name).string();
+    if (!default_path.empty())
+        args.set("defaultPath", default_path);
+    Json filters = Json::array();
+    for (auto const& filter : spec.filters) {
+        Json entry = Json::object();
+        entry.set("name", filter.name);
+        Json extensions = Json::array();
+        for (auto const& extension : filter.extensions)
+            extensions.push(Json(extension));
+        entry.set("extensions", std::move(extensions));
+        filters.push(std::move(entry));
+    }
+    args.set("filters", std::move(filters));
+
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto future = answer->get_future();
+    auto label = spec.window_label;
+    auto show = [this, args, label, answer] {
+        m_impl->save_dialog(m_impl->find(label), args, [answer](Result<Json> result) {
+            if (result.has_value() && result.value().is_string())
+                answer->set_value(result.value().as_string());
+            else
+                answer->set_value(std::nullopt);
+        });
+    };
+    // The dialog lives on the main loop; a pool thread waits for its answer.
+    if (m_impl->on_main_thread())
+        return std::nullopt;
+    if (!post_to_main(std::move(show)))
+        return std::nullopt;
+    return future.get();
+}
+
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// Shared by the files of the GTK backend; the only place besides them that
+// sees GTK and WebKit types.
+
+#include "GtkApp.h"
+#include "GtkCompat.h"
+
+#include <host/Assets.h>
+#include <host/FsScope.h>
+#include <host/ScriptedDialogs.h>
+
+#include <atomic>
+#include <climits>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pavix::host {
+
+// What a new window is made of; sizes are logical pixels.
+struct WindowSpec {
+    std::string label;
+    std::string url;
+    std::string title { APP_NAME };
+    int width { 800 };
+    int height { 600 };
+    std::optional<int> min_width;
+    std::optional<int> min_height;
+    std::optional<int> x;
+    std::optional<int> y;
+    bool decorations { true };
+    bool always_on_top { false };
+    bool skip_taskbar { false };
+    bool focus { true };
+    bool visible { true };
+    bool resizable { true };
+    bool transparent { false };
+};
+
+// The files being dragged over a window, read from the drag's uri list.
+struct DragState {
+    bool requested { false };
+    bool have_paths { false };
+    bool entered { false };
+    bool drop_pending { false };
+    bool leave_pending { false };
+    int x { 0 };
+    int y { 0 };
+    std::vector<std::string> paths;
+};
+
+struct GtkWindowEntry {
+    GtkApp::Impl* app { nullptr };
+    std::string label;
+    GtkWindow* window { nullptr };
+    WebKitWebView* view { nullptr };
+    WebKitUserContentManager* content { nullptr };
+    // Events this window's page listens for, with the number of listens.
+    std::map<std::string, int, std::less<>> listeners;
+    int last_width { -1 };
+    int last_height { -1 };
+    int last_x { INT_MIN };
+    int last_y { INT_MIN };
+    bool ignore_cursor_events { false };
+    DragState drag;
+};
+
+// One pending answer to a page's call. The answer goes back on the main
+// thread; the WebKit objects are released there too.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context);
+    ~PendingReply();
+    PendingReply(PendingReply const&) = delete;
+    PendingReply& operator=(PendingReply const&) = delete;
+
+    void answer(bool ok, std::string const& json);
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+    bool m_answered { false };
+};
+
+using ReplyHandle = std::shared_ptr<PendingReply>;
+using FrameworkDone = std::function<void(Result<Json>)>;
+
+struct GtkApp::Impl {
+    Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options);
+    ~Impl();
+
+    GtkApp& app;
+    Dispatcher& dispatcher;
+    AssetStore& assets;
+    GtkAppOptions options;
+    FsScope scope;
+    ScriptedDialogs dialogs;
+    bool bench { false };
+    std::thread::id main_thread;
+    std::atomic<bool> taking_jobs { true };
+
+    WebKitWebContext* context { nullptr };
+    GdkPixbuf* icon { nullptr };
+    std::map<std::string, std::unique_ptr<GtkWindowEntry>, std::less<>> windows;
+
+    bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
+    GtkWindowEntry* find(std::string_view label);
+    GtkWindowEntry const* find(std::string_view label) const;
+
+    // GtkApp.cpp
+    void create_context();
+    Result<void> create_window(WindowSpec const& spec);
+    void window_destroyed(GtkWindowEntry* entry);
+    void handle_message(GtkWindowEntry& window, JSCValue* message, ReplyHandle reply);
+    void deliver(GtkWindowEntry& window, std::string_view event, std::string const& payload_json);
+    // To one window, only when its page listens for the event.
+    void emit_to_window(GtkWindowEntry& window, std::string_view event, Json const& payload);
+    void emit_to_all(std::string_view event, Json const& payload);
+    void serve_scheme(WebKitURISchemeRequest* request);
+    bool allow_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void track_geometry(GtkWindowEntry& window);
+
+    // FrameworkCommands.cpp
+    void run_framework_command(GtkWindowEntry& caller, std::string const& command, Json const& args, FrameworkDone done);
+
+    // Dialogs.cpp
+    void open_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
+    void save_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
+    void message_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
+
+    // DragDrop.cpp
+    void connect_drag_and_drop(GtkWindowEntry& window);
+
+    // Window geometry in physical pixels.
+    int scale_of(GtkWindowEntry const& window) const;
+};
+
+// Logical or physical pixel arguments read from a JSON number.
+std::optional<double> json_number(Json const& args, std::string_view key);
+std::optional<bool> json_flag(Json const& args, std::string_view key);
+std::optional<std::string> json_text(Json const& args, std::string_view key);
+
+}
