@@ -1,0 +1,394 @@
+// The tab session store, its restore and migration, and view-state saves,
+// through pavix-ipc.
+#include "StateTestSupport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace pavix;
+using namespace pavix::state_testing;
+
+namespace {
+
+Json tab(std::string const& id, std::string const& text, std::string const& title = "t")
+{
+    Json out = Json::object();
+    out.set("id", id);
+    out.set("path", Json());
+    out.set("title", title);
+    out.set("text", text);
+    out.set("savedText", "");
+    return out;
+}
+
+Json texts(std::vector<std::string> const& items)
+{
+    Json list = Json::array();
+    for (auto const& item : items)
+        list.push(Json(item));
+    return list;
+}
+
+Json optional_text(std::optional<std::string> const& text)
+{
+    return text ? Json(*text) : Json();
+}
+
+Json session(std::vector<Json> tabs, std::vector<std::string> order, std::optional<std::string> active = {},
+    std::vector<std::string> paths = {}, std::optional<std::string> active_path = {})
+{
+    Json args = Json::object();
+    args.set("paths", texts(paths));
+    args.set("activePath", optional_text(active_path));
+    args.set("tabs", Json(Json::Array(tabs.begin(), tabs.end())));
+    args.set("tabOrder", texts(order));
+    args.set("activeTabId", optional_text(active));
+    return args;
+}
+
+Json view(std::vector<Json> tabs, std::optional<std::string> active = {}, std::optional<std::string> active_path = {})
+{
+    Json args = Json::object();
+    args.set("tabs", Json(Json::Array(tabs.begin(), tabs.end())));
+    args.set("activePath", optional_text(active_path));
+    args.set("activeTabId", optional_text(active));
+    return args;
+}
+
+Json read_json(fs::path const& path)
+{
+    return json_parse(read_bytes(path), { 0 }).release_value();
+}
+
+// "id:contentFile" of each manifest entry.
+std::vector<std::string> manifest_entries(StateHome const& home)
+{
+    std::vector<std::string> entries;
+    Json manifest = read_json(home.manifest());
+    for (auto const& entry : manifest.get("tabs")->as_array())
+        entries.push_back(entry.get("id")->as_string() + ":" + entry.get("contentFile")->as_string());
+    return entries;
+}
+
+std::string content_of(StateHome const& home, std::string const& id)
+{
+    Json manifest = read_json(home.manifest());
+    for (auto const& entry : manifest.get("tabs")->as_array())
+        if (entry.get("id")->as_string() == id)
+            return entry.get("contentFile")->as_string();
+    return {};
+}
+
+// "id=text" of each restored tab.
+std::vector<std::string> restored(IpcClient& client)
+{
+    std::vector<std::string> tabs;
+    Json state = ok(client, "saved_app_state");
+    for (auto const& item : state.get("sessionTabs")->as_array())
+        tabs.push_back(item.get("id")->as_string() + "=" + item.get("text")->as_string());
+    return tabs;
+}
+
+// The written text of one entry of a manifest's text.
+std::string read_json_text_entry(std::string const& manifest, size_t index)
+{
+    return json_parse(manifest).release_value().get("tabs")->as_array()[index].dump();
+}
+
+std::vector<std::string> aside_folders(StateHome const& home)
+{
+    std::vector<std::string> names;
+    for (auto const& name : entry_names(home.tabs()))
+        if (name.starts_with("unreadable-session-"))
+            names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> json_names(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& name : entry_names(folder))
+        if (name.ends_with(".json"))
+            names.push_back(name);
+    return names;
+}
+
+}
+
+TEST(SessionIpc, SavesMergeOrderAndCleanUp)
+{
+    StateHome home;
+    auto client = home.client();
+
+    ok(client, "save_open_file_session", session({ tab("A", "alpha"), tab("B", "beta") }, { "A", "B" }, "B"));
+    std::string a = content_of(home, "A");
+    std::string b = content_of(home, "B");
+    EXPECT_EQ(manifest_entries(home), (std::vector<std::string> { "A:" + a, "B:" + b }));
+    EXPECT_EQ(json_names(home.tabs()), (std::vector<std::string> { std::min(a, b), std::max(a, b) }));
+    EXPECT_EQ(read_bytes(home.tabs() / a), "{\"text\":\"alpha\",\"savedText\":\"\"}\n");
+    EXPECT_EQ(mode_of(home.tabs() / a), 0600u);
+    EXPECT_EQ(read_json(home.manifest()).get("activeTabId")->dump(), "\"B\"");
+
+    // Only B is given, with new text and a new order: A keeps its entry and
+    // file, B's old file goes.
+    fs::create_directories(home.tabs() / "kept-folder.json");
+    write_bytes(home.tabs() / "notes.txt", "kept");
+    write_bytes(home.tabs() / "stray.json", "{}");
+    ok(client, "save_open_file_session", session({ tab("B", "beta 2") }, { "B", "ghost", "A" }, "ghost"));
+    std::string b2 = content_of(home, "B");
+    EXPECT_NE(b2, b);
+    EXPECT_EQ(manifest_entries(home), (std::vector<std::string> { "B:" + b2, "A:" + a }));
+    EXPECT_EQ(json_names(home.tabs()), (std::vector<std::string> { std::min(a, b2), std::max(a, b2), "kept-folder.json" }));
+    EXPECT_EQ(read_bytes(home.tabs() / "notes.txt"), "kept");
+    EXPECT_TRUE(read_json(home.manifest()).get("activeTabId")->is_null());
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "B=beta 2", "A=alpha" }));
+
+    // An order without B drops its entry and its file.
+    ok(client, "save_open_file_session", session({}, { "A" }, "A"));
+    EXPECT_EQ(manifest_entries(home), (std::vector<std::string> { "A:" + a }));
+    EXPECT_FALSE(fs::exists(home.tabs() / b2));
+    EXPECT_EQ(read_json(home.manifest()).get("activeTabId")->dump(), "\"A\"");
+}
+
+TEST(SessionIpc, ContentFilesAreNamedByIdAndTexts)
+{
+    StateHome home;
+    auto client = home.client();
+    Json one = tab("a", "x\ny");
+    ok(client, "save_open_file_session", session({ one, tab("b", "x\ny") }, { "a", "b" }));
+    // SHA-256 of "a", a zero byte and {"text":"x\ny","savedText":""}.
+    EXPECT_EQ(content_of(home, "a"), "0e312d4aac95dc0e386fb5d23ee74b44e35c07ffb7dd2eddbb3ddfbad4be59bb.json");
+    EXPECT_NE(content_of(home, "b"), content_of(home, "a"));
+    std::string before = content_of(home, "a");
+    ok(client, "save_open_file_session", session({ one }, { "a", "b" }));
+    EXPECT_EQ(content_of(home, "a"), before);
+
+    // Escapes in the written text, non-ASCII as plain bytes.
+    Json special = tab("s", "line\n\ttab \"q\" \\ \x01 \xc3\xa9");
+    special.set("savedText", "\x7f");
+    ok(client, "save_open_file_session", session({ special }, { "s" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "s")), "{\"text\":\"line\\n\\ttab \\\"q\\\" \\\\ \\u0001 \xc3\xa9\",\"savedText\":\"\x7f\"}\n");
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "s=line\n\ttab \"q\" \\ \x01 \xc3\xa9" }));
+}
+
+TEST(SessionIpc, OpenPathsKeepOnlyExistingFiles)
+{
+    StateHome home;
+    std::string file = home.root / "a.txt";
+    write_bytes(file, "a");
+    fs::create_directories(home.root.path / "folder");
+    auto client = home.client();
+    ok(client, "save_open_file_session", session({}, {}, {}, { home.root / "folder", home.root / "missing", file }, home.root / "folder"));
+    auto manifest = read_json(home.manifest());
+    EXPECT_EQ(manifest.get("openPaths")->dump(), "[" + json_quote(file) + "]");
+    EXPECT_TRUE(manifest.get("activePath")->is_null());
+    EXPECT_EQ(read_bytes(home.manifest()), "{\"openPaths\":[" + json_quote(file) + "],\"activePath\":null,\"tabs\":[],\"activeTabId\":null}\n");
+
+    ok(client, "save_open_file_session", session({}, {}, {}, { file }, file));
+    EXPECT_EQ(read_json(home.manifest()).get("activePath")->dump(), json_quote(file));
+    EXPECT_EQ(ok(client, "saved_app_state").get("activePath")->dump(), json_quote(file));
+}
+
+TEST(SessionIpc, ArgumentsThatDoNotDecodeStoreNothing)
+{
+    StateHome home;
+    auto client = home.client();
+    Json args = session({ tab("a", "x") }, { "a" });
+    args.as_object()[2].second.push(Json("not a tab"));
+    auto reply = client.call("save_open_file_session", args);
+    EXPECT_EQ(reply.error(), "invalid args `tabs` for command `save_open_file_session`: invalid type: string \"not a tab\", expected struct SavedTabState");
+    auto view_reply = client.call("save_open_file_session_view_state", json(R"({"tabs":[{"id":"a","selectionEnd":1.5}]})"));
+    EXPECT_EQ(view_reply.error(),
+        "invalid args `tabs` for command `save_open_file_session_view_state`: invalid type: floating point `1.5`, expected usize");
+    EXPECT_FALSE(fs::exists(home.manifest()));
+    EXPECT_TRUE(json_names(home.tabs()).empty());
+}
+
+TEST(SessionIpc, RestoreLeavesOutTabsWhoseContentCannotBeRead)
+{
+    StateHome home;
+    auto client = home.client();
+    ok(client, "save_open_file_session", session({ tab("1", "one"), tab("2", "two"), tab("3", "three") }, { "1", "2", "3" }, "2"));
+    fs::remove(home.tabs() / content_of(home, "2"));
+    auto state = ok(client, "saved_app_state");
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "1=one", "3=three" }));
+    EXPECT_TRUE(state.get("activeTabId")->is_null());
+    // Nothing read is written back.
+    EXPECT_EQ(manifest_entries(home).size(), 3u);
+
+    write_bytes(home.tabs() / content_of(home, "3"), "{\"text\":\"three\"} x");
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "1=one" }));
+}
+
+TEST(SessionIpc, RestoreReadsOnlyContentFilesTheStoreNamed)
+{
+    StateHome home;
+    auto client = home.client();
+    ok(client, "save_open_file_session", session({ tab("good", "fine") }, { "good" }));
+    std::string good = content_of(home, "good");
+    std::string upper = good;
+    for (auto& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upper.replace(upper.size() - 5, 5, ".json");
+    write_bytes(home.session() / "decoy.json", "{\"text\":\"secret\"}");
+    write_bytes(home.tabs() / upper, "{\"text\":\"secret\"}");
+    write_bytes(home.tabs() / ("a" + good), "{\"text\":\"secret\"}");
+
+    auto manifest = read_json(home.manifest());
+    Json entries = Json::array();
+    for (std::string name : { std::string("../decoy.json"), (home.session() / "decoy.json").string(), upper, "a" + good, good }) {
+        Json entry = Json::object();
+        entry.set("id", name == good ? "good" : "evil");
+        entry.set("contentFile", name);
+        entries.push(std::move(entry));
+    }
+    manifest.as_object()[2].second = std::move(entries);
+    write_bytes(home.manifest(), manifest.dump());
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "good=fine" }));
+}
+
+TEST(SessionIpc, TabsOfAnOlderStateFileMoveIntoTheStoreOnce)
+{
+    StateHome home;
+    write_bytes(home.state_file(),
+        R"({"openPaths":["/gone.txt"],"activePath":"/gone.txt","sessionTabs":[{"id":"x","text":"first"},{"id":"y","text":"second","scrollTop":5}],"activeTabId":"y","windowWidth":1000,"windowHeight":700,"sidebarWidth":300})");
+    auto client = home.client();
+    auto state = ok(client, "saved_app_state");
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "x=first", "y=second" }));
+    EXPECT_EQ(state.get("activeTabId")->dump(), "\"y\"");
+    // Migrated paths are taken as they were, without a check.
+    EXPECT_EQ(state.get("openPaths")->dump(), "[\"/gone.txt\"]");
+    EXPECT_EQ(manifest_entries(home).size(), 2u);
+    EXPECT_EQ(json_names(home.tabs()).size(), 2u);
+    EXPECT_EQ(read_bytes(home.state_file()),
+        with_newline(R"({"openPaths":["/gone.txt"],"activePath":"/gone.txt","sessionTabs":[],"activeTabId":"y","windowWidth":1000,"windowHeight":700,"windowX":null,"windowY":null,"windowMaximized":null,"workspacePath":null,"sidebarWidth":300})"));
+
+    // The store's own session is what counts from now on, even when its
+    // active path is null.
+    ok(client, "save_open_file_session", session({}, { "y" }));
+    state = ok(client, "saved_app_state");
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "y=second" }));
+    EXPECT_TRUE(state.get("activePath")->is_null());
+    EXPECT_EQ(state.get("sidebarWidth")->dump(), "300");
+}
+
+TEST(SessionIpc, FailedMigrationKeepsTheStateFileAndRepliesItsTabs)
+{
+    StateHome home;
+    std::string big(4096, 'x');
+    std::string original = R"({"openPaths":[],"activePath":null,"sessionTabs":[{"id":"x","text":")" + big + R"("}],"activeTabId":null,"windowWidth":900,"windowHeight":null,"windowX":null,"windowY":null,"windowMaximized":null,"workspacePath":null,"sidebarWidth":null})";
+    write_bytes(home.state_file(), original);
+    {
+        // No file larger than 1000 bytes can be written by this process.
+        auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit previous;
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        struct rlimit small = previous;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        auto client = home.client();
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+        EXPECT_EQ(restored(client), (std::vector<std::string> { "x=" + big }));
+    }
+    EXPECT_FALSE(fs::exists(home.manifest()));
+    EXPECT_EQ(read_bytes(home.state_file()), original);
+    // The next start tries again.
+    auto client = home.client();
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "x=" + big }));
+    EXPECT_TRUE(fs::exists(home.manifest()));
+}
+
+TEST(SessionIpc, ViewStateChangesOnlyViewFields)
+{
+    StateHome home;
+    std::string file = home.root / "open.txt";
+    write_bytes(file, "x");
+    auto client = home.client();
+
+    // Without a manifest and without older tabs: an empty manifest is written.
+    ok(client, "save_open_file_session_view_state", view({}, "none", file));
+    EXPECT_EQ(read_bytes(home.manifest()), "{\"openPaths\":[],\"activePath\":" + json_quote(file) + ",\"tabs\":[],\"activeTabId\":null}\n");
+
+    ok(client, "save_open_file_session", session({ tab("a", "A"), tab("b", "B") }, { "a", "b" }, "a", { file }, file));
+    std::string before = read_bytes(home.manifest());
+    auto contents = json_names(home.tabs());
+    ok(client, "save_open_file_session_view_state",
+        view({ json(R"({"id":"ghost","scrollTop":9})"), json(R"({"id":"b","scrollTop":12,"scrollLeft":1.5,"selectionStart":3,"selectionEnd":4})") }, "b",
+            home.root / "missing"));
+    auto manifest = read_json(home.manifest());
+    auto entries = manifest.get("tabs")->as_array();
+    EXPECT_EQ(entries[0].dump(), read_json_text_entry(before, 0));
+    EXPECT_EQ(entries[1].get("scrollTop")->dump(), "12.0");
+    EXPECT_EQ(entries[1].get("scrollLeft")->dump(), "1.5");
+    EXPECT_EQ(entries[1].get("selectionStart")->dump(), "3");
+    EXPECT_EQ(entries[1].get("selectionEnd")->dump(), "4");
+    EXPECT_EQ(entries[1].get("title")->dump(), "\"t\"");
+    EXPECT_EQ(manifest.get("openPaths")->dump(), "[" + json_quote(file) + "]");
+    EXPECT_TRUE(manifest.get("activePath")->is_null());
+    EXPECT_EQ(manifest.get("activeTabId")->dump(), "\"b\"");
+    EXPECT_EQ(json_names(home.tabs()), contents);
+
+    ok(client, "save_open_file_session_view_state", view({}, "ghost"));
+    EXPECT_TRUE(read_json(home.manifest()).get("activeTabId")->is_null());
+}
+
+TEST(SessionIpc, ViewStateMigratesOlderTabsFirst)
+{
+    StateHome home;
+    write_bytes(home.state_file(), R"({"sessionTabs":[{"id":"x","text":"kept"}]})");
+    auto client = home.client();
+    ok(client, "save_open_file_session_view_state", view({ json(R"({"id":"x","selectionEnd":2})") }, "x"));
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "x=kept" }));
+    auto state = ok(client, "saved_app_state");
+    EXPECT_EQ(state.get("sessionTabs")->as_array()[0].get("selectionEnd")->dump(), "2");
+    EXPECT_EQ(state.get("activeTabId")->dump(), "\"x\"");
+}
+
+TEST(SessionIpc, AManifestTheSystemWillNotReadStopsTheSave)
+{
+    StateHome home;
+    fs::create_directories(home.manifest());
+    auto client = home.client();
+    auto reply = client.call("save_open_file_session", session({ tab("a", "A") }, { "a" }));
+    EXPECT_EQ(reply.error(), "Is a directory (os error 21)");
+    EXPECT_TRUE(json_names(home.tabs()).empty());
+    EXPECT_EQ(client.call("save_open_file_session_view_state", view({})).error(), "Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(home.manifest()));
+}
+
+TEST(SessionIpc, AManifestThatDoesNotReadIsSetAsideWithItsTexts)
+{
+    StateHome home;
+    auto client = home.client();
+    ok(client, "save_open_file_session", session({ tab("a", "unsaved A"), tab("b", "unsaved B") }, { "a", "b" }));
+    std::string a = content_of(home, "a");
+    std::string b = content_of(home, "b");
+    std::string broken = read_bytes(home.manifest()).substr(0, 40);
+    write_bytes(home.manifest(), broken);
+
+    // The page sends only the tab it changed; the stored texts of the others
+    // go aside instead of being deleted.
+    ok(client, "save_open_file_session", session({ tab("c", "new C") }, { "c", "a", "b" }));
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "c=new C" }));
+    auto aside = aside_folders(home);
+    ASSERT_EQ(aside.size(), 1u);
+    fs::path folder = home.tabs() / aside[0];
+    EXPECT_EQ(read_bytes(folder / "manifest.json"), broken);
+    EXPECT_EQ(read_bytes(folder / a), "{\"text\":\"unsaved A\",\"savedText\":\"\"}\n");
+    EXPECT_EQ(read_bytes(folder / b), "{\"text\":\"unsaved B\",\"savedText\":\"\"}\n");
+    EXPECT_EQ(json_names(home.tabs()), (std::vector<std::string> { content_of(home, "c") }));
+
+    // Later saves and their clean-up leave the folder alone; a view-state
+    // save over a broken manifest sets aside the same way.
+    std::string c = content_of(home, "c");
+    write_bytes(home.manifest(), "[");
+    ok(client, "save_open_file_session_view_state", view({}));
+    ok(client, "save_open_file_session", session({ tab("d", "D") }, { "d" }));
+    EXPECT_EQ(read_bytes(folder / a), "{\"text\":\"unsaved A\",\"savedText\":\"\"}\n");
+    auto folders = aside_folders(home);
+    ASSERT_EQ(folders.size(), 2u);
+    fs::path second = home.tabs() / (folders[0] == aside[0] ? folders[1] : folders[0]);
+    EXPECT_EQ(read_bytes(second / "manifest.json"), "[");
+    EXPECT_EQ(read_bytes(second / c), "{\"text\":\"new C\",\"savedText\":\"\"}\n");
+}
