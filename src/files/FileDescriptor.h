@@ -1,6 +1,10 @@
 #pragma once
 
+#include <base/ErrorText.h>
+#include <base/Result.h>
+
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 
 namespace pavix::files {
@@ -19,6 +23,11 @@ public:
     }
     FileDescriptor(FileDescriptor const&) = delete;
     FileDescriptor& operator=(FileDescriptor const&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(other.release())
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
 
     int get() const { return m_fd; }
     bool is_open() const { return m_fd >= 0; }
@@ -39,5 +48,24 @@ public:
 private:
     int m_fd;
 };
+
+// Writes all of `bytes`, continuing after partial writes and retrying
+// interrupted ones.
+inline Result<void, IoError> write_all(int fd, std::string_view bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return IoError::from_errno(errno);
+        }
+        if (count == 0)
+            return IoError::write_zero();
+        written += static_cast<size_t>(count);
+    }
+    return {};
+}
 
 }

@@ -30,6 +30,21 @@ bool is_special_entry(mode_t mode)
     return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
 }
 
+// Opens `path` without blocking and checks the opened descriptor: a FIFO,
+// socket or device swapped in after an earlier test is refused here.
+Result<FileDescriptor> open_regular_file(std::string const& path, int flags)
+{
+    FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd.is_open())
+        return os_error(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return os_error(errno);
+    if (!S_ISREG(info.st_mode))
+        return Error { NOT_A_FILE };
+    return fd;
+}
+
 }
 
 std::string path_kind(std::string const& path)
@@ -66,16 +81,10 @@ Result<std::string> read_file_text(std::string const& path)
 {
     if (!path_is_file(path))
         return Error { NOT_A_FILE };
-    // Opening without blocking keeps a FIFO swapped in after the test from
-    // holding the window; the opened descriptor is what gets checked.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return os_error(errno);
+    auto fd = TRY(open_regular_file(path, O_RDONLY));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return os_error(errno);
-    if (!S_ISREG(info.st_mode))
-        return Error { NOT_A_FILE };
 
     // The size is only a hint: files that grow, or report no size, are read
     // to their end.
@@ -126,28 +135,11 @@ Result<void> write_file_text(std::string const& path, std::string const& content
         return Error { NOT_A_FILE };
     // Opened without truncating, so nothing is cut before the descriptor is
     // known to be a regular file.
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0)
-        return os_error(errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return os_error(errno);
-    if (!S_ISREG(info.st_mode))
-        return Error { NOT_A_FILE };
+    auto fd = TRY(open_regular_file(path, O_WRONLY | O_CREAT));
     if (::ftruncate(fd.get(), 0) != 0)
         return os_error(errno);
-    size_t written = 0;
-    while (written < contents.size()) {
-        ssize_t count = ::write(fd.get(), contents.data() + written, contents.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return os_error(errno);
-        }
-        if (count == 0)
-            return Error { io_error_text(IoError::write_zero()) };
-        written += static_cast<size_t>(count);
-    }
+    if (auto written = write_all(fd.get(), contents); written.is_error())
+        return Error { io_error_text(written.error()) };
     // Some file systems report a failed write only when the file is closed.
     if (int error = fd.close_now(); error != 0 && error != EINTR)
         return os_error(error);
