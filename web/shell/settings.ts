@@ -241,7 +241,7 @@ export function normalizeFontFamily(family: string): string {
   const trimmed = family.trim();
   if (!trimmed) return defaultFontFamily;
   if (trimmed.includes("MS Gothic")) return trimmed;
-  if (trimmed.includes("monospace")) return trimmed.replace(/,\s*monospace\s*$/i, gothicTail);
+  if (/monospace/i.test(trimmed)) return trimmed.replace(/,\s*monospace\s*$/i, gothicTail);
   return trimmed + gothicTail;
 }
 

@@ -2,6 +2,17 @@
 /// lookup of a text in the current language with its placeholders filled.
 
 import { en, type LanguageTexts } from "./texts/en.ts";
+import { ja } from "./texts/ja.ts";
+import { de } from "./texts/de.ts";
+import { fr } from "./texts/fr.ts";
+import { es } from "./texts/es.ts";
+import { ptBr } from "./texts/ptBr.ts";
+import { zhHans } from "./texts/zhHans.ts";
+import { zhHant } from "./texts/zhHant.ts";
+import { it } from "./texts/it.ts";
+import { nl } from "./texts/nl.ts";
+import { ko } from "./texts/ko.ts";
+import { hi } from "./texts/hi.ts";
 
 export type { LanguageTexts };
 
@@ -24,7 +35,7 @@ export const interfaceLanguages = [
 export type LanguageCode = (typeof interfaceLanguages)[number]["code"];
 
 /// Every language's tables, keyed by language code.
-export const textTables: Partial<Record<LanguageCode, LanguageTexts>> = { en };
+export const textTables: Record<LanguageCode, LanguageTexts> = { en, ja, de, fr, es, ptBr, zhHans, zhHant, it, nl, ko, hi };
 
 export type TextTable = keyof LanguageTexts;
 export type TextValues = Record<string, string | number>;
