@@ -77,13 +77,13 @@ DIR* open_unvisited_listing(int fd, VisitedSet& visited)
     if (fd < 0)
         return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || !visited.emplace(info.st_dev, info.st_ino).second) {
+    bool usable = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && visited.emplace(info.st_dev, info.st_ino).second;
+    DIR* listing = usable ? ::fdopendir(fd) : nullptr;
+    if (!listing) {
+        int error = errno;
         ::close(fd);
-        return nullptr;
+        errno = error;
     }
-    DIR* listing = ::fdopendir(fd);
-    if (!listing)
-        ::close(fd);
     return listing;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <thread>
 
 using namespace pavix;
@@ -153,6 +154,28 @@ TEST(DirectorySearch, RankedFilesThenFolders)
     };
     for (auto const& row : refused)
         EXPECT_EQ(search(row.path, row.query).error(), "Path is not a directory.") << row.path;
+    EXPECT_EQ(client.finish(), 0);
+}
+
+// A folder mounted again inside itself is a hit but is entered only once, so
+// the walk ends.
+TEST(DirectorySearch, EntersEachFolderOnce)
+{
+    TempFolder root;
+    std::string dir = root / "tree";
+    write_bytes(dir + "/x/file-loop.txt", "");
+    fs::create_directories(dir + "/x/loop");
+    if (::mount(dir.c_str(), (dir + "/x/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts need privileges this run does not have";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount { dir + "/x/loop" };
+
+    IpcClient client(isolated_environment(root));
+    auto reply = client.call("search_directory_entries", search_args(dir, "loop", 1));
+    ASSERT_TRUE(reply.ok) << reply.error();
+    EXPECT_EQ(summary(reply.value, dir), (Names { "x/file-loop.txt", "x/loop dir +" }));
     EXPECT_EQ(client.finish(), 0);
 }
 
