@@ -62,14 +62,6 @@ bool is_ignored_folder(std::string const& path, std::string_view name, bool show
     return !show_ignored && is_ignored_name(name) && path_is_folder(path);
 }
 
-bool is_ignored_folder(std::string const& path, bool show_ignored)
-{
-    if (show_ignored)
-        return false;
-    auto name = path_file_name(path);
-    return name && is_ignored_folder(path, *name, show_ignored);
-}
-
 bool has_visible_children(std::string const& path, bool show_ignored)
 {
     Listing listing(::opendir(path.c_str()));
@@ -83,14 +75,6 @@ bool has_visible_children(std::string const& path, bool show_ignored)
             return true;
     }
     return false;
-}
-
-bool directory_child_is_less(DirectoryChild const& a, DirectoryChild const& b)
-{
-    if (a.is_directory != b.is_directory)
-        return a.is_directory;
-    // std::string compares as unsigned bytes, shorter prefix first.
-    return lower_case(a.name) < lower_case(b.name);
 }
 
 void sort_directory_children(std::vector<DirectoryChild>& children)

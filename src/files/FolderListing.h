@@ -31,17 +31,15 @@ inline constexpr std::array<std::string_view, 21> IGNORED_FOLDER_NAMES {
 
 // Whether the name (as the system gives it) lower-cases to an ignored name.
 bool is_ignored_name(std::string_view name);
-// Whether the entry at `path` is a folder (links followed) with an ignored
-// name; always false when `show_ignored`.
-bool is_ignored_folder(std::string const& path, bool show_ignored);
-// The same for an entry of a listing whose name is already known.
+// Whether the entry at `path`, of that name, is a folder (links followed)
+// with an ignored name; always false when `show_ignored`.
 bool is_ignored_folder(std::string const& path, std::string_view name, bool show_ignored);
 // Whether the folder has at least one entry that is not hidden; false when it
 // cannot be listed.
 bool has_visible_children(std::string const& path, bool show_ignored);
 
-// Folders first, then by lower-cased name, byte-wise.
-bool directory_child_is_less(DirectoryChild const& a, DirectoryChild const& b);
+// Folders first, then by lower-cased name, byte-wise; a stable sort, so names
+// equal once lower-cased keep the system's order.
 void sort_directory_children(std::vector<DirectoryChild>& children);
 
 // One level of a folder for the tree.
