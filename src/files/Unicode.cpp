@@ -85,15 +85,20 @@ void lower_case_into(std::string_view text, std::string& out)
         }
         return;
     }
+    UCaseMap* map = root_case_map();
+    if (!map) {
+        out.assign(text);
+        return;
+    }
     // Lower-casing grows a text by at most three times (U+0130 and friends).
     out.resize(text.size() * 3 + 4);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t written = ucasemap_utf8ToLower(root_case_map(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+    int32_t written = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
         static_cast<int32_t>(text.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.resize(static_cast<size_t>(written));
         status = U_ZERO_ERROR;
-        written = ucasemap_utf8ToLower(root_case_map(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+        written = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
             static_cast<int32_t>(text.size()), &status);
     }
     if (U_FAILURE(status)) {
