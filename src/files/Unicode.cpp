@@ -18,7 +18,7 @@ bool is_ascii(std::string_view text)
 }
 
 // Length of the well-formed sequence at `i`, or 0 when the bytes there are not
-// one. `max_valid` receives how many bytes form a valid prefix of a sequence
+// one. `maximal_subpart` receives how many bytes form a valid prefix of a sequence
 // (the maximal subpart that one U+FFFD replaces).
 size_t sequence_length(std::string_view text, size_t i, size_t& maximal_subpart)
 {
