@@ -1,0 +1,38 @@
+// The page's own commands through the real bridge and dispatcher.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { startApp } from "./harness.mjs";
+
+test("commands from the page: unknown names, built commands, argument errors", async (t) => {
+  const app = await startApp();
+  t.after(() => app.stop());
+
+  assert.deepEqual(await app.invoke("no_such_command", {}), { ok: false, reason: "Command no_such_command not found" });
+  assert.deepEqual(await app.invoke("Initial_File_Paths"), { ok: false, reason: "Command Initial_File_Paths not found" });
+  assert.deepEqual(await app.invoke("initial_file_paths"), { ok: true, value: [] });
+  assert.deepEqual(await app.invoke("cancel_directory_search", { requestId: 3, ignored: { deep: [1] } }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke("cancel_directory_search", { requestId: 1.5 }), {
+    ok: false,
+    reason: "invalid args `requestId` for command `cancel_directory_search`: invalid type: floating point `1.5`, expected u64",
+  });
+  assert.deepEqual(await app.invoke("cancel_directory_search", {}), {
+    ok: false,
+    reason: "invalid args `requestId` for command `cancel_directory_search`: command cancel_directory_search missing required key requestId",
+  });
+
+  // A byte body reaches the dispatcher as such.
+  const raw = await app.execAsync(
+    `const done = arguments[0];
+     window.__PAVIX__.invoke("cancel_directory_search", new Uint8Array([1, 2])).then((v) => done({ ok: true, v }), (reason) => done({ ok: false, reason }));`,
+  );
+  assert.deepEqual(raw, {
+    ok: false,
+    reason:
+      "invalid args `requestId` for command `cancel_directory_search`: command cancel_directory_search expected a value for key requestId but the IPC call used a bytes payload",
+  });
+
+  // Framework commands the capability allows but the host lacks are not found.
+  assert.deepEqual(await app.invoke("menu|new", {}), { ok: false, reason: "Command menu|new not found" });
+  assert.deepEqual(await app.invoke("app|version"), { ok: true, value: "1.3.1" });
+  assert.deepEqual(await app.invoke("app|identifier"), { ok: true, value: "com.pavix.desktop" });
+});

@@ -1,0 +1,295 @@
+// Drives the real pavix executable through WebKitWebDriver. Each app gets its
+// own HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR, so tests never share state or
+// a single-instance socket. Later features reuse these helpers.
+import { spawn, execFile } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { promisify } from "node:util";
+import WebDriver from "webdriver";
+
+const run = promisify(execFile);
+
+/// The pavix executable under test: $PAVIX_BINARY, else BUILD_DIR/pavix.
+export function pavixBinary() {
+  const binary = process.env.PAVIX_BINARY;
+  if (!binary) throw new Error("PAVIX_BINARY is not set (tests/e2e/run.sh sets it)");
+  return binary;
+}
+
+/// A fresh set of user folders: home, data, runtime (0700) and a work folder.
+export function makeUserFolders(prefix = "pavix-e2e-") {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const folders = {
+    root,
+    home: path.join(root, "home"),
+    data: path.join(root, "home", ".local", "share"),
+    runtime: path.join(root, "run"),
+    work: path.join(root, "work"),
+  };
+  for (const folder of [folders.home, folders.data, folders.runtime, folders.work]) fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
+  fs.chmodSync(folders.runtime, 0o700);
+  return folders;
+}
+
+/// The environment a pavix process of these folders runs with.
+export function appEnvironment(folders, extra = {}) {
+  return {
+    ...process.env,
+    HOME: folders.home,
+    XDG_DATA_HOME: folders.data,
+    XDG_RUNTIME_DIR: folders.runtime,
+    XDG_CONFIG_HOME: path.join(folders.home, ".config"),
+    XDG_CACHE_HOME: path.join(folders.home, ".cache"),
+    ...extra,
+  };
+}
+
+// Drivers still running when the test process ends are stopped with it.
+const liveDrivers = new Set();
+process.on("exit", () => {
+  for (const driver of liveDrivers) driver.kill("SIGKILL");
+});
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+async function waitForPort(port, child, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.on("error", () => resolve(false));
+    });
+    if (open) return;
+    await sleep(50);
+  }
+  throw new Error("WebKitWebDriver did not start listening");
+}
+
+export function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/// Polls `probe` until it returns a truthy value; returns that value.
+export async function waitFor(probe, { timeoutMs = 10000, intervalMs = 50, what = "condition" } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(intervalMs);
+  }
+  throw new Error(`timed out waiting for ${what}; last: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
+}
+
+/// Starts pavix with --automation under a WebDriver session. `folders` may
+/// be shared by two starts to test what survives a restart.
+export async function startApp({ folders = makeUserFolders(), args = [], env = {}, cwd } = {}) {
+  const port = await freePort();
+  const driverLog = [];
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: appEnvironment(folders, env),
+    cwd: cwd ?? folders.work,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  liveDrivers.add(driver);
+  driver.on("exit", () => liveDrivers.delete(driver));
+  driver.stdout.on("data", (chunk) => driverLog.push(chunk.toString()));
+  driver.stderr.on("data", (chunk) => driverLog.push(chunk.toString()));
+  try {
+    await waitForPort(port, driver, 15000);
+    const session = await WebDriver.newSession({
+      hostname: "127.0.0.1",
+      port,
+      path: "/",
+      logLevel: "silent",
+      connectionRetryCount: 0,
+      connectionRetryTimeout: 60000,
+      capabilities: {
+        "webkitgtk:browserOptions": { binary: pavixBinary(), args: ["--automation", ...args] },
+      },
+    });
+    const app = new App(session, driver, folders, driverLog);
+    await app.waitForBridge();
+    return app;
+  } catch (error) {
+    driver.kill("SIGKILL");
+    error.message += `\n--- driver and app output ---\n${driverLog.join("")}`;
+    throw error;
+  }
+}
+
+export class App {
+  constructor(session, driver, folders, log) {
+    this.session = session;
+    this.driver = driver;
+    this.folders = folders;
+    this.log = log;
+  }
+
+  /// Waits until the current window's page has loaded and has the bridge.
+  async waitForBridge() {
+    await waitFor(
+      () => this.session.executeScript("return document.readyState === 'complete' && !!window.__PAVIX__", []),
+      { what: "the page bridge" },
+    );
+  }
+
+  /// Runs an async function body in the page; `done(value)` ends it.
+  async execAsync(body, ...args) {
+    return this.session.executeAsyncScript(body, args);
+  }
+
+  async exec(body, ...args) {
+    return this.session.executeScript(body, args);
+  }
+
+  /// Calls a command from the page: {ok: true, value} or {ok: false, reason}.
+  /// (A result with an "error" key would read as a driver error.)
+  async invoke(cmd, args) {
+    try {
+      return await this.invokeOnce(cmd, args);
+    } catch (error) {
+      error.message = `${cmd} ${JSON.stringify(args)}: ${error.message}`;
+      throw error;
+    }
+  }
+
+  async invokeOnce(cmd, args) {
+    return this.execAsync(
+      `const [cmd, args, done] = arguments;
+       window.__PAVIX__.invoke(cmd, args === null ? undefined : args)
+         .then((value) => done({ ok: true, value: value === undefined ? null : value }),
+               (reason) => done({ ok: false, reason }));`,
+      cmd,
+      args === undefined ? null : args,
+    );
+  }
+
+  /// Records every payload of `event` in this window in window.__events[event].
+  async record(event) {
+    return this.execAsync(
+      `const [event, done] = arguments;
+       window.__events = window.__events || {};
+       window.__events[event] = window.__events[event] || [];
+       window.__PAVIX__.listen(event, (payload) => window.__events[event].push(payload)).then(() => done(true), (e) => done(String(e)));`,
+      event,
+    );
+  }
+
+  async recorded(event) {
+    return this.exec(`return (window.__events && window.__events[arguments[0]]) || [];`, event);
+  }
+
+  /// Switches the session to the window whose page has that label.
+  async switchToLabel(label, timeoutMs = 10000) {
+    return waitFor(
+      async () => {
+        for (const handle of await this.session.getWindowHandles()) {
+          await this.session.switchToWindow(handle);
+          const found = await this.exec("return window.__PAVIX__ ? window.__PAVIX__.windowLabel : null");
+          if (found === label) {
+            await this.waitForBridge();
+            return handle;
+          }
+        }
+        return null;
+      },
+      { timeoutMs, what: `window ${label}` },
+    );
+  }
+
+  /// The process id of the pavix the driver started.
+  async pid() {
+    return waitFor(
+      async () => {
+        const { stdout } = await run("ps", ["-o", "pid=,comm=", "--ppid", String(this.driver.pid)]);
+        const line = stdout.split("\n").find((entry) => entry.trim().endsWith("pavix"));
+        return line ? Number(line.trim().split(/\s+/)[0]) : null;
+      },
+      { what: "the pavix process" },
+    );
+  }
+
+  /// The visible X11 windows of this app titled `title`.
+  async windowIds(title = "Pavix") {
+    const pid = await this.pid();
+    try {
+      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
+      return stdout.split(/\s+/).filter(Boolean);
+    } catch {
+      return [];
+    }
+  }
+
+  /// Ends the session; the driver closes the app. Waits for both to end.
+  async stop() {
+    try {
+      await this.session.deleteSession();
+    } catch {
+      // The app may already be gone.
+    }
+    if (this.driver.exitCode === null) {
+      this.driver.kill("SIGTERM");
+      await Promise.race([new Promise((resolve) => this.driver.once("exit", resolve)), sleep(5000)]);
+      if (this.driver.exitCode === null) this.driver.kill("SIGKILL");
+    }
+  }
+}
+
+/// Geometry of an X11 window: {x, y, width, height}.
+export async function windowGeometry(id) {
+  const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", id]);
+  const values = Object.fromEntries(stdout.trim().split("\n").map((line) => line.split("=")));
+  return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
+}
+
+export async function xdotool(...args) {
+  return run("xdotool", args);
+}
+
+/// Writes a scripted-dialog file {open, save, message}; start the app with
+/// env {PAVIX_DIALOG_SCRIPT: file} to use it.
+export function writeDialogScript(folders, answers) {
+  const file = path.join(folders.root, "dialogs.json");
+  fs.writeFileSync(file, JSON.stringify({ open: [], save: [], message: [], ...answers }));
+  return file;
+}
+
+/// Runs pavix once without the driver (a second launch, a start without a
+/// display): {code, stdout, stderr}.
+export function runPavix({ folders, args = [], env, cwd, timeoutMs = 20000 }) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(pavixBinary(), args, { env: env ?? appEnvironment(folders), cwd: cwd ?? folders.work, stdio: ["ignore", "pipe", "pipe"] });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (chunk) => (stdout += chunk));
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`pavix ${args.join(" ")} did not end; stderr: ${stderr}`));
+    }, timeoutMs);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      resolve({ code, stdout, stderr });
+    });
+  });
+}

@@ -1,0 +1,48 @@
+// Start-up: a second launch hands its files to the running instance; no
+// display means exit code 101 with one line.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { appEnvironment, makeUserFolders, runPavix, startApp, waitFor } from "./harness.mjs";
+
+test("a second launch with a relative path opens that folder's file in the running instance and exits 0", async (t) => {
+  const folders = makeUserFolders();
+  const other = path.join(folders.root, "elsewhere");
+  fs.mkdirSync(other);
+  fs.writeFileSync(path.join(other, "README.md"), "# from elsewhere\n");
+  fs.writeFileSync(path.join(folders.work, "README.md"), "# the first instance's folder\n");
+  const app = await startApp({ folders });
+  t.after(() => app.stop());
+  await app.record("open-files");
+
+  // The hand-over happens before any display is opened.
+  const env = appEnvironment(folders);
+  delete env.DISPLAY;
+  const second = await runPavix({ folders, args: ["README.md", "missing.md", "."], env, cwd: other });
+  assert.equal(second.code, 0, second.stderr);
+
+  const events = await waitFor(async () => {
+    const seen = await app.recorded("open-files");
+    return seen.length ? seen : null;
+  }, { what: "open-files" });
+  assert.deepEqual(events, [{ paths: [fs.realpathSync(path.join(other, "README.md"))] }]);
+
+  // A second launch without files sends no event.
+  const bare = await runPavix({ folders, env, cwd: other });
+  assert.equal(bare.code, 0, bare.stderr);
+  assert.equal((await app.recorded("open-files")).length, 1);
+  assert.deepEqual(await app.invoke("window|is_visible"), { ok: true, value: true });
+});
+
+test("a start without a display fails with exit code 101 and one line on standard error", async () => {
+  const folders = makeUserFolders();
+  const env = appEnvironment(folders);
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const result = await runPavix({ folders, env });
+  assert.equal(result.code, 101);
+  const lines = result.stderr.split("\n").filter((line) => line.length > 0);
+  assert.equal(lines.length, 1, result.stderr);
+  assert.match(lines[0], /display/);
+});

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The end-to-end suite: the real pavix under Xvfb, with openbox as the window
+# manager (focus, minimise and size hints need one), driven through
+# WebKitWebDriver. Usage: tests/e2e/run.sh BUILD_DIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+export PAVIX_BINARY="$build/pavix"
+if [ ! -x "$PAVIX_BINARY" ]; then
+  echo "e2e: $PAVIX_BINARY is not built" >&2
+  exit 1
+fi
+cd "$here"
+if [ ! -d node_modules ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
+# A session bus keeps GTK and WebKit quiet and close to a desktop.
+runner=(bash -c 'openbox >/dev/null 2>&1 & wm=$!; sleep 0.5; node --test --test-concurrency=1 "$@"; status=$?; kill $wm 2>/dev/null; exit $status' e2e)
+if command -v dbus-run-session >/dev/null 2>&1; then
+  runner=(dbus-run-session -- "${runner[@]}")
+fi
+exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "${runner[@]}" ./*.test.mjs
