@@ -22,17 +22,20 @@ function buildIndex(text: string): RowIndex {
   return { text, starts };
 }
 
+// The splits of the last two texts seen (an edit compares the text before and after it).
 let cached: RowIndex = { text: "", starts: [0] };
+let previous: RowIndex = cached;
 
-/// The split of the last text seen into rows; replaced when the text differs.
+/// The split of a text into rows, kept for the last two texts seen.
 export function rowIndex(text: string): RowIndex {
-  if (cached.text !== text) cached = buildIndex(text);
+  if (cached.text === text) return cached;
+  if (previous.text === text) {
+    [cached, previous] = [previous, cached];
+    return cached;
+  }
+  previous = cached;
+  cached = buildIndex(text);
   return cached;
-}
-
-/// Lets the index follow an edit without rescanning the whole text.
-export function adoptRowIndex(index: RowIndex): void {
-  cached = index;
 }
 
 export function rowCount(text: string): number {

@@ -1,0 +1,252 @@
+/// The edit primitives every programmatic change goes through, in one fixed
+/// order of effects (undo step, text area, tab record, diagnostics, changed
+/// mark and status, redraw, caret reveal, caret-line editor), and the
+/// coalesced selection sync.
+import type { EditorCore } from "./core.ts";
+import { computeDelta, changeFromDelta, type TextChange, type TextDelta } from "../text-change.ts";
+import { rowCount, rowEndOffset, rowOfOffset } from "../rows.ts";
+import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntaxScan } from "../syntax-scan.ts";
+
+export interface InputSnapshot {
+  beforeText: string;
+  beforeStart: number;
+  beforeEnd: number;
+}
+
+export class Edits {
+  private syncFrame: number | null = null;
+  /// Clears extra carets without redrawing (the multiple-carets feature sets it).
+  clearExtraCarets: (() => void) | null = null;
+  /// Clears search marks without redrawing (the find feature sets it).
+  clearSearchMarks: (() => void) | null = null;
+
+  constructor(private core: EditorCore) {}
+
+  /// Writes a new text into the text area by replacing only the changed range.
+  writeEditorText(text: string, change?: TextChange | null): void {
+    const editor = this.core.el.editor;
+    const current = editor.value;
+    if (current === text) return;
+    const fits = change && current.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length === text.length &&
+      current.startsWith(change.removedText, change.beforeStart);
+    const { beforeStart, beforeEnd, insertedText } = fits ? change! : changeFromDelta(computeDelta(current, text));
+    if (current.length < 2048) editor.value = text;
+    else editor.setRangeText(insertedText, beforeStart, beforeEnd, "preserve");
+  }
+
+  /// Updates the kept syntax scan across an edit and gives the rows whose
+  /// marks changed: comment coverage and, when structural, the bracket marks.
+  scanRowsForEdit(before: string, after: string, change: TextChange | null): number[] {
+    const core = this.core;
+    if (core.lightMode() || !change) return [];
+    const language = core.scanningLanguage();
+    const old = syntaxScan(before, language);
+    const oldUnmatched = unmatchedRowsIfStructural(before, change, old.unmatchedRanges);
+    updateSyntaxScan(before, after, change, language);
+    const fresh = syntaxScan(after, language);
+    const rows = commentRowsChanged(before, after, change, language, old.commentRanges, fresh.commentRanges);
+    if (oldUnmatched.length && rowCount(before) === rowCount(after)) rows.push(...oldUnmatched);
+    rows.push(...unmatchedRowsIfStructural(after, change, fresh.unmatchedRanges));
+    return [...new Set(rows)];
+  }
+
+  /// Redraws after an edit: incremental when the row count changed, else the
+  /// rows the change touched plus those whose marks changed. False when refused.
+  redrawForEdit(before: string, after: string, change: TextChange | null, extraRows: number[] = []): boolean {
+    const core = this.core;
+    const markRows = this.scanRowsForEdit(before, after, change);
+    if (rowCount(before) !== rowCount(after) || core.renderer.renderedRowCount !== rowCount(after)) {
+      return core.renderer.applyStructuralUpdate(before, after, [...markRows, ...extraRows]);
+    }
+    const rows = new Set<number>([...markRows, ...extraRows]);
+    if (change) {
+      const first = rowOfOffset(after, change.nextStart);
+      const last = rowOfOffset(after, change.nextEnd);
+      for (let row = first; row <= last; row++) rows.add(row);
+    }
+    core.renderer.renderRows(after, rows);
+    return true;
+  }
+
+  /// Puts a whole new text with a selection into the active tab, without recording undo.
+  applyEditorText(text: string, selectionStart: number, selectionEnd: number, change?: TextChange | null): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab || tab.markdownGuide) return;
+    const before = tab.text;
+    core.inputLine.commitRow(before);
+    this.clearExtraCarets?.();
+    const derived = change ?? (before === text ? null : changeFromDelta(computeDelta(before, text)));
+    this.writeEditorText(text, derived);
+    const editor = core.el.editor;
+    editor.setSelectionRange(selectionStart, selectionEnd);
+    tab.text = text;
+    tab.selectionStart = selectionStart;
+    tab.selectionEnd = selectionEnd;
+    core.host.dropDiagnostics(tab);
+    core.host.tabChanged(tab);
+    const applied = this.redrawForEdit(before, text, derived);
+    core.surface.revealCaret(text, selectionEnd);
+    core.inputLine.show(text, selectionStart, selectionEnd);
+    if (!applied) core.renderer.scheduleRender(120);
+  }
+
+  /// Replaces start..end by `text` as one undo step, with the selection afterwards.
+  replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab || tab.markdownGuide) return;
+    const before = tab.text;
+    const a = Math.max(0, Math.min(before.length, Math.min(start, end)));
+    const b = Math.max(0, Math.min(before.length, Math.max(start, end)));
+    this.clearExtraCarets?.();
+    const after = before.slice(0, a) + text + before.slice(b);
+    const delta: TextDelta = { start: a, removedText: before.slice(a, b), insertedText: text, beforeLength: before.length, afterLength: after.length };
+    const editor = core.el.editor;
+    const old = core.inputLine.currentSelection();
+    core.history.record(tab.id, before, old.start ?? editor.selectionStart, old.end ?? editor.selectionEnd, after, selectionStart, selectionEnd, delta);
+    this.applyEditorText(after, selectionStart, selectionEnd, changeFromDelta(delta));
+  }
+
+  /// The same replacement for edits of many rows: the redraw is left to a delayed full render.
+  replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab || tab.markdownGuide) return;
+    const before = tab.text;
+    const a = Math.max(0, Math.min(before.length, Math.min(start, end)));
+    const b = Math.max(0, Math.min(before.length, Math.max(start, end)));
+    const after = before.slice(0, a) + text + before.slice(b);
+    const delta: TextDelta = { start: a, removedText: before.slice(a, b), insertedText: text, beforeLength: before.length, afterLength: after.length };
+    const old = core.inputLine.currentSelection();
+    core.history.record(tab.id, before, old.start, old.end, after, selectionStart, selectionEnd, delta);
+    this.clearExtraCarets?.();
+    this.writeEditorText(after, changeFromDelta(delta));
+    core.el.editor.setSelectionRange(selectionStart, selectionEnd);
+    tab.text = after;
+    tab.selectionStart = selectionStart;
+    tab.selectionEnd = selectionEnd;
+    updateSyntaxScan(before, after, changeFromDelta(delta), core.scanningLanguage());
+    core.host.dropDiagnostics(tab);
+    core.host.tabChanged(tab);
+    core.inputLine.refreshEditingLineLayer(after);
+    core.renderer.scheduleRender(120);
+  }
+
+  insertAtCaret(text: string): void {
+    const selection = this.core.inputLine.currentSelection();
+    const a = Math.min(selection.start, selection.end);
+    const b = Math.max(selection.start, selection.end);
+    this.replaceRange(a, b, text, a + text.length, a + text.length);
+  }
+
+  /// Copies the text area's value and the selection into the active tab.
+  syncTabFromEditor(selectionStart?: number, selectionEnd?: number): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab) return;
+    tab.text = core.el.editor.value;
+    const input = core.el.inputLine;
+    if (document.activeElement === input && core.inputLine.start !== null) {
+      tab.selectionStart = core.inputLine.start + input.selectionStart;
+      tab.selectionEnd = core.inputLine.start + input.selectionEnd;
+    } else {
+      tab.selectionStart = selectionStart ?? core.el.editor.selectionStart;
+      tab.selectionEnd = selectionEnd ?? core.el.editor.selectionEnd;
+    }
+  }
+
+  snapshotSelection(): InputSnapshot {
+    const tab = this.core.host.activeTab();
+    const selection = this.core.inputLine.currentSelection();
+    return { beforeText: tab?.text ?? this.core.el.editor.value, beforeStart: selection.start, beforeEnd: selection.end };
+  }
+
+  recordUndoFromSnapshot(snapshot: InputSnapshot, text: string, selectionStart: number, selectionEnd: number, delta?: TextDelta | null): void {
+    const tab = this.core.host.activeTab();
+    if (!tab) return;
+    this.core.history.record(tab.id, snapshot.beforeText, snapshot.beforeStart, snapshot.beforeEnd, text, selectionStart, selectionEnd, delta);
+  }
+
+  undo(): boolean {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab) return false;
+    const result = core.history.undo(tab.id, tab.text);
+    if (!result) return false;
+    this.clearSearchMarks?.();
+    this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
+    return true;
+  }
+
+  redo(): boolean {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab) return false;
+    const result = core.history.redo(tab.id, tab.text);
+    if (!result) return false;
+    this.clearSearchMarks?.();
+    this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
+    return true;
+  }
+
+  // --- Selection sync -----------------------------------------------------------------
+
+  scheduleSelectionSync(): void {
+    if (this.syncFrame !== null) cancelAnimationFrame(this.syncFrame);
+    this.syncFrame = requestAnimationFrame(() => {
+      this.syncFrame = null;
+      this.syncSelection();
+    });
+  }
+
+  dropSelectionSync(): void {
+    if (this.syncFrame !== null) cancelAnimationFrame(this.syncFrame);
+    this.syncFrame = null;
+  }
+
+  syncSelection(): void {
+    const core = this.core;
+    if (core.pointer.dragging() || core.enteringTab || core.host.previewShown?.()) return;
+    const tab = core.host.activeTab();
+    if (!tab) return;
+    core.inputLine.commitSelection();
+    if (core.composing) return;
+    core.inputLine.show(tab.text);
+    core.surface.refreshActiveRowMarks(tab.text);
+    if ((core.input.caretCount?.() ?? 1) < 2) core.renderer.scheduleTransientDecorations();
+    core.host.saveSession();
+  }
+
+  // --- Caret jumps --------------------------------------------------------------------
+
+  moveCaretTo(offset: number): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab) return;
+    const at = Math.max(0, Math.min(tab.text.length, offset));
+    core.el.editor.focus({ preventScroll: true });
+    core.el.editor.setSelectionRange(at, at);
+    tab.selectionStart = at;
+    tab.selectionEnd = at;
+    core.surface.revealRange(tab.text, at);
+    core.surface.revealCaret(tab.text, at);
+    core.inputLine.show(tab.text, at, at);
+    core.surface.refreshActiveRowMarks(tab.text);
+    core.inputLine.refreshEditingLineLayer(tab.text);
+    core.renderer.scheduleTransientDecorations();
+    core.host.saveSession();
+  }
+
+  caretToRowEnd(): void {
+    const tab = this.core.host.activeTab();
+    if (!tab) return;
+    const selection = this.core.inputLine.currentSelection();
+    this.moveCaretTo(rowEndOffset(tab.text, rowOfOffset(tab.text, selection.end)));
+  }
+
+  caretToDocumentEnd(): void {
+    const tab = this.core.host.activeTab();
+    if (tab) this.moveCaretTo(tab.text.length);
+  }
+}

@@ -1,0 +1,434 @@
+/// The caret-line editor: a one-row text area laid over the caret's row in
+/// the scroll mode, with the editing-line layer showing the row coloured
+/// beneath it, its selection band and whitespace marks; plus the view
+/// snapshots and the view restore after window moves.
+import type { EditorCore } from "./core.ts";
+import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
+import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
+import { colourRow } from "../colouring.ts";
+import { decorationsInRange } from "../decorations.ts";
+import { rescanForRow } from "../syntax-scan.ts";
+import type { EditorTab } from "../environment.ts";
+
+export const INPUT_LINE_INSET = 4;
+
+export interface ViewSnapshot {
+  scrollTop: number;
+  scrollLeft: number;
+  selectionStart: number;
+  selectionEnd: number;
+  selectionDirection: "forward" | "backward" | "none";
+  focusTarget: "input-line" | "editor" | "other";
+}
+
+interface RestoreSnapshot {
+  tabId: string;
+  selectionStart: number;
+  selectionEnd: number;
+  direction: "forward" | "backward" | "none";
+  scrollTop: number;
+  scrollLeft: number;
+}
+
+/// The x position of a character boundary in an element's text (viewport coordinates).
+export function boundaryX(element: HTMLElement, index: number): number {
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  let remaining = index;
+  let last: Text | null = null;
+  for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
+    const length = node.data.length;
+    if (remaining < length) {
+      const range = document.createRange();
+      range.setStart(node, remaining);
+      range.setEnd(node, remaining + 1);
+      return range.getBoundingClientRect().left;
+    }
+    remaining -= length;
+    if (length > 0) last = node;
+  }
+  if (last) {
+    const range = document.createRange();
+    range.setStart(last, last.data.length - 1);
+    range.setEnd(last, last.data.length);
+    return range.getBoundingClientRect().right;
+  }
+  return element.getBoundingClientRect().left;
+}
+
+export class InputLine {
+  start: number | null = null;
+  row = 0;
+  selection: { start: number; end: number } | null = null;
+  private restore: RestoreSnapshot | null = null;
+  private restoreTimer: ReturnType<typeof setTimeout> | null = null;
+  focusWasInEditor = false;
+
+  constructor(private core: EditorCore) {}
+
+  private get el() {
+    return this.core.el;
+  }
+
+  shown(): boolean {
+    return this.start !== null && !this.el.inputLine.hidden;
+  }
+
+  private canShow(): boolean {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab || core.lightMode()) return false;
+    if (core.renderer.pasteRenderPending(tab.id)) return false;
+    if ((core.input.caretCount?.() ?? 1) >= 2) return false;
+    if (core.surface.wrapMode() && !core.composing) return false;
+    if (core.host.previewShown?.()) return false;
+    return true;
+  }
+
+  /// Places and shows the editor for the selection, or hides it.
+  show(text: string, selectionStart?: number, selectionEnd?: number): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab || !this.canShow()) {
+      this.hide();
+      return;
+    }
+    const a = Math.min(selectionStart ?? tab.selectionStart, selectionEnd ?? tab.selectionEnd);
+    const b = Math.max(selectionStart ?? tab.selectionStart, selectionEnd ?? tab.selectionEnd);
+    const row = rowOfOffset(text, b);
+    const rowStart = rowStartOffset(text, row);
+    const rowEnd = rowEndOffset(text, row);
+    if (a < rowStart) {
+      this.hide();
+      return;
+    }
+    if (this.start !== null && this.start !== rowStart) this.commitRow(text);
+    const editor = this.el.editor;
+    const input = this.el.inputLine;
+    const hadFocus = document.activeElement === editor || document.activeElement === input;
+    this.start = rowStart;
+    this.row = row;
+    this.place(text);
+    const rowText = text.slice(rowStart, rowEnd);
+    if (input.value !== rowText) input.value = rowText;
+    input.hidden = false;
+    this.alignHorizontally();
+    this.refreshEditingLineLayer(text);
+    this.drawWhitespace(rowText);
+    const backward = editor.selectionDirection === "backward" && a !== b;
+    input.setSelectionRange(a - rowStart, b - rowStart, backward ? "backward" : "forward");
+    this.selection = { start: a, end: b };
+    if (hadFocus && document.activeElement !== input) input.focus({ preventScroll: true });
+    this.drawSelectionSurface();
+  }
+
+  /// Shows the editor over a row with a preview text, without focusing it (composition in the text area).
+  showPreview(rowText: string, rowStart: number, row: number): void {
+    const input = this.el.inputLine;
+    this.start = rowStart;
+    this.row = row;
+    const tab = this.core.host.activeTab();
+    if (!tab) return;
+    this.place(tab.text);
+    input.value = rowText;
+    input.hidden = false;
+    this.alignHorizontally();
+    this.el.editingLine.hidden = true;
+    this.el.whitespaceLayer.hidden = true;
+    this.el.selectionSurface.hidden = true;
+  }
+
+  private place(text: string): void {
+    const core = this.core;
+    const m = core.metrics.get();
+    const editor = this.el.editor;
+    const input = this.el.inputLine;
+    let top = m.paddingTop + (this.row - 1) * m.lineHeight - editor.scrollTop;
+    let height = m.lineHeight;
+    if (core.surface.wrapMode()) {
+      const geometry = core.surface.rowGeometry(text, this.row);
+      top = geometry.top - editor.scrollTop;
+      height = Math.max(m.lineHeight, input.scrollHeight);
+    }
+    input.style.top = `${top}px`;
+    input.style.height = `${height}px`;
+    input.style.minHeight = `${height}px`;
+    input.style.lineHeight = `${m.lineHeight}px`;
+    input.style.width = `${Math.max(editor.clientWidth - m.paddingLeft - m.paddingRight + 2 * INPUT_LINE_INSET, 9)}px`;
+  }
+
+  /// The editor scrolls internally to the view's position; a short row that
+  /// cannot scroll that far is shifted instead, so glyphs stay in place.
+  alignHorizontally(): void {
+    const m = this.core.metrics.get();
+    const input = this.el.inputLine;
+    const position = this.core.surface.wrapMode() ? 0 : this.core.surface.horizontalScrollLeft();
+    input.scrollLeft = position;
+    const left = m.paddingLeft - INPUT_LINE_INSET - position + input.scrollLeft;
+    input.style.left = `${left}px`;
+    const ws = this.el.whitespaceLayer;
+    ws.style.left = `${left + INPUT_LINE_INSET}px`;
+    ws.style.top = input.style.top;
+    ws.style.height = input.style.height;
+    ws.style.minHeight = input.style.minHeight;
+    ws.style.width = `${Math.max(0, input.offsetWidth - 2 * INPUT_LINE_INSET)}px`;
+    ws.scrollLeft = input.scrollLeft;
+  }
+
+  private drawWhitespace(rowText: string): void {
+    const ws = this.el.whitespaceLayer;
+    ws.innerHTML = buildRowHtml(rowText, 0, [], rowText ? [{ text: rowText, tokens: [] }] : []);
+    ws.hidden = false;
+    ws.scrollLeft = this.el.inputLine.scrollLeft;
+  }
+
+  /// Hides the editor and its layers; the focus goes back to the text area.
+  hide(): void {
+    const input = this.el.inputLine;
+    const hadFocus = document.activeElement === input;
+    input.hidden = true;
+    this.el.selectionSurface.hidden = true;
+    this.el.whitespaceLayer.hidden = true;
+    this.el.editingLine.hidden = true;
+    this.start = null;
+    this.selection = null;
+    if (hadFocus) this.el.editor.focus({ preventScroll: true });
+  }
+
+  /// Redraws in the highlight layer the row last shown, before a change moves or removes it.
+  commitRow(text: string): void {
+    if (this.start === null) return;
+    const row = rowOfOffset(text, this.start);
+    if (row <= rowCount(text)) this.core.renderer.renderRow(text, row);
+    this.start = null;
+  }
+
+  /// Redraws the caret's row in the highlight layer (after typing stops).
+  renderCaretRow(text: string): void {
+    const tab = this.core.host.activeTab();
+    if (!tab) return;
+    const offset = this.start ?? tab.selectionEnd;
+    this.core.renderer.renderRow(text, rowOfOffset(text, offset));
+    this.core.surface.refreshActiveRowMarks(text);
+  }
+
+  /// Draws the caret's row coloured and live under the editor.
+  refreshEditingLineLayer(text: string): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    const layer = this.el.editingLine;
+    if (!tab) return;
+    if (core.lightMode()) {
+      core.highlight().textContent = text.length ? text : " ";
+      return;
+    }
+    if (this.start === null || this.el.inputLine.hidden) {
+      layer.hidden = true;
+      return;
+    }
+    const row = rowOfOffset(text, this.start);
+    const rowStart = rowStartOffset(text, row);
+    const rowEnd = rowEndOffset(text, row);
+    const language = core.scanningLanguage();
+    rescanForRow(text, language, rowStart, rowEnd);
+    const rowText = text.slice(rowStart, rowEnd);
+    const decorations = decorationsInRange(core.renderer.documentDecorations(text).all, rowStart, rowEnd);
+    const segments = colourRow(rowText, rowStart, core.colouringContext(text));
+    const m = core.metrics.get();
+    layer.innerHTML = indentGuideHtml(indentWidth(rowText), m.characterWidth * 4) + buildRowHtml(rowText, rowStart, decorations, segments);
+    const editor = this.el.editor;
+    const position = core.surface.wrapMode() ? 0 : core.surface.horizontalScrollLeft();
+    if (core.surface.wrapMode()) {
+      const geometry = core.surface.rowGeometry(text, row);
+      layer.style.top = `${geometry.top - editor.scrollTop}px`;
+      layer.style.height = `${Math.max(geometry.height, this.el.inputLine.scrollHeight)}px`;
+      const width = Math.max(1, editor.clientWidth - m.paddingLeft - m.paddingRight);
+      layer.style.width = `${width}px`;
+      layer.style.minWidth = `${width}px`;
+    } else {
+      layer.style.top = `${m.paddingTop + (row - 1) * m.lineHeight - editor.scrollTop}px`;
+      layer.style.height = `${m.lineHeight}px`;
+      layer.style.width = "";
+      layer.style.minWidth = `${editor.clientWidth + m.paddingLeft}px`;
+    }
+    layer.style.left = `${m.paddingLeft - position}px`;
+    layer.hidden = false;
+  }
+
+  /// Draws the selection band of the editor over the editing-line layer.
+  drawSelectionSurface(drag?: { start: number; end: number }): void {
+    const surface = this.el.selectionSurface;
+    const input = this.el.inputLine;
+    const layer = this.el.editingLine;
+    const focused = document.activeElement === input || drag !== undefined;
+    if (input.hidden || layer.hidden || this.start === null || !focused || this.core.composing) {
+      surface.hidden = true;
+      return;
+    }
+    const start = drag ? drag.start - this.start : input.selectionStart;
+    const end = drag ? drag.end - this.start : input.selectionEnd;
+    if (start === end) {
+      surface.hidden = true;
+      return;
+    }
+    const pane = this.el.pane.getBoundingClientRect();
+    const x1 = Math.max(pane.left, Math.min(pane.right, boundaryX(layer, Math.min(start, end))));
+    const x2 = Math.max(pane.left, Math.min(pane.right, boundaryX(layer, Math.max(start, end))));
+    if (x2 - x1 <= 0) {
+      surface.hidden = true;
+      return;
+    }
+    surface.style.left = `${x1 - pane.left}px`;
+    surface.style.width = `${x2 - x1}px`;
+    surface.style.top = layer.style.top;
+    surface.style.height = layer.style.height;
+    surface.hidden = false;
+  }
+
+  /// The selection in document offsets: the editor's when it has focus, else the text area's.
+  currentSelection(): { start: number; end: number; direction: "forward" | "backward" | "none" } {
+    const input = this.el.inputLine;
+    if (this.start !== null && !input.hidden && document.activeElement === input) {
+      return { start: this.start + input.selectionStart, end: this.start + input.selectionEnd, direction: input.selectionDirection ?? "forward" };
+    }
+    const editor = this.el.editor;
+    return { start: editor.selectionStart, end: editor.selectionEnd, direction: editor.selectionDirection ?? "forward" };
+  }
+
+  /// Copies the current selection into the text area and the tab record.
+  commitSelection(): { start: number; end: number } {
+    const selection = this.currentSelection();
+    const editor = this.el.editor;
+    const tab = this.core.host.activeTab();
+    if (editor.selectionStart !== selection.start || editor.selectionEnd !== selection.end) {
+      editor.setSelectionRange(selection.start, selection.end, selection.direction);
+    }
+    if (tab) {
+      tab.selectionStart = selection.start;
+      tab.selectionEnd = selection.end;
+    }
+    this.selection = { start: selection.start, end: selection.end };
+    return this.selection;
+  }
+
+  // --- View snapshots ----------------------------------------------------------------
+
+  captureViewSnapshot(): ViewSnapshot {
+    const selection = this.currentSelection();
+    const active = document.activeElement;
+    return {
+      scrollTop: this.el.editor.scrollTop,
+      scrollLeft: this.core.surface.horizontalScrollLeft(),
+      selectionStart: selection.start,
+      selectionEnd: selection.end,
+      selectionDirection: selection.direction,
+      focusTarget: active === this.el.inputLine ? "input-line" : active === this.el.editor ? "editor" : "other",
+    };
+  }
+
+  restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
+    const apply = () => {
+      if (this.core.host.activeTab() !== tab || this.core.host.previewShown?.()) return;
+      const editor = this.el.editor;
+      tab.selectionStart = snapshot.selectionStart;
+      tab.selectionEnd = snapshot.selectionEnd;
+      editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.selectionDirection);
+      editor.scrollTop = snapshot.scrollTop;
+      this.core.surface.setHorizontalScroll(snapshot.scrollLeft);
+      if (snapshot.focusTarget === "input-line" && !this.core.surface.wrapMode()) {
+        editor.focus({ preventScroll: true });
+        this.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
+        this.el.inputLine.focus({ preventScroll: true });
+      } else if (snapshot.focusTarget === "editor") editor.focus({ preventScroll: true });
+      this.core.surface.syncLayers();
+    };
+    apply();
+    setTimeout(apply, 0);
+    requestAnimationFrame(() => {
+      apply();
+      requestAnimationFrame(apply);
+    });
+    setTimeout(apply, 180);
+  }
+
+  // --- View restore after window moves ------------------------------------------------
+
+  scheduleViewRestore(delay = 180): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab || core.composing) return;
+    if (!(core.editorFocused() || this.focusWasInEditor)) return;
+    const selection = core.editorFocused() ? this.currentSelection() : null;
+    this.restore = {
+      tabId: tab.id,
+      selectionStart: selection?.start ?? this.restore?.selectionStart ?? tab.selectionStart,
+      selectionEnd: selection?.end ?? this.restore?.selectionEnd ?? tab.selectionEnd,
+      direction: selection?.direction ?? this.restore?.direction ?? "forward",
+      scrollTop: this.el.editor.scrollTop,
+      scrollLeft: core.surface.horizontalScrollLeft(),
+    };
+    this.armRestore(delay);
+  }
+
+  private armRestore(delay: number): void {
+    if (this.restoreTimer !== null) clearTimeout(this.restoreTimer);
+    this.restoreTimer = setTimeout(() => {
+      this.restoreTimer = null;
+      this.runRestore();
+    }, delay);
+  }
+
+  resumeViewRestore(): void {
+    if (this.restore) this.armRestore(0);
+  }
+
+  cancelViewRestore(): void {
+    if (this.restoreTimer !== null) clearTimeout(this.restoreTimer);
+    this.restoreTimer = null;
+    this.restore = null;
+  }
+
+  private runRestore(): void {
+    const core = this.core;
+    const snapshot = this.restore;
+    if (!snapshot || core.composing) return;
+    const tab = core.host.activeTab();
+    if (!tab || tab.id !== snapshot.tabId) {
+      this.restore = null;
+      return;
+    }
+    if (!document.hasFocus()) return;
+    if (!(core.editorFocused() || this.focusWasInEditor)) {
+      this.restore = null;
+      return;
+    }
+    const editor = this.el.editor;
+    tab.selectionStart = snapshot.selectionStart;
+    tab.selectionEnd = snapshot.selectionEnd;
+    editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
+    core.renderer.suspendPendingRenders();
+    (document.activeElement as HTMLElement | null)?.blur?.();
+    this.hide();
+    requestAnimationFrame(() => {
+      if (this.restore !== snapshot || core.host.activeTab() !== tab || !document.hasFocus()) {
+        // A newer snapshot or a tab change took over; the cancelled renders still have to run.
+        core.renderer.rearmSuspendedRenders();
+        return;
+      }
+      editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
+      editor.scrollTop = snapshot.scrollTop;
+      core.surface.setHorizontalScroll(snapshot.scrollLeft);
+      core.surface.applyWrapWidth();
+      core.surface.syncLayers();
+      editor.focus({ preventScroll: true });
+      this.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
+      if (!this.el.inputLine.hidden && this.start !== null) {
+        this.el.inputLine.setSelectionRange(snapshot.selectionStart - this.start, snapshot.selectionEnd - this.start, snapshot.direction);
+      }
+      editor.scrollTop = snapshot.scrollTop;
+      core.surface.syncLayers();
+      this.restore = null;
+      // The restore cancelled the render and caret-row timers; run them again so no row stays stale.
+      core.renderer.rearmSuspendedRenders();
+    });
+  }
+}

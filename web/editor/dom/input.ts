@@ -1,0 +1,631 @@
+/// Keyboard, input-method and clipboard input of the two editing surfaces:
+/// every change is written back into the whole text at once, recorded as one
+/// undo step and redrawn as little as possible.
+import type { EditorCore } from "./core.ts";
+import type { InputSnapshot } from "./edits.ts";
+import { changeFromSelection, changeBetween, deltaFromChange, type TextChange } from "../text-change.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
+import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
+import {
+  extendOrCollapse, nextCharacter, offsetRowsAway, pageRows, previousCharacter, selectionAnchor, selectionHead,
+  snapToCharacter, wordBoundaryLeft, wordBoundaryRight,
+} from "../caret-moves.ts";
+import { indentUnit } from "../environment.ts";
+
+const MOVEMENT_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
+
+function primary(event: KeyboardEvent): boolean {
+  return event.ctrlKey || event.metaKey;
+}
+
+export class InputHandlers {
+  private snapshot: InputSnapshot | null = null;
+  private compositionSnapshot: InputSnapshot | null = null;
+  private compositionBase: { lineStart: number; row: number; before: string; after: string } | null = null;
+  private lastInputType = "";
+  /// The number of carets (the multiple-carets feature replaces it).
+  caretCount: (() => number) | null = null;
+
+  constructor(private core: EditorCore) {}
+
+  attach(): void {
+    const { editor, inputLine, scrollbar } = this.core.el;
+    inputLine.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
+    inputLine.addEventListener("input", (e) => this.lineInput(e as InputEvent));
+    inputLine.addEventListener("keydown", (e) => this.lineKeyDown(e));
+    inputLine.addEventListener("keyup", (e) => this.movementKeyUp(e));
+    inputLine.addEventListener("paste", (e) => this.linePaste(e));
+    inputLine.addEventListener("compositionstart", () => this.compositionStart(false));
+    inputLine.addEventListener("compositionend", () => this.lineCompositionEnd());
+    inputLine.addEventListener("scroll", () => this.lineScroll());
+    inputLine.addEventListener("wheel", (e) => this.lineWheel(e), { passive: false });
+    for (const type of ["select", "click", "focus"]) inputLine.addEventListener(type, () => this.core.inputLine.drawSelectionSurface());
+    inputLine.addEventListener("select", () => requestAnimationFrame(() => this.core.inputLine.drawSelectionSurface()));
+    inputLine.addEventListener("blur", () => (this.core.el.selectionSurface.hidden = true));
+
+    editor.addEventListener("beforeinput", (e) => this.editorBeforeInput(e));
+    editor.addEventListener("input", (e) => this.editorInput(e as InputEvent));
+    editor.addEventListener("keydown", (e) => this.editorKeyDown(e));
+    editor.addEventListener("keyup", (e) => this.movementKeyUp(e));
+    editor.addEventListener("compositionstart", () => this.compositionStart(true));
+    editor.addEventListener("compositionupdate", (e) => this.editorCompositionUpdate(e));
+    editor.addEventListener("compositionend", () => this.editorCompositionEnd());
+    editor.addEventListener("scroll", () => this.editorScroll());
+    editor.addEventListener("wheel", (e) => this.editorWheel(e), { passive: false });
+    for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.core.edits.scheduleSelectionSync());
+    document.addEventListener("selectionchange", () => {
+      if (this.core.editorFocused()) this.core.edits.scheduleSelectionSync();
+    });
+    scrollbar.addEventListener("scroll", () => this.scrollbarScroll());
+    document.addEventListener("focusin", (e) => {
+      this.core.inputLine.focusWasInEditor = e.target === editor || e.target === inputLine;
+    });
+  }
+
+  private tab() {
+    return this.core.host.activeTab();
+  }
+
+  // --- Shared steps ---------------------------------------------------------------------
+
+  private historyInput(event: InputEvent): boolean {
+    if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
+      event.preventDefault();
+      if (event.inputType === "historyUndo") this.core.edits.undo();
+      else this.core.edits.redo();
+      return true;
+    }
+    return false;
+  }
+
+  /// Primary + Z / Y / Shift+Z on a surface: the page's own history replaces the engine's.
+  private historyKey(event: KeyboardEvent): boolean {
+    if (event.defaultPrevented || !primary(event) || event.altKey) return false;
+    const key = event.key.toLowerCase();
+    if (key === "z" && !event.shiftKey) {
+      event.preventDefault();
+      this.core.edits.undo();
+      return true;
+    }
+    if (key === "y" || (key === "z" && event.shiftKey)) {
+      event.preventDefault();
+      this.core.edits.redo();
+      return true;
+    }
+    return false;
+  }
+
+  private setComposing(value: boolean): void {
+    const { editor, inputLine, pane } = this.core.el;
+    const flag = value ? "true" : "false";
+    editor.dataset.composing = flag;
+    inputLine.dataset.composing = flag;
+    pane.dataset.composing = flag;
+    this.core.composing = value;
+  }
+
+  private cleanup(text: string, start: number, end: number, inputType: string) {
+    const extension = this.core.extension();
+    if (!cleanupApplies(inputType, extension, this.core.composing)) return null;
+    const result = stripBlankNeighbourRows(text, start, end);
+    return result.changed ? result : null;
+  }
+
+  /// After an input is handled: renders it cancelled are armed again.
+  private settle(): void {
+    this.core.renderer.rearmSuspendedRenders();
+  }
+
+  // --- Caret-line editor ------------------------------------------------------------------
+
+  private lineBeforeInput(event: InputEvent): void {
+    const core = this.core;
+    core.renderer.suspendPendingRenders();
+    core.inputLine.commitSelection();
+    if (this.historyInput(event)) return;
+    if (core.composing || event.isComposing) {
+      this.snapshot = null;
+      return;
+    }
+    this.snapshot = core.edits.snapshotSelection();
+  }
+
+  private lineInput(event: InputEvent): void {
+    const core = this.core;
+    const tab = this.tab();
+    const line = core.inputLine;
+    if (!tab || line.start === null) return;
+    const input = core.el.inputLine;
+    const old = tab.text;
+    const rowStart = line.start;
+    const oldRowEnd = rowEndOffset(old, rowOfOffset(old, rowStart));
+    let text = old.slice(0, rowStart) + input.value + old.slice(oldRowEnd);
+    let start = rowStart + input.selectionStart;
+    let end = rowStart + input.selectionEnd;
+    const inputType = event.inputType || "insertText";
+    this.lastInputType = inputType;
+    const composing = core.composing || event.isComposing;
+    let snapshot = this.snapshot;
+    this.snapshot = null;
+    if (!snapshot && !composing && text !== old) {
+      // No snapshot was taken: make one up so the step is still recorded.
+      const gained = text.length - old.length;
+      const known = line.selection;
+      snapshot = known
+        ? { beforeText: old, beforeStart: known.start, beforeEnd: known.end }
+        : inputType === "deleteContentBackward"
+          ? { beforeText: old, beforeStart: end - gained, beforeEnd: end - gained }
+          : { beforeText: old, beforeStart: Math.max(rowStart, end - Math.max(0, gained)), beforeEnd: Math.max(rowStart, end - Math.max(0, gained)) };
+    }
+    let change: TextChange | null =
+      snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
+    if (!change) change = changeBetween(old, text);
+    let cleanedRows: number[] = [];
+    let cleanedText = false;
+    const cleaned = composing ? null : this.cleanup(text, start, end, inputType);
+    if (cleaned) {
+      text = cleaned.text;
+      start = cleaned.selectionStart;
+      end = cleaned.selectionEnd;
+      cleanedRows = cleaned.rows;
+      cleanedText = true;
+      change = changeBetween(old, text);
+    }
+    const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || core.renderer.renderedRowCount !== rowCount(text);
+    if (structural) line.commitRow(old);
+    core.edits.writeEditorText(text, change);
+    core.el.editor.setSelectionRange(start, end);
+    tab.text = text;
+    tab.selectionStart = start;
+    tab.selectionEnd = end;
+    core.host.dropDiagnostics(tab);
+    core.host.tabChanged(tab);
+    if (composing) {
+      // The composition's end records the step and redraws.
+      line.start = rowStartOffset(text, rowOfOffset(text, start));
+      return;
+    }
+    core.edits.clearSearchMarks?.();
+    core.edits.clearExtraCarets?.();
+    if (snapshot) core.edits.recordUndoFromSnapshot(snapshot, text, start, end, change && !cleanedText ? deltaFromChange(change, old, text) : null);
+    if (structural) {
+      const applied = core.edits.redrawForEdit(old, text, change, cleanedRows);
+      core.surface.revealCaret(text, end);
+      if (!applied) {
+        if (inputType === "insertFromPaste") core.renderer.renderDocumentNow();
+        else core.renderer.scheduleRender(40);
+      }
+    } else {
+      const rows = core.edits.scanRowsForEdit(old, text, change);
+      const caretRow = rowOfOffset(text, end);
+      core.renderer.renderRows(text, [...rows, ...cleanedRows].filter((r) => r !== caretRow));
+      core.surface.revealCaret(text, end, caretRow);
+      core.renderer.scheduleCaretRowRender(160);
+    }
+    line.show(text, start, end);
+    this.settle();
+  }
+
+  private linePaste(event: ClipboardEvent): void {
+    const core = this.core;
+    const tab = this.tab();
+    const line = core.inputLine;
+    if (!tab || line.start === null || (this.caretCount?.() ?? 1) >= 2) return;
+    const raw = event.clipboardData?.getData("text/plain") ?? "";
+    const pasted = raw.replace(/\r\n?/g, "\n");
+    if (!pasted) return;
+    event.preventDefault();
+    const before = tab.text;
+    const selection = line.commitSelection();
+    const a = snapToCharacter(before, Math.min(selection.start, selection.end));
+    const b = snapToCharacter(before, Math.max(selection.start, selection.end), true);
+    core.renderer.suspendPendingRenders();
+    core.renderer.cancelPasteRender();
+    line.commitRow(before);
+    core.edits.clearSearchMarks?.();
+    core.edits.clearExtraCarets?.();
+    const after = before.slice(0, a) + pasted + before.slice(b);
+    const caret = a + pasted.length;
+    const change: TextChange = { beforeStart: a, beforeEnd: b, nextStart: a, nextEnd: caret, removedText: before.slice(a, b), insertedText: pasted };
+    core.history.record(tab.id, before, selection.start, selection.end, after, caret, caret, deltaFromChange(change, before, after));
+    core.edits.writeEditorText(after, change);
+    core.el.editor.setSelectionRange(caret, caret);
+    tab.text = after;
+    tab.selectionStart = caret;
+    tab.selectionEnd = caret;
+    core.host.dropDiagnostics(tab);
+    core.host.tabChanged(tab);
+    const commentRows = core.edits.scanRowsForEdit(before, after, change);
+    if (!core.renderer.renderPasteDeferred(before, after, commentRows)) core.renderer.renderDocumentNow();
+    core.surface.revealCaret(after, caret);
+    line.hide();
+    core.el.editor.focus({ preventScroll: true });
+    this.settle();
+  }
+
+  private lineKeyDown(event: KeyboardEvent): void {
+    const core = this.core;
+    if (core.composing || event.isComposing || event.defaultPrevented) return;
+    if (this.historyKey(event)) return;
+    const tab = this.tab();
+    const line = core.inputLine;
+    if (!tab || line.start === null) return;
+    const input = core.el.inputLine;
+    const text = tab.text;
+    const noModifier = !event.ctrlKey && !event.metaKey && !event.altKey;
+    const selection = line.currentSelection();
+    const empty = selection.start === selection.end;
+    const rowStart = line.start;
+    const rowEnd = rowEndOffset(text, rowOfOffset(text, rowStart));
+    const key = event.key;
+    if (primary(event) && !event.altKey && key.toLowerCase() === "a") {
+      event.preventDefault();
+      core.el.editor.focus({ preventScroll: true });
+      core.el.editor.setSelectionRange(0, text.length);
+      tab.selectionStart = 0;
+      tab.selectionEnd = text.length;
+      line.hide();
+      core.edits.scheduleSelectionSync();
+      return;
+    }
+    if (key === "Tab") {
+      event.preventDefault();
+      document.execCommand("insertText", false, indentUnit(core.host.behaviorSettings()));
+      return;
+    }
+    if (key === "Backspace" && noModifier && empty && selection.start === rowStart && rowStart > 0) {
+      event.preventDefault();
+      core.edits.replaceRange(rowStart - 1, rowStart, "", rowStart - 1, rowStart - 1);
+      return;
+    }
+    if (key === "Delete" && noModifier && empty && selection.end === rowEnd && rowEnd < text.length) {
+      event.preventDefault();
+      core.edits.replaceRange(rowEnd, rowEnd + 1, "", rowEnd, rowEnd);
+      return;
+    }
+    const head = selectionHead(selection.start, selection.end, selection.direction);
+    let target: number | null = null;
+    if ((key === "ArrowUp" || key === "ArrowDown") && !event.altKey) target = offsetRowsAway(text, head, key === "ArrowUp" ? -1 : 1);
+    else if (key === "PageUp" || key === "PageDown") {
+      const rows = pageRows(core.el.editor.clientHeight, core.metrics.get().lineHeight);
+      target = offsetRowsAway(text, head, key === "PageUp" ? -rows : rows);
+    } else if (primary(event) && !event.altKey && (key === "ArrowLeft" || key === "ArrowRight")) {
+      target = key === "ArrowLeft" ? wordBoundaryLeft(text, head) : wordBoundaryRight(text, head);
+    } else if (primary(event) && (key === "Home" || key === "End")) target = key === "Home" ? 0 : text.length;
+    else if (noModifier && key === "ArrowLeft" && empty && selection.start === rowStart && rowStart > 0) target = rowStart - 1;
+    else if (noModifier && key === "ArrowRight" && empty && selection.end === rowEnd && rowEnd < text.length) target = rowEnd + 1;
+    else if (noModifier && key === "ArrowLeft" && event.shiftKey && head === rowStart && rowStart > 0) target = rowStart - 1;
+    else if (noModifier && key === "ArrowRight" && event.shiftKey && head === rowEnd && rowEnd < text.length) target = rowEnd + 1;
+    else if (noModifier && (key === "Home" || key === "End")) target = key === "Home" ? rowStart : rowEnd;
+    else if (noModifier && (key === "ArrowLeft" || key === "ArrowRight") && !event.shiftKey && empty) {
+      // Inside the row the engine moves the caret; keep it off surrogate halves.
+      target = key === "ArrowLeft" ? previousCharacter(text, head) : nextCharacter(text, head);
+    }
+    if (target === null) return;
+    event.preventDefault();
+    this.moveSelection(selectionAnchor(selection.start, selection.end, selection.direction), target, event.shiftKey);
+  }
+
+  /// Moves the caret (or extends the selection) to a target offset.
+  moveSelection(anchor: number, target: number, extend: boolean): void {
+    const core = this.core;
+    const tab = this.tab();
+    if (!tab) return;
+    const text = tab.text;
+    const clamped = snapToCharacter(text, target);
+    const moved = extendOrCollapse(anchor, clamped, extend);
+    const editor = core.el.editor;
+    editor.setSelectionRange(moved.start, moved.end, moved.direction);
+    tab.selectionStart = moved.start;
+    tab.selectionEnd = moved.end;
+    core.surface.revealCaret(text, clamped);
+    if (rowOfOffset(text, moved.start) !== rowOfOffset(text, moved.end)) {
+      editor.focus({ preventScroll: true });
+      core.inputLine.hide();
+    } else {
+      core.inputLine.show(text, moved.start, moved.end);
+      if (!core.el.inputLine.hidden && core.inputLine.start !== null) {
+        core.el.inputLine.setSelectionRange(moved.start - core.inputLine.start, moved.end - core.inputLine.start, moved.direction);
+        core.inputLine.drawSelectionSurface();
+      }
+    }
+    core.surface.refreshActiveRowMarks(text);
+    core.host.saveSession();
+  }
+
+  private movementKeyUp(event: KeyboardEvent): void {
+    if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) {
+      const tab = this.tab();
+      if (tab) this.core.surface.revealCaret(tab.text, this.core.inputLine.currentSelection().end);
+      this.core.surface.syncLayers();
+      this.core.edits.scheduleSelectionSync();
+    }
+  }
+
+  private lineScroll(): void {
+    this.core.inputLine.alignHorizontally();
+    this.core.inputLine.drawSelectionSurface();
+  }
+
+  private lineWheel(event: WheelEvent): void {
+    const core = this.core;
+    event.preventDefault();
+    core.el.editor.scrollTop += event.deltaY;
+    if (event.deltaX) core.surface.setHorizontalScroll(core.surface.horizontalScrollLeft() + event.deltaX);
+    core.surface.syncLayers();
+    const tab = this.tab();
+    if (tab) core.inputLine.show(tab.text);
+  }
+
+  private lineCompositionEnd(): void {
+    const core = this.core;
+    const tab = this.tab();
+    this.setComposing(false);
+    queueMicrotask(() => core.inputLine.resumeViewRestore());
+    const snapshot = this.compositionSnapshot;
+    this.compositionSnapshot = null;
+    if (!tab) return;
+    const text = tab.text;
+    const selection = core.inputLine.currentSelection();
+    if (snapshot && snapshot.beforeText !== text) {
+      let change = changeFromSelection(snapshot.beforeText, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText");
+      if (!change) change = changeBetween(snapshot.beforeText, text);
+      const rows = core.edits.scanRowsForEdit(snapshot.beforeText, text, change);
+      core.edits.recordUndoFromSnapshot(snapshot, text, selection.start, selection.end, change ? deltaFromChange(change, snapshot.beforeText, text) : null);
+      if (rowCount(snapshot.beforeText) !== rowCount(text) || core.renderer.renderedRowCount !== rowCount(text)) {
+        if (!core.renderer.applyStructuralUpdate(snapshot.beforeText, text, rows)) core.renderer.scheduleRender(40);
+      } else core.renderer.renderRows(text, rows);
+    }
+    core.inputLine.show(text, selection.start, selection.end);
+    core.inputLine.renderCaretRow(text);
+    this.settle();
+  }
+
+  // --- Composition --------------------------------------------------------------------------
+
+  private compositionStart(inTextArea: boolean): void {
+    const core = this.core;
+    const tab = this.tab();
+    this.setComposing(true);
+    core.renderer.suspendPendingRenders();
+    this.compositionSnapshot = core.edits.snapshotSelection();
+    if (!tab || !inTextArea) return;
+    const { beforeText, beforeStart, beforeEnd } = this.compositionSnapshot;
+    const a = Math.min(beforeStart, beforeEnd);
+    const b = Math.max(beforeStart, beforeEnd);
+    const row = rowOfOffset(beforeText, b);
+    const lineStart = rowStartOffset(beforeText, row);
+    this.compositionBase = {
+      lineStart,
+      row,
+      before: beforeText.slice(lineStart, Math.max(lineStart, a)),
+      after: beforeText.slice(b, rowEndOffset(beforeText, row)),
+    };
+    if (core.surface.wrapMode()) core.inputLine.hide();
+    else core.inputLine.showPreview(this.compositionBase.before + this.compositionBase.after, lineStart, row);
+  }
+
+  private editorCompositionUpdate(event: CompositionEvent): void {
+    const core = this.core;
+    const base = this.compositionBase;
+    if (!base || core.surface.wrapMode()) return;
+    core.inputLine.showPreview(base.before + (event.data ?? "") + base.after, base.lineStart, base.row);
+  }
+
+  private editorCompositionEnd(): void {
+    const core = this.core;
+    const tab = this.tab();
+    this.setComposing(false);
+    queueMicrotask(() => core.inputLine.resumeViewRestore());
+    const snapshot = this.compositionSnapshot;
+    this.compositionSnapshot = null;
+    this.compositionBase = null;
+    if (!tab) return;
+    const before = snapshot?.beforeText ?? tab.text;
+    const text = core.el.editor.value;
+    const start = core.el.editor.selectionStart;
+    const end = core.el.editor.selectionEnd;
+    tab.text = text;
+    tab.selectionStart = start;
+    tab.selectionEnd = end;
+    if (before !== text) {
+      core.host.dropDiagnostics(tab);
+      core.host.tabChanged(tab);
+      let change = snapshot ? changeFromSelection(before, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText") : null;
+      if (!change) change = changeBetween(before, text);
+      if (snapshot) core.edits.recordUndoFromSnapshot(snapshot, text, start, end, change ? deltaFromChange(change, before, text) : null);
+      if (!core.edits.redrawForEdit(before, text, change)) core.renderer.scheduleRender(80);
+    }
+    core.inputLine.show(text, start, end);
+    core.inputLine.renderCaretRow(text);
+    core.host.refreshStatus();
+    this.settle();
+  }
+
+  // --- The text area ---------------------------------------------------------------------------
+
+  private editorBeforeInput(event: InputEvent): void {
+    const core = this.core;
+    core.renderer.suspendPendingRenders();
+    if (this.historyInput(event)) return;
+    if (core.composing || event.isComposing) {
+      this.snapshot = null;
+      return;
+    }
+    this.snapshot = core.edits.snapshotSelection();
+  }
+
+  private editorInput(event: InputEvent): void {
+    const core = this.core;
+    const tab = this.tab();
+    if (!tab) return;
+    const editor = core.el.editor;
+    const inputType = event.inputType || "insertText";
+    if (core.composing || event.isComposing) {
+      tab.selectionStart = editor.selectionStart;
+      tab.selectionEnd = editor.selectionEnd;
+      this.snapshot = null;
+      if (core.surface.wrapMode()) this.drawComposedRows(editor.value);
+      return;
+    }
+    core.edits.clearSearchMarks?.();
+    core.edits.clearExtraCarets?.();
+    const old = tab.text;
+    core.inputLine.commitRow(old);
+    let text = editor.value;
+    let start = editor.selectionStart;
+    let end = editor.selectionEnd;
+    const snapshot = this.snapshot;
+    this.snapshot = null;
+    let change: TextChange | null =
+      snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
+    if (!change) change = changeBetween(old, text);
+    let cleanedRows: number[] = [];
+    const cleaned = this.cleanup(text, start, end, inputType);
+    if (cleaned) {
+      text = cleaned.text;
+      start = cleaned.selectionStart;
+      end = cleaned.selectionEnd;
+      cleanedRows = cleaned.rows;
+      core.edits.writeEditorText(text);
+      editor.setSelectionRange(start, end);
+      change = changeBetween(old, text);
+    }
+    let structural = change
+      ? countLineBreaks(change.insertedText) !== countLineBreaks(change.removedText)
+      : rowCount(text) !== core.renderer.renderedRowCount;
+    tab.text = text;
+    tab.selectionStart = start;
+    tab.selectionEnd = end;
+    core.host.dropDiagnostics(tab);
+    core.host.tabChanged(tab);
+    // An input without a snapshot still records a step (from the text before it), so the history is never cut.
+    const from = snapshot ?? { beforeText: old, beforeStart: change?.beforeStart ?? start, beforeEnd: change?.beforeEnd ?? start };
+    core.edits.recordUndoFromSnapshot(from, text, start, end, change && !cleaned ? deltaFromChange(change, old, text) : null);
+    if (inputType === "insertFromPaste") {
+      const rows = core.edits.scanRowsForEdit(old, text, change);
+      core.renderer.cancelCaretRowRender();
+      if (!core.renderer.renderPasteDeferred(old, text, rows)) core.renderer.renderDocumentNow();
+      core.surface.revealCaret(text, end);
+      core.inputLine.hide();
+      editor.focus({ preventScroll: true });
+      this.settle();
+      return;
+    }
+    if (!structural && core.surface.wrapMode() && change && rowOfOffset(text, change.nextEnd) !== rowOfOffset(text, change.nextStart)) structural = true;
+    if (structural) {
+      core.renderer.cancelCaretRowRender();
+      if (core.edits.redrawForEdit(old, text, change, cleanedRows)) core.host.saveSession();
+      else core.renderer.scheduleRender(80);
+    } else {
+      const rows = core.edits.scanRowsForEdit(old, text, change);
+      core.renderer.renderRows(text, [...rows, ...cleanedRows]);
+    }
+    core.inputLine.show(text, start, end);
+    if (!structural) {
+      if (core.surface.wrapMode()) {
+        core.renderer.renderRow(text, rowOfOffset(text, end));
+        core.surface.refreshActiveRowMarks(text);
+        core.host.saveSession();
+      } else core.renderer.scheduleCaretRowRender(160);
+    }
+    core.surface.revealCaret(text, end);
+    this.settle();
+  }
+
+  private lastComposed: string | null = null;
+
+  private drawComposedRows(text: string): void {
+    const core = this.core;
+    const previous = this.lastComposed ?? this.compositionSnapshot?.beforeText ?? text;
+    if (rowCount(previous) !== rowCount(text)) {
+      if (!core.renderer.applyStructuralUpdate(previous, text)) core.renderer.renderDocument(text);
+    } else core.renderer.renderRow(text, rowOfOffset(text, core.el.editor.selectionEnd));
+    this.lastComposed = text;
+    core.surface.refreshActiveRowMarks(text);
+    core.surface.syncLayers();
+  }
+
+  private editorKeyDown(event: KeyboardEvent): void {
+    const core = this.core;
+    if (event.defaultPrevented || core.composing || event.isComposing) return;
+    if (this.historyKey(event)) return;
+    const tab = this.tab();
+    if (!tab) return;
+    if (event.key === "Tab") {
+      event.preventDefault();
+      const text = tab.text;
+      const a = Math.min(core.el.editor.selectionStart, core.el.editor.selectionEnd);
+      const b = Math.max(core.el.editor.selectionStart, core.el.editor.selectionEnd);
+      const unit = indentUnit(core.host.behaviorSettings());
+      if (rowOfOffset(text, a) !== rowOfOffset(text, b)) this.indentRows(a, b, unit);
+      else core.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
+      return;
+    }
+    if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) core.edits.scheduleSelectionSync();
+  }
+
+  /// Indents every row of a selection by the indent unit as one step.
+  private indentRows(a: number, b: number, unit: string): void {
+    const tab = this.tab();
+    if (!tab) return;
+    const text = tab.text;
+    const first = rowOfOffset(text, a);
+    const last = rowOfOffset(text, b > a && text[b - 1] === "\n" ? b - 1 : b);
+    const start = rowStartOffset(text, first);
+    const end = rowEndOffset(text, last);
+    const block = text.slice(start, end).split("\n").map((row) => unit + row).join("\n");
+    const rows = last - first + 1;
+    this.core.edits.replaceRangeDeferred(start, end, block, a + unit.length, b + unit.length * rows);
+  }
+
+  private editorScroll(): void {
+    const core = this.core;
+    const tab = this.tab();
+    if (core.enteringTab || !tab) {
+      core.surface.syncLayers();
+      return;
+    }
+    tab.scrollTop = core.el.editor.scrollTop;
+    tab.scrollLeft = core.surface.horizontalScrollLeft();
+    core.host.saveSession();
+    core.surface.syncLayers();
+    if (core.inputLine.start !== null && !core.el.inputLine.hidden) core.inputLine.show(tab.text);
+    core.renderer.scheduleTransientDecorations();
+  }
+
+  private editorWheel(event: WheelEvent): void {
+    const core = this.core;
+    if (core.surface.wrapMode() || core.el.scrollbar.hidden) return;
+    if (event.deltaX !== 0 && Math.abs(event.deltaX) >= Math.abs(event.deltaY)) {
+      event.preventDefault();
+      core.el.scrollbar.scrollLeft += event.deltaX;
+    }
+  }
+
+  private scrollbarScroll(): void {
+    const core = this.core;
+    const tab = this.tab();
+    const x = core.el.scrollbar.scrollLeft;
+    const editor = core.el.editor;
+    editor.scrollLeft = Math.min(x, Math.max(0, editor.scrollWidth - editor.clientWidth));
+    if (tab) {
+      tab.scrollLeft = x;
+      core.host.saveSession();
+    }
+    core.surface.syncLayers();
+    if (tab && core.inputLine.start !== null && !core.el.inputLine.hidden) core.inputLine.show(tab.text);
+  }
+
+  /// Resets what input keeps for the document (its tab was closed or left).
+  reset(): void {
+    this.snapshot = null;
+    this.compositionSnapshot = null;
+    this.compositionBase = null;
+    this.lastComposed = null;
+  }
+
+  lastType(): string {
+    return this.lastInputType;
+  }
+}

@@ -1,0 +1,243 @@
+/// The minimap: the document in miniature, one 4 px strip per row, with the
+/// visible part boxed; clicking or dragging in it scrolls the editor.
+import type { EditorCore } from "./core.ts";
+import { rowIndex } from "../rows.ts";
+import { escapeHtml } from "../row-html.ts";
+import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
+
+const STORAGE_KEY = "editor.minimapVisible";
+
+export class Minimap {
+  private lastScale = -1;
+  private dragging = false;
+  private edgeFrame: number | null = null;
+  private pointerY = 0;
+  private searchRows: number[] = [];
+  private refreshing = false;
+  /// Search matches as offsets with the current one (the find feature sets it).
+  searchMatches: (() => { ranges: { start: number; end: number }[]; current: number }) | null = null;
+  /// Held off while a comparison is open.
+  heldOff = false;
+
+  constructor(private core: EditorCore) {}
+
+  content(): HTMLElement {
+    return this.core.views.active.minimap;
+  }
+
+  setting(): boolean {
+    try {
+      return localStorage.getItem(STORAGE_KEY) !== "false";
+    } catch {
+      return true;
+    }
+  }
+
+  private store(visible: boolean): void {
+    try {
+      localStorage.setItem(STORAGE_KEY, visible ? "true" : "false");
+    } catch {
+      // Storage may be unavailable; the visibility still applies for this page.
+    }
+  }
+
+  shown(): boolean {
+    return this.setting() && !this.heldOff && !this.core.lightMode();
+  }
+
+  applyVisibility(updateViewport = true): void {
+    const el = this.core.el;
+    const shown = this.shown();
+    el.area.dataset.minimapVisible = shown ? "true" : "false";
+    el.area.dataset.lightweightMode = this.core.lightMode() ? "true" : "false";
+    if (el.minimapOpen) el.minimapOpen.hidden = shown || this.core.lightMode();
+    if (el.minimapClose) el.minimapClose.hidden = !shown;
+    this.store(this.setting());
+    if (!shown) this.clear();
+    if (updateViewport) this.updateViewport();
+  }
+
+  clear(): void {
+    this.content().replaceChildren();
+    this.searchRows = [];
+  }
+
+  rowsHtml(text: string, first: number, last: number): string {
+    const starts = rowIndex(text).starts;
+    let html = "";
+    for (let row = first; row <= last; row++) {
+      const start = starts[row - 1];
+      const end = row < starts.length ? starts[row] - 1 : text.length;
+      const strip = text.slice(start, Math.min(end, start + MINIMAP_ROW_CHARACTERS));
+      html += '<span class="minimap-line">' + (strip.length ? escapeHtml(strip) : " ") + "</span>";
+    }
+    return html;
+  }
+
+  render(text: string): void {
+    if (!this.shown()) {
+      this.clear();
+      return;
+    }
+    this.content().innerHTML = this.rowsHtml(text, 1, rowIndex(text).starts.length);
+    this.markSearchResults(text);
+    this.updateViewport();
+  }
+
+  replaceRow(text: string, row: number): void {
+    if (!this.shown()) return;
+    const span = this.content().children[row - 1];
+    if (!span) return;
+    const starts = rowIndex(text).starts;
+    const start = starts[row - 1];
+    const end = row < starts.length ? starts[row] - 1 : text.length;
+    const strip = text.slice(start, Math.min(end, start + MINIMAP_ROW_CHARACTERS));
+    span.textContent = strip.length ? strip : " ";
+  }
+
+  markSearchResults(text: string): void {
+    const content = this.content();
+    for (const row of this.searchRows) content.children[row - 1]?.classList.remove("is-search-result", "is-active-search-result");
+    this.searchRows = [];
+    if (!this.shown() || !this.searchMatches) return;
+    const { ranges, current } = this.searchMatches();
+    let row = 1;
+    let at = 0;
+    let last = -1;
+    ranges.forEach((range, index) => {
+      for (let lf = text.indexOf("\n", at); lf !== -1 && lf < range.start; lf = text.indexOf("\n", lf + 1)) {
+        row++;
+        at = lf + 1;
+      }
+      const span = content.children[row - 1];
+      if (span && row !== last) {
+        span.classList.add("is-search-result");
+        this.searchRows.push(row);
+        last = row;
+      }
+      if (span && index === current) span.classList.add("is-active-search-result");
+    });
+  }
+
+  updateViewport(): void {
+    if (!this.shown()) return;
+    const el = this.core.el;
+    const track = el.minimapTrack;
+    const trackHeight = track.clientHeight;
+    if (trackHeight <= 0) return;
+    const rows = this.content().children.length || 1;
+    const editor = el.editor;
+    const layout = minimapLayout(rows, trackHeight, editor.scrollHeight, editor.clientHeight, editor.scrollTop);
+    el.minimapScrollContent.style.height = `${Math.max(trackHeight, layout.contentHeight)}px`;
+    if (layout.scale !== this.lastScale) {
+      this.lastScale = layout.scale;
+      this.content().style.transform = `scaleY(${layout.scale})`;
+      this.applyContrast();
+      track.dataset.contentScale = String(layout.scale);
+    }
+    el.minimapViewport.style.height = `${layout.viewportHeight}px`;
+    el.minimapViewport.style.transform = `translateY(${layout.viewportTop}px)`;
+    track.dataset.contentHeight = String(layout.contentHeight);
+    track.dataset.maximumCompressedRows = String(MINIMAP_MAX_COMPRESSED_ROWS);
+    track.dataset.maxScrollTop = String(layout.maxTrackScroll);
+    if (!this.dragging) track.scrollTop = layout.trackScroll;
+  }
+
+  /// Recomputes the rendered text colour for the current scale (also after a theme change).
+  applyContrast(): void {
+    const theme = this.core.host.syntaxTheme();
+    const { colour, multiplier } = minimapTextColour(theme.minimapBackground, theme.minimapText, this.lastScale < 0 ? 1 : this.lastScale);
+    document.documentElement.style.setProperty("--minimap-rendered-text-color", colour);
+    this.core.el.minimapTrack.dataset.textContrastMultiplier = String(multiplier);
+  }
+
+  private scrollEditorTo(clientY: number): void {
+    const el = this.core.el;
+    const track = el.minimapTrack;
+    const box = track.getBoundingClientRect();
+    const content = parseFloat(track.dataset.contentHeight ?? "") || track.clientHeight || 1;
+    const editor = el.editor;
+    editor.scrollTop = scrollTopForPointer(clientY, box.top, box.height, track.scrollTop, content, Math.max(0, editor.scrollHeight - editor.clientHeight));
+    this.core.surface.syncLayers();
+  }
+
+  private edgeLoop(): void {
+    const track = this.core.el.minimapTrack;
+    const box = track.getBoundingClientRect();
+    const y = this.pointerY;
+    const distance = y < box.top ? box.top - y : y > box.bottom ? y - box.bottom : 0;
+    if (!this.dragging || distance === 0) {
+      this.edgeFrame = null;
+      return;
+    }
+    const step = Math.min(24, Math.max(1, distance * 0.35)) * (y < box.top ? -1 : 1);
+    const before = track.scrollTop;
+    track.scrollTop = Math.max(0, Math.min(track.scrollHeight - track.clientHeight, before + step));
+    this.scrollEditorTo(y);
+    if (track.scrollTop === before) {
+      this.edgeFrame = null;
+      return;
+    }
+    this.edgeFrame = requestAnimationFrame(() => this.edgeLoop());
+  }
+
+  attach(): void {
+    const el = this.core.el;
+    const target = el.minimapScrollContent;
+    target.addEventListener("pointerdown", (event) => {
+      if (event.button !== 0 || !this.shown()) return;
+      this.dragging = true;
+      target.setPointerCapture?.(event.pointerId);
+      this.pointerY = event.clientY;
+      this.scrollEditorTo(event.clientY);
+      event.preventDefault();
+    });
+    target.addEventListener("pointermove", (event) => {
+      if (!this.dragging) return;
+      this.pointerY = event.clientY;
+      this.scrollEditorTo(event.clientY);
+      if (this.edgeFrame === null) this.edgeFrame = requestAnimationFrame(() => this.edgeLoop());
+    });
+    const end = (event: PointerEvent) => {
+      if (!this.dragging) return;
+      this.dragging = false;
+      if (this.edgeFrame !== null) cancelAnimationFrame(this.edgeFrame);
+      this.edgeFrame = null;
+      target.releasePointerCapture?.(event.pointerId);
+      this.updateViewport();
+    };
+    target.addEventListener("pointerup", end);
+    target.addEventListener("pointercancel", end);
+    el.minimapOpen?.addEventListener("click", () => {
+      this.store(true);
+      this.applyVisibility();
+      this.render(el.editor.value);
+    });
+    el.minimapClose?.addEventListener("click", () => {
+      this.store(false);
+      this.applyVisibility();
+    });
+    el.minimapRefresh?.addEventListener("click", () => this.refresh());
+  }
+
+  async refresh(): Promise<void> {
+    const button = this.core.el.minimapRefresh as HTMLButtonElement | null;
+    if (this.refreshing || !this.shown()) return;
+    this.refreshing = true;
+    if (button) {
+      button.disabled = true;
+      button.dataset.loading = "true";
+      button.setAttribute("aria-busy", "true");
+    }
+    await new Promise(requestAnimationFrame);
+    this.render(this.core.el.editor.value);
+    await new Promise(requestAnimationFrame);
+    this.updateViewport();
+    if (button) {
+      button.disabled = false;
+      delete button.dataset.loading;
+      button.removeAttribute("aria-busy");
+    }
+    this.refreshing = false;
+  }
+}

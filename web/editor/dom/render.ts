@@ -1,0 +1,478 @@
+/// Render scheduling: the delayed full render with its reasons, row updates
+/// while typing, the incremental insert-and-remove of rows, the paste render
+/// spread over frames, passing marks and the caret-row redraw.
+import type { EditorCore } from "./core.ts";
+import { compareRows, rowCount, rowIndex, rowOfOffset } from "../rows.ts";
+import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } from "../row-html.ts";
+import { colourRow } from "../colouring.ts";
+import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
+
+export type RenderReason = "document-change" | "diagnostics-change" | "metrics-change" | "theme-change";
+
+const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
+
+export class Renderer {
+  renderedRowCount = 0;
+  renderedSelectedMatchQuery = "";
+  transientRows = new Set<number>();
+  /// Rows drawn with unmatched, diagnostic or passing marks.
+  markedRows = new Set<number>();
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private caretRowTimer: ReturnType<typeof setTimeout> | null = null;
+  private transientTimer: ReturnType<typeof setTimeout> | null = null;
+  private pasteGeneration = 0;
+  pendingPasteTabId: string | null = null;
+
+  constructor(private core: EditorCore) {}
+
+  // --- Decorations -----------------------------------------------------------
+
+  /// The document's decorations in their fixed order.
+  documentDecorations(text: string): { all: Decoration[]; marked: Decoration[]; query: string; transient: Decoration[] } {
+    const core = this.core;
+    const scan = core.scan(text);
+    const all: Decoration[] = [];
+    const marked: Decoration[] = [];
+    if (scan) {
+      for (const boundary of scan.syntaxBoundaries) all.push(boundary);
+      const tab = core.host.activeTab();
+      const caretRow = tab && core.editorFocused() ? rowOfOffset(text, tab.selectionEnd) : -1;
+      for (const range of scan.unmatchedRanges) {
+        if (caretRow > 0 && rowOfOffset(text, range.start) === caretRow) continue;
+        const decoration = { start: range.start, end: range.end, className: "unmatched-pair" };
+        all.push(decoration);
+        marked.push(decoration);
+      }
+    }
+    const tab = core.host.activeTab();
+    const diagnostics = tab ? core.host.diagnostics(tab) : null;
+    if (diagnostics) {
+      for (const d of diagnostics) {
+        const clamped = { ...d, start: Math.max(0, Math.min(text.length, d.start)), end: Math.max(0, Math.min(text.length, d.end)) };
+        all.push(clamped);
+        marked.push(clamped);
+      }
+    }
+    const transient = core.host.transientDecorations?.(text) ?? { decorations: [], query: "", kind: null };
+    for (const d of transient.decorations) {
+      all.push(d);
+      marked.push(d);
+    }
+    return { all, marked, query: transient.query, transient: transient.decorations };
+  }
+
+  private rowsOf(text: string, decorations: Decoration[]): Set<number> {
+    const rows = new Set<number>();
+    const starts = rowIndex(text).starts;
+    for (const row of distributeToRows(decorations, starts, text.length).keys()) rows.add(row);
+    return rows;
+  }
+
+  // --- Row markup --------------------------------------------------------------
+
+  private tabStopPx(): number {
+    return this.core.metrics.get().characterWidth * 4;
+  }
+
+  private rowInner(text: string, row: number, start: number, end: number, decorations: Decoration[], guideWidth: number): string {
+    const rowText = text.slice(start, end);
+    const segments = colourRow(rowText, start, this.core.colouringContext(text));
+    return buildRowHtml(rowText, start, decorations, segments) + indentGuideHtml(guideWidth, this.tabStopPx());
+  }
+
+  private rowsHtml(text: string, first: number, last: number, byRow: Map<number, Decoration[]>, widths: number[] | null): string {
+    const starts = rowIndex(text).starts;
+    const rows = starts.length;
+    const lookup = (r: number) => (r >= 1 && r <= rows ? text.slice(starts[r - 1], r < rows ? starts[r] - 1 : text.length) : null);
+    let html = "";
+    for (let row = first; row <= last; row++) {
+      const start = starts[row - 1];
+      const end = row < rows ? starts[row] - 1 : text.length;
+      const width = widths ? widths[row - 1] : guideWidthAt(lookup, row);
+      html += '<span class="syntax-line">' + this.rowInner(text, row, start, end, byRow.get(row) ?? [], width) + "</span>";
+    }
+    return html;
+  }
+
+  // --- Full render -------------------------------------------------------------
+
+  renderDocument(text: string, rebuildMinimap = true): void {
+    const core = this.core;
+    // A full render makes any render cancelled by input unnecessary.
+    if (this.cancelled?.rebuildMinimap) rebuildMinimap = true;
+    this.cancelled = null;
+    this.cancelPasteRender();
+    core.inputLine.hide();
+    const layer = core.highlight();
+    if (core.lightMode()) {
+      layer.textContent = text.length ? text : " ";
+      this.renderedRowCount = rowCount(text);
+      this.transientRows.clear();
+      this.markedRows.clear();
+      if (rebuildMinimap) core.minimap.clear();
+      core.surface.syncLayers();
+      return;
+    }
+    const starts = rowIndex(text).starts;
+    const rows = starts.length;
+    const { all, marked, query, transient } = this.documentDecorations(text);
+    const byRow = distributeToRows(all, starts, text.length);
+    const rowTexts: string[] = new Array(rows);
+    for (let row = 1; row <= rows; row++) rowTexts[row - 1] = text.slice(starts[row - 1], row < rows ? starts[row] - 1 : text.length);
+    const widths = guideWidths(rowTexts);
+    layer.innerHTML = this.rowsHtml(text, 1, rows, byRow, widths);
+    core.surface.applyWrapWidth();
+    this.renderedRowCount = rows;
+    this.renderedSelectedMatchQuery = query;
+    this.transientRows = this.rowsOf(text, transient);
+    this.markedRows = this.rowsOf(text, marked);
+    if (rebuildMinimap) core.minimap.render(text);
+    else core.minimap.markSearchResults(text);
+    core.surface.applyWrappedHeights(text, null);
+    core.surface.syncLayers();
+  }
+
+  renderDocumentNow(rebuildMinimap = true): void {
+    this.cancelScheduledRender();
+    const tab = this.core.host.activeTab();
+    if (!tab) return;
+    this.core.surface.renderLineNumbers(tab.text);
+    this.renderDocument(tab.text, rebuildMinimap);
+    this.core.host.refreshStatus();
+    this.core.host.refreshSymbols?.();
+  }
+
+  scheduleRender(delay = 120, rebuildMinimap = true, reason: RenderReason = "document-change"): void {
+    this.cancelScheduledRender();
+    this.cancelled = null;
+    this.pending = { delay, rebuildMinimap, reason };
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.pending = null;
+      this.runReason(reason, rebuildMinimap);
+    }, delay);
+  }
+
+  private pending: { delay: number; rebuildMinimap: boolean; reason: RenderReason } | null = null;
+  private cancelled: { delay: number; rebuildMinimap: boolean; reason: RenderReason } | null = null;
+  private caretRowCancelled = false;
+
+  /// Input events and the view restore cancel a pending render so typing never
+  /// waits for it; the render is remembered and armed again afterwards, so a
+  /// fallback render is never lost and the screen never keeps stale rows.
+  suspendPendingRenders(): void {
+    if (this.timer !== null && this.pending) {
+      const merged = this.cancelled ? { ...this.pending, rebuildMinimap: this.pending.rebuildMinimap || this.cancelled.rebuildMinimap } : this.pending;
+      this.cancelled = merged;
+    }
+    this.cancelScheduledRender();
+    if (this.caretRowTimer !== null) this.caretRowCancelled = true;
+    this.cancelCaretRowRender();
+  }
+
+  /// Arms the renders that `suspendPendingRenders` cancelled, unless newer ones are pending.
+  rearmSuspendedRenders(): void {
+    const cancelled = this.cancelled;
+    this.cancelled = null;
+    if (cancelled && this.timer === null) this.scheduleRender(cancelled.delay, cancelled.rebuildMinimap, cancelled.reason);
+    if (this.caretRowCancelled && this.caretRowTimer === null) this.scheduleCaretRowRender();
+    this.caretRowCancelled = false;
+  }
+
+  private runReason(reason: RenderReason, rebuildMinimap: boolean): void {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab) return;
+    if (reason === "theme-change") {
+      core.host.refreshStatus();
+      return;
+    }
+    if (reason === "metrics-change") {
+      core.metrics.invalidate();
+      core.surface.invalidateScrollbar();
+      core.surface.renderLineNumbers(tab.text);
+      this.renderDocument(tab.text, false);
+      core.inputLine.refreshEditingLineLayer(tab.text);
+      core.surface.syncLayers();
+      core.inputLine.show(tab.text);
+      return;
+    }
+    core.surface.renderLineNumbers(tab.text);
+    this.renderDocument(tab.text, reason === "document-change" ? rebuildMinimap : false);
+    core.host.refreshStatus();
+    core.host.refreshSymbols?.();
+    core.inputLine.show(tab.text);
+  }
+
+  hasPendingRender(): boolean {
+    return this.timer !== null;
+  }
+
+  cancelScheduledRender(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    this.pending = null;
+  }
+
+  // --- Row updates -------------------------------------------------------------
+
+  /// Redraws one row of the highlight layer from the text.
+  renderRow(text: string, row: number): void {
+    this.renderRows(text, [row]);
+  }
+
+  /// Redraws a set of rows with one decoration pass.
+  renderRows(text: string, rows: Iterable<number>, decorations?: Decoration[]): void {
+    const core = this.core;
+    if (core.lightMode() || !core.host.activeTab()) return;
+    const layer = core.highlight();
+    const starts = rowIndex(text).starts;
+    const total = starts.length;
+    const list = [...new Set(rows)].filter((r) => r >= 1 && r <= total && r <= layer.children.length).sort((a, b) => a - b);
+    if (list.length === 0) return;
+    const all = decorations ?? this.documentDecorations(text).all;
+    const lookup = (r: number) => (r >= 1 && r <= total ? text.slice(starts[r - 1], r < total ? starts[r] - 1 : text.length) : null);
+    for (const row of list) {
+      const start = starts[row - 1];
+      const end = row < total ? starts[row] - 1 : text.length;
+      const span = layer.children[row - 1] as HTMLElement;
+      span.innerHTML = this.rowInner(text, row, start, end, decorationsInRange(all, start, end), guideWidthAt(lookup, row));
+      if (span.className !== "syntax-line") span.className = "syntax-line";
+      const hasMark = decorationsInRange(all, start, end).some((d) => MARK_KINDS.includes(d.className));
+      if (hasMark) this.markedRows.add(row);
+      else this.markedRows.delete(row);
+      core.minimap.replaceRow(text, row);
+    }
+    if (core.surface.wrapMode()) core.surface.applyWrappedHeights(text, list);
+  }
+
+  // --- Structural updates ----------------------------------------------------------
+
+  private structuralPreconditions(before: string, change: ReturnType<typeof compareRows>): boolean {
+    if (!change) return false;
+    const core = this.core;
+    const oldRows = rowCount(before);
+    if (core.highlight().children.length !== oldRows || core.gutter().children.length !== oldRows) return false;
+    if (core.minimap.shown() && core.minimap.content().children.length !== oldRows) return false;
+    return change.startRow >= 1 && change.startRow <= oldRows + 1 && change.startRow + change.removedRows - 1 <= oldRows;
+  }
+
+  private spliceRows(parent: Element, startRow: number, removed: number, html: string): void {
+    const anchor = parent.children[startRow - 1] ?? null;
+    if (anchor) anchor.insertAdjacentHTML("beforebegin", html);
+    else parent.insertAdjacentHTML("beforeend", html);
+    // The rows inserted sit before the anchor; the removed ones start at it.
+    let victim: Element | null = anchor;
+    for (let k = 0; k < removed && victim; k++) {
+      const next: Element | null = victim.nextElementSibling;
+      victim.remove();
+      victim = next;
+    }
+  }
+
+  /// Maps a row of the old text to the new one around a change.
+  private remap(rows: Iterable<number>, change: NonNullable<ReturnType<typeof compareRows>>): number[] {
+    const result: number[] = [];
+    const shift = change.insertedRows - change.removedRows;
+    for (const row of rows) {
+      if (row < change.startRow) result.push(row);
+      else if (row >= change.startRow + change.removedRows) result.push(row + shift);
+    }
+    return result;
+  }
+
+  /// The incremental insert-and-remove of rows; true when applied.
+  applyStructuralUpdate(before: string, after: string, commentRows: number[] = []): boolean {
+    const core = this.core;
+    if (before === after) return true;
+    const change = compareRows(before, after);
+    if (!change) return true;
+    if (core.lightMode()) {
+      core.highlight().textContent = after.length ? after : " ";
+      this.renderedRowCount = rowCount(after);
+      core.surface.refreshActiveRowMarks(after);
+      return true;
+    }
+    if (!this.structuralPreconditions(before, change)) return false;
+    const previouslyMarked = this.remap(this.markedRows, change);
+    const { all, marked, query, transient } = this.documentDecorations(after);
+    const starts = rowIndex(after).starts;
+    const byRow = distributeToRows(all, starts, after.length);
+    const last = change.startRow + change.insertedRows - 1;
+    this.spliceRows(core.highlight(), change.startRow, change.removedRows, this.rowsHtml(after, change.startRow, last, byRow, null));
+    this.spliceRows(core.gutter(), change.startRow, change.removedRows, '<span class="line-number"></span>'.repeat(change.insertedRows));
+    if (core.minimap.shown()) {
+      this.spliceRows(core.minimap.content(), change.startRow, change.removedRows, core.minimap.rowsHtml(after, change.startRow, last));
+      core.minimap.markSearchResults(after);
+    }
+    for (const element of Array.from(core.gutter().querySelectorAll(".is-diagnostic"))) element.classList.remove("is-diagnostic");
+    this.renderedRowCount = starts.length;
+    this.renderedSelectedMatchQuery = query;
+    this.transientRows = this.rowsOf(after, transient);
+    const nowMarked = this.rowsOf(after, marked);
+    const redraw = new Set<number>([...commentRows, ...previouslyMarked, ...nowMarked]);
+    for (let row = change.startRow; row <= last; row++) redraw.delete(row);
+    this.markedRows = nowMarked;
+    if (redraw.size) this.renderRows(after, redraw, all);
+    core.surface.applyWrappedHeights(after, core.surface.wrapMode() ? this.rangeList(change.startRow, last) : null);
+    core.surface.refreshActiveRowMarks(after);
+    core.surface.syncLayers();
+    core.host.saveSession();
+    return true;
+  }
+
+  private rangeList(first: number, last: number): number[] {
+    const list: number[] = [];
+    for (let row = first; row <= last; row++) list.push(row);
+    return list;
+  }
+
+  // --- Paste render --------------------------------------------------------------
+
+  cancelPasteRender(): void {
+    if (this.pendingPasteTabId !== null) {
+      this.pasteGeneration++;
+      this.pendingPasteTabId = null;
+      delete this.core.el.area.dataset.deferredPasteRender;
+    }
+  }
+
+  pasteRenderPending(tabId: string): boolean {
+    return this.pendingPasteTabId === tabId;
+  }
+
+  /// Shows pasted rows at once as plain text and colours them over frames.
+  renderPasteDeferred(before: string, after: string, commentRows: number[] = []): boolean {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    if (!tab || core.lightMode()) return false;
+    const change = compareRows(before, after);
+    if (!change) return true;
+    if (!this.structuralPreconditions(before, change)) return false;
+    const previouslyMarked = this.remap(this.markedRows, change);
+    const starts = rowIndex(after).starts;
+    const last = change.startRow + change.insertedRows - 1;
+    let plain = "";
+    for (let row = change.startRow; row <= last; row++) {
+      const rowText = after.slice(starts[row - 1], row < starts.length ? starts[row] - 1 : after.length);
+      plain += '<span class="syntax-line is-pending-paste-render">' + (rowText.length ? escapeHtml(rowText) : " ") + "</span>";
+    }
+    this.spliceRows(core.highlight(), change.startRow, change.removedRows, plain);
+    this.spliceRows(core.gutter(), change.startRow, change.removedRows, '<span class="line-number"></span>'.repeat(change.insertedRows));
+    if (core.minimap.shown()) this.spliceRows(core.minimap.content(), change.startRow, change.removedRows, core.minimap.rowsHtml(after, change.startRow, last));
+    this.renderedRowCount = starts.length;
+    this.renderedSelectedMatchQuery = "";
+    this.transientRows.clear();
+    if (core.surface.wrapMode()) core.surface.applyWrappedHeights(after, this.rangeList(change.startRow, last));
+    core.surface.refreshActiveRowMarks(after);
+    core.surface.syncLayers();
+    const generation = ++this.pasteGeneration;
+    this.pendingPasteTabId = tab.id;
+    core.el.area.dataset.deferredPasteRender = "true";
+    const pastedText = after;
+    const initial = [...this.rangeList(change.startRow, last), ...commentRows, ...previouslyMarked];
+    requestAnimationFrame(() => this.pasteFrames(generation, tab.id, pastedText, initial));
+    return true;
+  }
+
+  private pasteFrames(generation: number, tabId: string, pastedText: string, initialRows: number[]): void {
+    const core = this.core;
+    if (generation !== this.pasteGeneration) return;
+    const tab = core.host.activeTab();
+    if (!tab || tab.id !== tabId) return;
+    let text = tab.text;
+    let rows: number[];
+    if (text !== pastedText) {
+      // Typing during the paste render: start over with every row of the current text.
+      if (core.highlight().children.length !== rowCount(text)) {
+        this.pendingPasteTabId = null;
+        delete core.el.area.dataset.deferredPasteRender;
+        this.renderDocumentNow();
+        return;
+      }
+      rows = this.rangeList(1, rowCount(text));
+    } else {
+      const { marked } = this.documentDecorations(text);
+      rows = [...new Set([...initialRows, ...this.rowsOf(text, marked)])].filter((r) => r >= 1 && r <= rowCount(text)).sort((a, b) => a - b);
+    }
+    const decorations = this.documentDecorations(text).all;
+    let index = 0;
+    const step = () => {
+      if (generation !== this.pasteGeneration) return;
+      const current = core.host.activeTab();
+      if (!current || current.id !== tabId) return;
+      if (current.text !== text) {
+        this.pasteFrames(generation, tabId, pastedText, []);
+        return;
+      }
+      const began = performance.now();
+      const batch: number[] = [];
+      while (index < rows.length && (batch.length === 0 || performance.now() - began < 7)) {
+        batch.push(rows[index++]);
+        this.renderRows(text, [batch[batch.length - 1]], decorations);
+      }
+      if (index < rows.length) {
+        requestAnimationFrame(step);
+        return;
+      }
+      this.pendingPasteTabId = null;
+      delete core.el.area.dataset.deferredPasteRender;
+      const { marked, query, transient } = this.documentDecorations(text);
+      this.markedRows = this.rowsOf(text, marked);
+      this.renderedSelectedMatchQuery = query;
+      this.transientRows = this.rowsOf(text, transient);
+      core.surface.refreshActiveRowMarks(text);
+      core.minimap.markSearchResults(text);
+      core.surface.syncLayers();
+      core.host.saveSession();
+      if (document.activeElement === core.el.editor) core.inputLine.show(text);
+    };
+    text = tab.text;
+    step();
+  }
+
+  // --- Passing marks and the caret row -----------------------------------------------
+
+  scheduleTransientDecorations(): void {
+    const host = this.core.host;
+    if (!host.transientDecorations) return;
+    const tab = host.activeTab();
+    if (!tab) return;
+    const now = host.transientDecorations(tab.text);
+    if (!now.query && !this.renderedSelectedMatchQuery && this.transientRows.size === 0 && now.decorations.length === 0) return;
+    if (this.transientTimer !== null) clearTimeout(this.transientTimer);
+    this.transientTimer = setTimeout(() => {
+      this.transientTimer = null;
+      const current = host.activeTab();
+      if (current) this.refreshTransientDecorations(current.text);
+    }, 80);
+  }
+
+  refreshTransientDecorations(text: string, previousRows: Set<number> = this.transientRows): void {
+    const { all, query, transient } = this.documentDecorations(text);
+    const rows = this.rowsOf(text, transient);
+    this.renderRows(text, new Set([...rows, ...previousRows]), all);
+    this.transientRows = rows;
+    this.renderedSelectedMatchQuery = query;
+    this.core.minimap.markSearchResults(text);
+  }
+
+  scheduleCaretRowRender(delay = 160): void {
+    this.cancelCaretRowRender();
+    this.caretRowCancelled = false;
+    this.caretRowTimer = setTimeout(() => {
+      this.caretRowTimer = null;
+      const tab = this.core.host.activeTab();
+      if (tab) this.core.inputLine.renderCaretRow(tab.text);
+    }, delay);
+  }
+
+  cancelCaretRowRender(): void {
+    if (this.caretRowTimer !== null) clearTimeout(this.caretRowTimer);
+    this.caretRowTimer = null;
+  }
+
+  caretRowRenderPending(): boolean {
+    return this.caretRowTimer !== null;
+  }
+}

@@ -1,0 +1,308 @@
+/// The text surface: the text area and the line layers kept in step with
+/// it: geometry of rows, the gutter, the current-line band, the wrap modes,
+/// the horizontal scroll bar and revealing the caret.
+import type { EditorCore } from "./core.ts";
+import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
+
+export class TextSurface {
+  private sentinelSignature = "";
+  private sentinelText: string | null = null;
+  private lastWrapWidth = -1;
+  wrappedMetricsApplied = false;
+
+  constructor(private core: EditorCore) {}
+
+  private get el() {
+    return this.core.el;
+  }
+
+  wrapMode(): boolean {
+    return this.core.host.behaviorSettings().lineWrap === "wrap";
+  }
+
+  lineHeight(): number {
+    return this.core.metrics.get().lineHeight;
+  }
+
+  /// Top and height of a row in the text's coordinates.
+  rowGeometry(text: string, row: number): { top: number; height: number } {
+    const m = this.core.metrics.get();
+    if (this.wrapMode()) {
+      const rows = rowCount(text);
+      const clamped = Math.max(1, Math.min(rows, row));
+      const span = this.core.highlight().children[clamped - 1] as HTMLElement | undefined;
+      if (span) {
+        const layerTop = this.core.highlight().getBoundingClientRect().top;
+        const box = span.getBoundingClientRect();
+        return { top: box.top - layerTop, height: Math.max(m.lineHeight, box.height) };
+      }
+    }
+    return { top: m.paddingTop + (row - 1) * m.lineHeight, height: m.lineHeight };
+  }
+
+  characterWidth(): number {
+    return this.core.metrics.get().characterWidth;
+  }
+
+  /// Start and end offsets of the rows on screen plus `overscan` rows each side.
+  visibleRowRange(text: string, overscan = 80): { start: number; end: number } {
+    const editor = this.el.editor;
+    const m = this.core.metrics.get();
+    const rows = rowCount(text);
+    let first: number;
+    let last: number;
+    if (this.wrapMode()) {
+      first = 1;
+      last = rows;
+      const layer = this.core.highlight();
+      const layerTop = layer.getBoundingClientRect().top;
+      const children = layer.children;
+      let low = 0;
+      let high = Math.min(rows, children.length) - 1;
+      while (low < high) {
+        const mid = (low + high) >> 1;
+        const box = (children[mid] as HTMLElement).getBoundingClientRect();
+        if (box.bottom - layerTop < editor.scrollTop) low = mid + 1;
+        else high = mid;
+      }
+      first = low + 1;
+      last = first;
+      while (last < rows && children[last] && (children[last] as HTMLElement).getBoundingClientRect().top - layerTop < editor.scrollTop + editor.clientHeight) last++;
+      first = Math.max(1, first - overscan);
+      last = Math.min(rows, last + overscan);
+      return { start: rowStartOffset(text, first), end: rowStartOffset(text, last + 1) };
+    }
+    first = Math.max(1, Math.floor((editor.scrollTop - m.paddingTop) / m.lineHeight) + 1);
+    const visible = Math.max(1, Math.ceil(editor.clientHeight / m.lineHeight));
+    return { start: rowStartOffset(text, Math.max(1, first - overscan)), end: rowStartOffset(text, first + visible + overscan + 1) };
+  }
+
+  horizontalScrollLeft(): number {
+    const bar = this.el.scrollbar;
+    if (!this.wrapMode() && !bar.hidden) return bar.scrollLeft;
+    return this.el.editor.scrollLeft;
+  }
+
+  setHorizontalScroll(x: number): void {
+    const target = Math.max(0, x);
+    const bar = this.el.scrollbar;
+    const editor = this.el.editor;
+    if (this.wrapMode() || bar.hidden) {
+      editor.scrollLeft = target;
+      return;
+    }
+    bar.scrollLeft = Math.min(target, Math.max(0, bar.scrollWidth - bar.clientWidth));
+    editor.scrollLeft = Math.min(bar.scrollLeft, Math.max(0, editor.scrollWidth - editor.clientWidth));
+  }
+
+  /// Remeasures the horizontal bar's sentinel when the text or the signature changed.
+  refreshHorizontalScrollbar(): void {
+    const bar = this.el.scrollbar;
+    const sentinel = this.el.sentinel;
+    const editor = this.el.editor;
+    if (this.wrapMode() || this.core.lightMode()) {
+      if (!bar.hidden) bar.hidden = true;
+      delete sentinel.dataset.measuredWidth;
+      delete sentinel.dataset.targetWidth;
+      delete sentinel.dataset.bufferWidth;
+      this.sentinelText = null;
+      return;
+    }
+    const view = this.core.host.viewSettings();
+    const signature = [editor.clientWidth, view.fontFamily, view.fontScale, view.fontWeight, view.letterSpacing].join("|");
+    const text = editor.value;
+    if (text === this.sentinelText && signature === this.sentinelSignature) return;
+    const keep = this.horizontalScrollLeft();
+    this.sentinelText = text;
+    this.sentinelSignature = signature;
+    const width = editor.scrollWidth;
+    const buffer = parseFloat(getComputedStyle(sentinel).paddingRight) || 0;
+    sentinel.style.width = `${width}px`;
+    sentinel.dataset.measuredWidth = String(width);
+    sentinel.dataset.targetWidth = String(Math.ceil(width + buffer));
+    sentinel.dataset.bufferWidth = String(buffer);
+    const show = width > editor.clientWidth + 0.5;
+    if (bar.hidden === show) bar.hidden = !show;
+    if (show) this.setHorizontalScroll(keep);
+  }
+
+  /// Pane resized: the bar's signature no longer holds.
+  invalidateScrollbar(): void {
+    this.sentinelSignature = "";
+  }
+
+  /// Moves the layers to the text area's scroll position.
+  syncLayers(updateMinimap = true): void {
+    this.refreshHorizontalScrollbar();
+    const editor = this.el.editor;
+    const x = this.wrapMode() ? 0 : this.horizontalScrollLeft();
+    const y = editor.scrollTop;
+    this.core.gutter().scrollTop = y;
+    this.el.area.style.setProperty("--editor-horizontal-scrollbar-height", this.el.scrollbar.hidden ? "0px" : `${this.el.scrollbar.offsetHeight}px`);
+    this.core.highlight().style.transform = `translate(${-x}px, ${-y}px)`;
+    this.el.lineHighlight.style.transform = `translate(0px, ${-y}px)`;
+    if (updateMinimap) this.core.minimap.updateViewport();
+  }
+
+  /// Scrolls the caret's row and column into view.
+  revealCaret(text: string, offset: number, row?: number): void {
+    this.refreshHorizontalScrollbar();
+    const editor = this.el.editor;
+    const m = this.core.metrics.get();
+    const caretRow = row ?? rowOfOffset(text, offset);
+    const { top, height } = this.rowGeometry(text, caretRow);
+    let moved = false;
+    if (top < editor.scrollTop) {
+      editor.scrollTop = Math.max(0, top - m.paddingTop);
+      moved = true;
+    } else if (top + height > editor.scrollTop + editor.clientHeight) {
+      editor.scrollTop = Math.max(0, top + height - editor.clientHeight + m.paddingTop);
+      moved = true;
+    }
+    if (!this.wrapMode()) {
+      const lineStart = rowStartOffset(text, caretRow);
+      let column = 0;
+      for (let i = lineStart; i < offset && i < text.length; i++) column = text.charCodeAt(i) === 9 ? column + 4 - (column % 4) : column + 1;
+      const x = m.paddingLeft + column * m.characterWidth;
+      const position = this.horizontalScrollLeft();
+      if (x > position + editor.clientWidth - m.paddingRight - 12) {
+        this.setHorizontalScroll(Math.max(0, x - editor.clientWidth + m.paddingRight + 12));
+        moved = true;
+      } else if (x < position + m.paddingLeft) {
+        this.setHorizontalScroll(Math.max(0, x - m.paddingLeft));
+        moved = true;
+      }
+    }
+    if (moved) this.syncLayers();
+  }
+
+  /// Scrolls a range's row to 35 % of the view when it is not wholly inside.
+  revealRange(text: string, start: number): void {
+    const editor = this.el.editor;
+    const { top, height } = this.rowGeometry(text, rowOfOffset(text, start));
+    if (top < editor.scrollTop || top + height > editor.scrollTop + editor.clientHeight) {
+      editor.scrollTop = Math.max(0, top - 0.35 * editor.clientHeight);
+      this.syncLayers();
+    }
+  }
+
+  private activeRow = 0;
+  private bracketRows: number[] = [];
+
+  /// Moves the active and bracket-match classes and redraws the current-line band.
+  refreshActiveRowMarks(text: string): void {
+    const tab = this.core.host.activeTab();
+    const gutter = this.core.gutter();
+    if (!tab || this.core.lightMode()) {
+      this.el.lineHighlight.replaceChildren();
+      return;
+    }
+    const row = rowOfOffset(text, Math.min(tab.selectionStart, tab.selectionEnd));
+    const previous = gutter.children[this.activeRow - 1];
+    if (previous) previous.classList.remove("is-active");
+    for (const r of this.bracketRows) gutter.children[r - 1]?.classList.remove("is-bracket-match");
+    gutter.children[row - 1]?.classList.add("is-active");
+    this.activeRow = row;
+    this.bracketRows = this.core.bracketMatchRows?.(text) ?? [];
+    for (const r of this.bracketRows) gutter.children[r - 1]?.classList.add("is-bracket-match");
+    this.drawBand(text, row);
+  }
+
+  private drawBand(text: string, row: number): void {
+    const { top, height } = this.rowGeometry(text, row);
+    let band = this.el.lineHighlight.firstElementChild as HTMLElement | null;
+    if (!band) {
+      band = document.createElement("div");
+      band.className = "line-highlight-row is-active";
+      this.el.lineHighlight.append(band);
+    }
+    band.style.transform = `translateY(${top}px)`;
+    band.style.height = `${height}px`;
+  }
+
+  /// Rebuilds the gutter: one span per row; numbers come from the style sheet's counter.
+  renderLineNumbers(text: string): void {
+    const gutter = this.core.gutter();
+    const tab = this.core.host.activeTab();
+    if (!tab || this.core.lightMode()) {
+      gutter.replaceChildren();
+      this.el.lineHighlight.replaceChildren();
+      return;
+    }
+    const rows = rowCount(text);
+    const active = rowOfOffset(text, Math.min(tab.selectionStart, tab.selectionEnd));
+    const diagnosticRows = this.core.diagnosticRows(text);
+    const parts: string[] = new Array(rows);
+    for (let row = 1; row <= rows; row++) {
+      parts[row - 1] = diagnosticRows.has(row)
+        ? row === active
+          ? '<span class="line-number is-active is-diagnostic"></span>'
+          : '<span class="line-number is-diagnostic"></span>'
+        : row === active
+          ? '<span class="line-number is-active"></span>'
+          : '<span class="line-number"></span>';
+    }
+    gutter.innerHTML = parts.join("");
+    this.activeRow = active;
+    this.bracketRows = [];
+    this.applyWrappedHeights(text, null);
+    this.drawBand(text, active);
+  }
+
+  /// In the wrap mode the numbers take their rows' measured heights.
+  applyWrappedHeights(text: string, rows: number[] | null): void {
+    if (this.core.lightMode()) return;
+    const gutter = this.core.gutter();
+    const layer = this.core.highlight();
+    if (!this.wrapMode()) {
+      if (this.wrappedMetricsApplied) {
+        for (const child of Array.from(gutter.children)) (child as HTMLElement).style.height = "";
+        this.wrappedMetricsApplied = false;
+      }
+      return;
+    }
+    const count = Math.min(gutter.children.length, layer.children.length);
+    const list = rows ?? Array.from({ length: count }, (_, i) => i + 1);
+    // Read every height first, then write, so the engine lays out once.
+    const heights = list.map((row) => (layer.children[row - 1] as HTMLElement | undefined)?.getBoundingClientRect().height ?? 0);
+    list.forEach((row, i) => {
+      const number = gutter.children[row - 1] as HTMLElement | undefined;
+      if (number) number.style.height = `${Math.max(1, heights[i])}px`;
+    });
+    this.wrappedMetricsApplied = true;
+    void text;
+  }
+
+  /// In the wrap mode the highlight layer wraps at the text area's width.
+  applyWrapWidth(): boolean {
+    const layer = this.core.highlight();
+    const width = this.wrapMode() ? this.el.editor.clientWidth : 0;
+    if (width > 0) layer.style.width = `${width}px`;
+    else layer.style.width = "";
+    const changed = width !== this.lastWrapWidth;
+    this.lastWrapWidth = width;
+    return changed;
+  }
+
+  setLineWrap(mode: "scroll" | "wrap"): void {
+    const wrap = mode === "wrap";
+    this.el.area.dataset.lineWrap = wrap ? "true" : "false";
+    this.el.editor.setAttribute("wrap", wrap ? "soft" : "off");
+    this.el.inputLine.setAttribute("wrap", wrap ? "soft" : "off");
+    this.core.metrics.invalidate();
+    if (wrap) this.setHorizontalScroll(0);
+    this.applyWrapWidth();
+    this.core.inputLine.hide();
+    const tab = this.core.host.activeTab();
+    if (tab) {
+      this.renderLineNumbers(tab.text);
+      this.core.renderer.renderDocument(tab.text, false);
+      this.refreshActiveRowMarks(tab.text);
+      this.core.minimap.updateViewport();
+    }
+  }
+
+  rowCountOf(text: string): number {
+    return rowIndex(text).starts.length;
+  }
+}

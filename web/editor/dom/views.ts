@@ -1,0 +1,415 @@
+/// The render side of switching tabs: kept view sets per inactive tab and
+/// a small store of detached row fragments, the loader, and entering and
+/// leaving a tab.
+import type { EditorCore } from "./core.ts";
+import type { EditorTab } from "../environment.ts";
+import { rowCount } from "../rows.ts";
+
+export interface ViewSet {
+  highlight: HTMLElement;
+  gutter: HTMLElement;
+  minimap: HTMLElement;
+}
+
+interface PersistentView {
+  set: ViewSet;
+  tabId: string;
+  text: string;
+  settingsSignature: string;
+  diagnostics: unknown;
+  rows: number;
+  renderedSelectedMatchQuery: string;
+  hasTransientDecorations: boolean;
+  wrappedLineNumberMetricsApplied: boolean;
+  lastUsed: number;
+}
+
+interface TabRenderSnapshot {
+  text: string;
+  settingsSignature: string;
+  diagnostics: unknown;
+  rows: number;
+  renderedSelectedMatchQuery: string;
+  wrappedLineNumberMetricsApplied: boolean;
+  highlightFragment: DocumentFragment;
+  lineNumberFragment: DocumentFragment;
+  minimapFragment: DocumentFragment;
+}
+
+export const KEPT_VIEW_MAX_ENTRIES = 8;
+export const KEPT_VIEW_MAX_ROWS = 20_000;
+export const SNAPSHOT_MAX_ENTRIES = 2;
+export const SNAPSHOT_MAX_ROWS = 9_000;
+export const SNAPSHOT_MIN_ROWS = 1_500;
+
+function moveChildren(from: HTMLElement): DocumentFragment {
+  const fragment = document.createDocumentFragment();
+  const range = document.createRange();
+  range.selectNodeContents(from);
+  fragment.append(range.extractContents());
+  return fragment;
+}
+
+export class ViewCaches {
+  active: ViewSet;
+  private shared: ViewSet;
+  private kept = new Map<string, PersistentView>();
+  private snapshots = new Map<string, TabRenderSnapshot>();
+  private sequence = 0;
+  private evictions = 0;
+  private loaderToken = 0;
+  private pendingSwitch: { tabId: string; frame: number } | null = null;
+
+  constructor(private core: EditorCore) {
+    const el = core.el;
+    const highlight = el.pane.querySelector<HTMLElement>("#highlight-layer")!;
+    const gutter = el.gutterStack.querySelector<HTMLElement>("#line-numbers")!;
+    const minimap = el.minimapScrollContent.querySelector<HTMLElement>("#minimap-content")!;
+    this.active = this.shared = { highlight, gutter, minimap };
+    this.writeCounters();
+  }
+
+  private createSet(): ViewSet {
+    const el = this.core.el;
+    const make = (className: string) => {
+      const pre = document.createElement("pre");
+      pre.className = className;
+      pre.dataset.active = "false";
+      pre.setAttribute("aria-hidden", "true");
+      return pre;
+    };
+    const set = { highlight: make("highlight-layer-view"), gutter: make("line-numbers-view"), minimap: make("minimap-content-view") };
+    el.gutterStack.append(set.gutter);
+    el.pane.insertBefore(set.highlight, el.editingLine);
+    el.minimapScrollContent.insertBefore(set.minimap, el.minimapViewport);
+    return set;
+  }
+
+  private activate(set: ViewSet): void {
+    if (set === this.active) return;
+    const previous = this.active;
+    for (const [element, id] of [[previous.highlight, "highlight-layer"], [previous.gutter, "line-numbers"], [previous.minimap, "minimap-content"]] as const) {
+      element.removeAttribute("id");
+      element.dataset.active = "false";
+      element.setAttribute("aria-hidden", "true");
+      void id;
+    }
+    set.highlight.id = "highlight-layer";
+    set.gutter.id = "line-numbers";
+    set.minimap.id = "minimap-content";
+    for (const element of [set.highlight, set.gutter, set.minimap]) {
+      element.dataset.active = "true";
+      element.removeAttribute("aria-hidden");
+    }
+    set.highlight.style.transform = previous.highlight.style.transform;
+    set.minimap.style.transform = previous.minimap.style.transform;
+    this.active = set;
+    // A set that no entry keeps any more is removed with its rows.
+    if (previous !== this.shared && ![...this.kept.values()].some((v) => v.set === previous)) this.removeSet(previous);
+  }
+
+  private removeSet(set: ViewSet): void {
+    set.highlight.remove();
+    set.gutter.remove();
+    set.minimap.remove();
+  }
+
+  private writeCounters(): void {
+    const area = this.core.el.area.dataset;
+    let rows = 0;
+    for (const view of this.kept.values()) rows += view.rows;
+    area.persistentViewMinimumRows = "1";
+    area.persistentViewMaximumEntries = String(KEPT_VIEW_MAX_ENTRIES);
+    area.persistentViewMaximumRows = String(KEPT_VIEW_MAX_ROWS);
+    area.persistentViewEntries = String(this.kept.size);
+    area.persistentViewRows = String(rows);
+    area.persistentViewSequence = String(this.sequence);
+    area.persistentViewEvictions = String(this.evictions);
+    this.core.el.gutterStack.dataset.persistentViews = String(this.kept.size);
+  }
+
+  private hasTransient(): boolean {
+    return this.core.renderer.transientRows.size > 0;
+  }
+
+  private extraState(): { carets: boolean; search: boolean; query: string } {
+    const core = this.core;
+    const tab = core.host.activeTab();
+    const transient = tab && core.host.transientDecorations ? core.host.transientDecorations(tab.text) : null;
+    return { carets: transient?.kind === "carets", search: transient?.kind === "search", query: transient?.query ?? "" };
+  }
+
+  /// The first reason a kept view (or snapshot) no longer fits its tab, or null.
+  private staleReason(entry: { text: string; settingsSignature: string; diagnostics: unknown; rows: number }, tab: EditorTab, snapshot: boolean): string | null {
+    const core = this.core;
+    if (entry.text !== tab.text) return "text";
+    if (entry.settingsSignature !== core.settingsSignature()) return "settings";
+    if (entry.diagnostics !== core.host.diagnostics(tab)) return "diagnostics";
+    if (entry.rows !== rowCount(tab.text)) return "rows";
+    if (tab.lightweightMode) return "lightweight";
+    if (core.host.comparisonOpen?.()) return "diff";
+    if (tab.selectionStart !== tab.selectionEnd) return "selection";
+    const extra = this.extraState();
+    if (extra.carets) return "multi-selection";
+    if (extra.search) return "search";
+    if (!snapshot && this.hasTransient()) return "transient-decorations";
+    if (extra.query) return "selected-match";
+    return null;
+  }
+
+  /// Whether entering this tab can reuse its kept view at once.
+  hasValidKeptView(tab: EditorTab): boolean {
+    const view = this.kept.get(tab.id);
+    return view !== undefined && this.staleReason(view, tab, false) === null;
+  }
+
+  private evictKept(keep: string): void {
+    const total = () => [...this.kept.values()].reduce((sum, v) => sum + v.rows, 0);
+    while (this.kept.size > KEPT_VIEW_MAX_ENTRIES || total() > KEPT_VIEW_MAX_ROWS) {
+      let oldest: PersistentView | null = null;
+      for (const view of this.kept.values()) if (view.tabId !== keep && (!oldest || view.lastUsed < oldest.lastUsed)) oldest = view;
+      if (!oldest) break;
+      this.dropKept(oldest.tabId);
+      this.evictions++;
+    }
+  }
+
+  private dropKept(tabId: string): void {
+    const view = this.kept.get(tabId);
+    if (!view) return;
+    this.kept.delete(tabId);
+    if (view.set === this.active) {
+      // The active set stays on screen until another set replaces it.
+      return;
+    }
+    this.removeSet(view.set);
+  }
+
+  /// Records the tab's view and offers its rendering to the caches.
+  leaveTab(tab: EditorTab): void {
+    const core = this.core;
+    // A tab left before its entry finished keeps the view stored in its record.
+    if (!tab.markdownGuide && !core.enteringTab) {
+      const selection = core.inputLine.currentSelection();
+      tab.selectionStart = selection.start;
+      tab.selectionEnd = selection.end;
+      tab.scrollTop = core.el.editor.scrollTop;
+      tab.scrollLeft = core.surface.horizontalScrollLeft();
+    }
+    if (core.renderer.pasteRenderPending(tab.id)) {
+      core.renderer.cancelPasteRender();
+      this.dropKept(tab.id);
+      this.snapshots.delete(tab.id);
+      this.writeCounters();
+      return;
+    }
+    const extra = this.extraState();
+    const keepAllowed =
+      !tab.lightweightMode && !core.host.comparisonOpen?.() && tab.selectionStart === tab.selectionEnd && !extra.carets && !extra.search && !this.hasTransient() && !extra.query;
+    if (keepAllowed && this.active !== this.shared) {
+      const existing = this.kept.get(tab.id);
+      this.kept.set(tab.id, {
+        set: this.active,
+        tabId: tab.id,
+        text: tab.text,
+        settingsSignature: core.settingsSignature(),
+        diagnostics: core.host.diagnostics(tab),
+        rows: rowCount(tab.text),
+        renderedSelectedMatchQuery: core.renderer.renderedSelectedMatchQuery,
+        hasTransientDecorations: this.hasTransient(),
+        wrappedLineNumberMetricsApplied: core.surface.wrappedMetricsApplied,
+        lastUsed: ++this.sequence,
+      });
+      if (existing && existing.set !== this.active) this.removeSet(existing.set);
+      this.evictKept(tab.id);
+      this.snapshots.delete(tab.id);
+    } else {
+      this.dropKept(tab.id);
+      const rows = rowCount(tab.text);
+      const snapshotAllowed =
+        !tab.lightweightMode && !core.host.comparisonOpen?.() && rows >= SNAPSHOT_MIN_ROWS && tab.selectionStart === tab.selectionEnd &&
+        !extra.carets && !extra.search && !extra.query &&
+        this.active.highlight.children.length === rows && this.active.gutter.children.length === rows &&
+        (!core.minimap.shown() || this.active.minimap.children.length === rows);
+      if (snapshotAllowed) {
+        this.snapshots.delete(tab.id);
+        this.snapshots.set(tab.id, {
+          text: tab.text,
+          settingsSignature: core.settingsSignature(),
+          diagnostics: core.host.diagnostics(tab),
+          rows,
+          renderedSelectedMatchQuery: core.renderer.renderedSelectedMatchQuery,
+          wrappedLineNumberMetricsApplied: core.surface.wrappedMetricsApplied,
+          highlightFragment: moveChildren(this.active.highlight),
+          lineNumberFragment: moveChildren(this.active.gutter),
+          minimapFragment: moveChildren(this.active.minimap),
+        });
+        const total = () => [...this.snapshots.values()].reduce((sum, s) => sum + s.rows, 0);
+        while (this.snapshots.size > SNAPSHOT_MAX_ENTRIES || total() > SNAPSHOT_MAX_ROWS) {
+          const oldest = this.snapshots.keys().next().value as string;
+          this.snapshots.delete(oldest);
+        }
+      }
+    }
+    this.writeCounters();
+  }
+
+  /// Loads the tab into the editor, from its kept view, its snapshot or a full render.
+  enterTab(tab: EditorTab): void {
+    const core = this.core;
+    const el = core.el;
+    const area = el.area.dataset;
+    core.renderer.cancelPasteRender();
+    core.edits.clearExtraCarets?.();
+    core.renderer.cancelScheduledRender();
+    core.renderer.cancelCaretRowRender();
+    core.edits.dropSelectionSync();
+    core.input.reset();
+    core.enteringTab = true;
+    core.inputLine.hide();
+    let outcome: "shared" | "hit" | "miss";
+    if (tab.lightweightMode || core.host.comparisonOpen?.()) {
+      this.activate(this.shared);
+      outcome = "shared";
+    } else {
+      const view = this.kept.get(tab.id);
+      const reason = view ? this.staleReason(view, tab, false) : "missing";
+      if (view && reason === null) {
+        this.activate(view.set);
+        core.renderer.renderedRowCount = view.rows;
+        core.renderer.renderedSelectedMatchQuery = view.renderedSelectedMatchQuery;
+        core.surface.wrappedMetricsApplied = view.wrappedLineNumberMetricsApplied;
+        core.renderer.transientRows.clear();
+        view.lastUsed = ++this.sequence;
+        outcome = "hit";
+      } else {
+        if (view) {
+          area.persistentViewReason = reason!;
+          this.dropKept(tab.id);
+        }
+        this.activate(this.createSet());
+        outcome = "miss";
+      }
+    }
+    area.persistentView = outcome;
+    if (el.editor.value !== tab.text) el.editor.value = tab.text;
+    el.editor.disabled = false;
+    area.lightweightMode = tab.lightweightMode ? "true" : "false";
+    area.empty = "false";
+    let loader = 0;
+    if (outcome !== "hit") loader = this.showLoader();
+    else this.dropLoader();
+    core.minimap.applyVisibility(outcome !== "hit");
+    core.metrics.invalidate();
+    let cache: "persistent-hit" | "hit" | "miss" = outcome === "hit" ? "persistent-hit" : "miss";
+    if (outcome !== "hit") {
+      const snapshot = this.snapshots.get(tab.id);
+      this.snapshots.delete(tab.id);
+      const reason = snapshot ? this.staleReason(snapshot, tab, true) : "missing";
+      area.tabRenderCacheReason = reason ?? "";
+      if (snapshot && reason === null) {
+        el.editingLine.hidden = true;
+        this.active.highlight.replaceChildren(snapshot.highlightFragment);
+        this.active.gutter.replaceChildren(snapshot.lineNumberFragment);
+        this.active.minimap.replaceChildren(snapshot.minimapFragment);
+        core.renderer.renderedRowCount = snapshot.rows;
+        core.renderer.renderedSelectedMatchQuery = snapshot.renderedSelectedMatchQuery;
+        core.surface.wrappedMetricsApplied = snapshot.wrappedLineNumberMetricsApplied;
+        core.surface.applyWrapWidth();
+        core.surface.refreshActiveRowMarks(tab.text);
+        core.minimap.markSearchResults(tab.text);
+        cache = "hit";
+      }
+    }
+    area.tabRenderCache = cache;
+    if (cache === "miss") {
+      core.surface.renderLineNumbers(tab.text);
+      core.renderer.renderDocument(tab.text, true);
+    }
+    if (outcome !== "shared") {
+      const view = this.kept.get(tab.id);
+      if (view) view.text = tab.text;
+    }
+    this.writeCounters();
+    const preview = core.host.previewShown?.() ?? false;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        if (core.host.activeTab() !== tab) return;
+        if ((core.host.previewShown?.() ?? false) === preview) {
+          el.editor.focus({ preventScroll: true });
+          el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
+          el.editor.scrollTop = tab.scrollTop;
+          core.surface.setHorizontalScroll(tab.scrollLeft);
+          core.surface.syncLayers();
+        }
+        core.enteringTab = false;
+        core.edits.syncSelection();
+        this.hideLoader(loader);
+      }),
+    );
+  }
+
+  /// Switches at once when the target has a valid kept view, else after the loader is painted.
+  requestTabSwitch(tab: EditorTab | null, activate: () => void): void {
+    this.cancelPendingSwitch();
+    if (!tab) return;
+    if (this.hasValidKeptView(tab)) {
+      this.core.el.area.dataset.tabSwitchMode = "persistent";
+      activate();
+      return;
+    }
+    const token = this.showLoader();
+    const area = this.core.el.area.dataset;
+    area.tabSwitchPending = "true";
+    area.tabSwitchMode = "deferred";
+    const frame = requestAnimationFrame(() => {
+      const second = requestAnimationFrame(() => {
+        if (this.pendingSwitch?.tabId !== tab.id) return;
+        this.pendingSwitch = null;
+        area.tabSwitchPending = "false";
+        activate();
+        this.hideLoader(token);
+      });
+      if (this.pendingSwitch) this.pendingSwitch.frame = second;
+    });
+    this.pendingSwitch = { tabId: tab.id, frame };
+  }
+
+  cancelPendingSwitch(): void {
+    if (!this.pendingSwitch) return;
+    cancelAnimationFrame(this.pendingSwitch.frame);
+    this.pendingSwitch = null;
+    this.core.el.area.dataset.tabSwitchPending = "false";
+    this.dropLoader();
+  }
+
+  /// Drops a closed tab's kept view and snapshot.
+  forgetTab(tabId: string): void {
+    this.dropKept(tabId);
+    this.snapshots.delete(tabId);
+    this.writeCounters();
+  }
+
+  showLoader(): number {
+    const el = this.core.el;
+    el.loader.dataset.visible = "true";
+    el.loader.setAttribute("aria-hidden", "false");
+    el.area.dataset.renderLoading = "true";
+    const text = this.core.host.loadingText?.();
+    if (text && el.loaderText) el.loaderText.textContent = text;
+    return ++this.loaderToken;
+  }
+
+  hideLoader(token: number): void {
+    if (token !== this.loaderToken) return;
+    const el = this.core.el;
+    el.loader.dataset.visible = "false";
+    el.loader.setAttribute("aria-hidden", "true");
+    el.area.dataset.renderLoading = "false";
+  }
+
+  dropLoader(): void {
+    this.loaderToken++;
+    this.hideLoader(this.loaderToken);
+  }
+}

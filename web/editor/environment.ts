@@ -1,0 +1,84 @@
+/// What the editor core needs from the rest of the page: the active tab
+/// record, the settings in force and the effects of an edit outside the
+/// editor (changed mark, status line, diagnostics, session).
+import type { Decoration } from "./decorations.ts";
+
+/// The fields of a tab record that the editor reads and writes.
+export interface EditorTab {
+  id: string;
+  path: string | null;
+  title: string;
+  text: string;
+  selectionStart: number;
+  selectionEnd: number;
+  scrollTop: number;
+  scrollLeft: number;
+  lightweightMode: boolean;
+  markdownGuide?: unknown;
+}
+
+export interface EditorViewSettings {
+  fontScale: number;
+  lineHeight: number;
+  fontFamily: string;
+  fontWeight: number;
+  letterSpacing: number;
+}
+
+export interface EditorBehaviorSettings {
+  autoIndent: boolean;
+  indentStyle: "spaces" | "tabs";
+  lineWrap: "scroll" | "wrap";
+  bracePairMode: string;
+  quotePairMode: string;
+  suggestMode: string;
+}
+
+export interface EditorThemeColours {
+  minimapBackground: string;
+  minimapText: string;
+}
+
+export interface EditorHost {
+  activeTab(): EditorTab | null;
+  viewSettings(): EditorViewSettings;
+  behaviorSettings(): EditorBehaviorSettings;
+  syntaxTheme(): EditorThemeColours;
+  /// The active tab's diagnostics as decorations (identity compared by the caches).
+  diagnostics(tab: EditorTab): readonly Decoration[] | null;
+  dropDiagnostics(tab: EditorTab): void;
+  /// The tab's text changed: refresh its changed mark and the status line.
+  tabChanged(tab: EditorTab): void;
+  refreshStatus(): void;
+  saveSession(): void;
+  /// Extra carets, search matches or occurrences (the editing features' decorations), if any.
+  transientDecorations?(text: string): { decorations: Decoration[]; query: string; kind: "carets" | "search" | "occurrences" | null };
+  /// Whether a comparison view is open (the caches keep nothing then).
+  comparisonOpen?(): boolean;
+  refreshSymbols?(): void;
+  loadingText?(): string;
+  /// Whether the Markdown preview covers the editor.
+  previewShown?(): boolean;
+}
+
+export const DEFAULT_VIEW_SETTINGS: EditorViewSettings = {
+  fontScale: 100,
+  lineHeight: 1.65,
+  fontFamily: 'ui-monospace, "Cascadia Mono", Consolas, "MS Gothic", "Liberation Mono", monospace',
+  fontWeight: 400,
+  letterSpacing: 0,
+};
+
+export const DEFAULT_BEHAVIOR_SETTINGS: EditorBehaviorSettings = {
+  autoIndent: true,
+  indentStyle: "spaces",
+  lineWrap: "scroll",
+  bracePairMode: "block",
+  quotePairMode: "same-line",
+  suggestMode: "suggest",
+};
+
+/// The indent unit of the behaviour settings.
+export function indentUnit(behavior: EditorBehaviorSettings): string {
+  return behavior.indentStyle === "tabs" ? "\t" : "    ";
+}

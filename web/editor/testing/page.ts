@@ -1,0 +1,112 @@
+/// A small test page: the real editor over the editor area's markup, with a
+/// minimal stand-in for the tab list, driven by tests and the benchmark.
+import { createEditor, EDITOR_AREA_TEMPLATE, type EditorHost, type EditorTab } from "../editor.ts";
+import { DEFAULT_BEHAVIOR_SETTINGS, DEFAULT_VIEW_SETTINGS, type EditorBehaviorSettings, type EditorViewSettings } from "../environment.ts";
+
+const THEME: Record<string, string> = {
+  "--editor-bg-color": "#2B3440", "--row-number-color": "#7D7D7D", "--editor-text-color": "#E4E2E2", "--syntax-indent": "#4F4F4F",
+  "--syntax-indent-vertical": "#454545", "--minimap-bg-color": "#2B3440", "--minimap-text-color": "#7D7D7D", "--syntax-keyword": "#B37B8F",
+  "--syntax-tag": "#B13E3E", "--syntax-attribute": "#A9CAD6", "--syntax-string": "#119C42", "--syntax-number": "#F500B4",
+  "--syntax-comment": "#7A7A7A", "--syntax-function": "#13AA98", "--syntax-meta": "#7A7A7A", "--highlight-multi-selection-surface": "#53A6FF",
+};
+for (const [name, value] of Object.entries(THEME)) document.documentElement.style.setProperty(name, value);
+document.body.style.margin = "0";
+document.body.innerHTML = `<main style="display:grid;height:100vh">${EDITOR_AREA_TEMPLATE}</main>`;
+
+const view: EditorViewSettings = { ...DEFAULT_VIEW_SETTINGS };
+const behavior: EditorBehaviorSettings = { ...DEFAULT_BEHAVIOR_SETTINGS };
+const tabs: EditorTab[] = [];
+let activeId: string | null = null;
+let sequence = 0;
+const changes: string[] = [];
+
+const host: EditorHost = {
+  activeTab: () => tabs.find((tab) => tab.id === activeId) ?? null,
+  viewSettings: () => view,
+  behaviorSettings: () => behavior,
+  syntaxTheme: () => ({ minimapBackground: "#2B3440", minimapText: "#7D7D7D" }),
+  diagnostics: () => null,
+  dropDiagnostics: () => {},
+  tabChanged: (tab) => changes.push(tab.id),
+  refreshStatus: () => {},
+  saveSession: () => {},
+};
+
+const editor = createEditor(host);
+
+function activate(tab: EditorTab): void {
+  const current = host.activeTab();
+  if (current === tab) return;
+  if (current) editor.leaveTab(current);
+  activeId = tab.id;
+  editor.enterTab(tab);
+}
+
+function applyView(): void {
+  const root = document.documentElement.style;
+  root.setProperty("--editor-font-scale", String(view.fontScale / 100));
+  root.setProperty("--editor-line-height", String(view.lineHeight));
+  root.setProperty("--editor-font-family", view.fontFamily);
+  root.setProperty("--editor-font-weight", String(view.fontWeight));
+  root.setProperty("--editor-letter-spacing", `${view.letterSpacing}px`);
+}
+
+const api = {
+  editor,
+  tabs,
+  changes,
+  open(path: string, text: string, options: { lightweightMode?: boolean } = {}): string {
+    const tab: EditorTab = {
+      id: `tab-${++sequence}`, path, title: "Untitled", text, selectionStart: 0, selectionEnd: 0, scrollTop: 0, scrollLeft: 0,
+      lightweightMode: options.lightweightMode === true,
+    };
+    tabs.push(tab);
+    activate(tab);
+    return tab.id;
+  },
+  switchTo(id: string): void {
+    const tab = tabs.find((t) => t.id === id);
+    if (tab) editor.requestTabSwitch(tab, () => activate(tab));
+  },
+  active: () => host.activeTab(),
+  setView(change: Partial<EditorViewSettings>): void {
+    Object.assign(view, change);
+    applyView();
+    editor.scheduleRender(0, false, "metrics-change");
+  },
+  setLineWrap(mode: "scroll" | "wrap"): void {
+    behavior.lineWrap = mode;
+    editor.setLineWrap(mode);
+  },
+  /// Row counts of the gutter, the highlight layer and the minimap.
+  layerRows(): { gutter: number; highlight: number; minimap: number } {
+    return {
+      gutter: document.getElementById("line-numbers")!.children.length,
+      highlight: document.getElementById("highlight-layer")!.children.length,
+      minimap: document.getElementById("minimap-content")!.children.length,
+    };
+  },
+  /// The viewport point of a row and column (column counts cells; tabs are 4).
+  point(row: number, column: number): { x: number; y: number } {
+    const box = document.getElementById("editor")!.getBoundingClientRect();
+    const m = editor.core.metrics.get();
+    const textArea = document.getElementById("editor") as HTMLTextAreaElement;
+    return {
+      x: box.left + m.paddingLeft + column * m.characterWidth - editor.core.surface.horizontalScrollLeft(),
+      y: box.top + m.paddingTop + (row - 0.5) * m.lineHeight - textArea.scrollTop,
+    };
+  },
+  undoDepth(): { undo: number; redo: number } {
+    const tab = host.activeTab();
+    return tab ? editor.core.history.depth(tab.id) : { undo: 0, redo: 0 };
+  },
+  rowText(row: number): string {
+    return (document.getElementById("highlight-layer")!.children[row - 1] as HTMLElement | undefined)?.textContent ?? "";
+  },
+  rowHtml(row: number): string {
+    return (document.getElementById("highlight-layer")!.children[row - 1] as HTMLElement | undefined)?.innerHTML ?? "";
+  },
+};
+
+(window as unknown as { pavixEditorTest: typeof api }).pavixEditorTest = api;
+applyView();
