@@ -381,6 +381,10 @@ export class InputLine {
     if (this.restore) this.armRestore(0);
   }
 
+  viewRestorePending(): boolean {
+    return this.restore !== null;
+  }
+
   cancelViewRestore(): void {
     if (this.restoreTimer !== null) clearTimeout(this.restoreTimer);
     this.restoreTimer = null;

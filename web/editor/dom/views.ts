@@ -65,6 +65,10 @@ export class ViewCaches {
     const highlight = el.pane.querySelector<HTMLElement>("#highlight-layer")!;
     const gutter = el.gutterStack.querySelector<HTMLElement>("#line-numbers")!;
     const minimap = el.minimapScrollContent.querySelector<HTMLElement>("#minimap-content")!;
+    highlight.classList.add("highlight-layer-view");
+    gutter.classList.add("line-numbers-view");
+    minimap.classList.add("minimap-content-view");
+    for (const element of [highlight, gutter, minimap]) element.dataset.active = "true";
     this.active = this.shared = { highlight, gutter, minimap };
     this.writeCounters();
   }
@@ -81,7 +85,8 @@ export class ViewCaches {
     const set = { highlight: make("highlight-layer-view"), gutter: make("line-numbers-view"), minimap: make("minimap-content-view") };
     el.gutterStack.append(set.gutter);
     el.pane.insertBefore(set.highlight, el.editingLine);
-    el.minimapScrollContent.insertBefore(set.minimap, el.minimapViewport);
+    const minimapParent = this.shared.minimap.parentElement ?? el.minimapScrollContent;
+    minimapParent.insertBefore(set.minimap, el.minimapViewport.parentElement === minimapParent ? el.minimapViewport : null);
     return set;
   }
 
