@@ -8,7 +8,7 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libssl-dev libzip-dev libfontconfig-dev libbrotli-dev zlib1g-dev
-  libgtest-dev
+  libgtest-dev libicu-dev
   nodejs npm
   xvfb xauth webkit2gtk-driver openbox xdotool dbus-x11 chromium
   fonts-dejavu-core

@@ -38,7 +38,9 @@ uint64_t TaskPool::spawn(Job job, FailureHandler on_failure)
         return id;
     }
     m_queue.push_back({ id, std::move(job), std::move(on_failure) });
-    if (m_idle_threads == 0 && m_threads.size() < m_max_threads)
+    // An idle thread counts as idle until it runs again, so compare with the
+    // queue: every queued job beyond the idle threads gets a thread of its own.
+    if (m_queue.size() > m_idle_threads && m_threads.size() < m_max_threads)
         m_threads.emplace_back([this] { worker_loop(); });
     else
         m_wake.notify_one();
