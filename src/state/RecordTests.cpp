@@ -52,7 +52,7 @@ std::string read_back(Record record, JsonSource source, std::string_view input)
     case Record::Manifest:
         return outcome(read_saved_session_manifest(value, source), [&](auto const& r) { return dump(saved_session_manifest_to_json(r)); });
     case Record::Content:
-        return outcome(read_saved_tab_content(value, source), [&](auto const& r) { return dump(saved_tab_content_to_json(r)); });
+        return outcome(read_saved_tab_content(value, source), [&](auto const& r) { return saved_tab_content_to_json(r.text, r.saved_text); });
     case Record::Shared:
         return outcome(read_shared_editor_settings(value, source), [&](auto const& r) { return dump(shared_editor_settings_to_json(r)); });
     }

@@ -27,11 +27,16 @@ Json saved_session_manifest_to_json(SavedSessionManifest const& manifest)
     return out;
 }
 
-Json saved_tab_content_to_json(SavedTabContent const& content)
+std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text)
 {
-    Json out = Json::object();
-    out.set("text", content.text);
-    out.set("savedText", content.saved_text);
+    std::string out;
+    // Room for the texts with a few escapes; more only grows the string.
+    out.reserve(text.size() + saved_text.size() + (text.size() + saved_text.size()) / 8 + 32);
+    out += "{\"text\":";
+    json_write_string(out, text);
+    out += ",\"savedText\":";
+    json_write_string(out, saved_text);
+    out += '}';
     return out;
 }
 

@@ -26,7 +26,9 @@ struct SavedTabContent {
 
 Json saved_tab_metadata_to_json(SavedTabMetadata const& entry);
 Json saved_session_manifest_to_json(SavedSessionManifest const& manifest);
-Json saved_tab_content_to_json(SavedTabContent const& content);
+// The content record's text, built straight from the two texts, which may be
+// large: the file holds it and the file's name is derived from it.
+std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text);
 
 JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source);
 JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, JsonSource source);

@@ -45,8 +45,9 @@ void migrate_state_file_tabs(host::App& app, fs::path const& session_folder, Sav
 {
     if (entry_exists(session_folder / MANIFEST_FILE_NAME) || state.session_tabs.empty())
         return;
-    SessionInput input { state.open_paths, state.active_path, state.session_tabs, collect_session_tab_ids(state.session_tabs),
-        state.active_tab_id };
+    SessionInput input { state.open_paths, state.active_path, {}, collect_session_tab_ids(state.session_tabs), state.active_tab_id };
+    for (auto const& tab : state.session_tabs)
+        input.tabs.push_back(&tab);
     if (write_session_store(session_folder, std::move(input)).is_error())
         return;
     (void)save_app_state(app, state);

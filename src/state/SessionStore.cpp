@@ -166,14 +166,13 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
     for (size_t i = 0; i < working.size(); ++i)
         first_with_id.emplace(working[i].id, i);
 
-    for (auto& tab : input.tabs) {
-        SavedTabContent content { std::move(tab.text), std::move(tab.saved_text) };
-        std::string content_json = saved_tab_content_to_json(content).dump();
-        std::string name = content_file_name(tab.id, content_json);
+    for (auto const* tab : input.tabs) {
+        std::string content_json = saved_tab_content_to_json(tab->text, tab->saved_text);
+        std::string name = content_file_name(tab->id, content_json);
         TRY(replace_file_atomically(tabs_folder / name, content_json));
 
         SavedTabMetadata entry;
-        static_cast<TabFields&>(entry) = std::move(static_cast<TabFields&>(tab));
+        static_cast<TabFields&>(entry) = *tab;
         entry.content_file = std::move(name);
         if (auto found = first_with_id.find(entry.id); found != first_with_id.end()) {
             working[found->second] = std::move(entry);

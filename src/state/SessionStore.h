@@ -61,7 +61,8 @@ std::set<std::string> collect_referenced_content_files(std::vector<SavedTabMetad
 struct SessionInput {
     std::vector<std::string> open_paths;
     std::optional<std::string> active_path;
-    std::vector<SavedTabState> tabs;
+    // The caller's tabs, which stay where they are: their texts may be large.
+    std::vector<SavedTabState const*> tabs;
     std::vector<std::string> tab_order;
     std::optional<std::string> active_tab_id;
 };

@@ -51,8 +51,10 @@ void register_state_commands(CommandTable& table)
     });
     table.bind("save_open_file_session", [](CommandCall& call) -> Result<Json> {
         auto const& args = call.args;
-        SessionInput input { args.texts("paths"), args.optional_text("activePath"), args.records_as<SavedTabState>("tabs"),
-            args.texts("tabOrder"), args.optional_text("activeTabId") };
+        SessionInput input { args.texts("paths"), args.optional_text("activePath"), {}, args.texts("tabOrder"),
+            args.optional_text("activeTabId") };
+        for (auto const& record : args.records("tabs"))
+            input.tabs.push_back(&std::any_cast<SavedTabState const&>(record));
         return nothing_or(save_open_file_session(call.app, std::move(input)));
     });
     table.bind("save_open_file_session_view_state", [](CommandCall& call) -> Result<Json> {
