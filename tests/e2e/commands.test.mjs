@@ -31,6 +31,9 @@ test("commands from the page: unknown names, built commands, argument errors", a
       "invalid args `requestId` for command `cancel_directory_search`: command cancel_directory_search expected a value for key requestId but the IPC call used a bytes payload",
   });
 
+  // The benchmark's reply command exists only in benchmark runs.
+  assert.deepEqual(await app.invoke("bench_payload", { size: 1 }), { ok: false, reason: "Command bench_payload not found" });
+
   // Framework commands the capability allows but the host lacks are not found.
   assert.deepEqual(await app.invoke("menu|new", {}), { ok: false, reason: "Command menu|new not found" });
   assert.deepEqual(await app.invoke("app|version"), { ok: true, value: "1.3.1" });
