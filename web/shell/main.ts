@@ -1,34 +1,26 @@
-/// The editor page: inserts the template, reads the settings it needs at load,
-/// attaches every listener, then starts the page.
-import "./styles.css";
-import { pageTemplate } from "./template.ts";
-import { replaceIcons } from "./icons.ts";
-import { tabDropPlaceholder } from "./elements.ts";
-import { loadBehaviorSettings, setBehaviorSettings } from "./settings.ts";
-import { storageOf } from "./page-state.ts";
-import { bindPopoverButtons, bindToolbarScrolling } from "./popovers.ts";
-import { bindLanguageMenu } from "./language-menu.ts";
-import { bindStaticTexts } from "./static-texts.ts";
-import { bindViewControls } from "./view-controls.ts";
-import { bindSettingsMenu } from "./settings-menu.ts";
-import { bindThemePanel } from "./theme-panel.ts";
-import { bindShortcutsPanel } from "./shortcuts-panel.ts";
-import { bindGlobalKeys } from "./keyboard.ts";
+/// The editor page: the template and load-time settings first, then every
+/// part's listeners, then the start-up sequence.
+import "./page-setup.ts";
+import { addTextApplier } from "./apply-texts.ts";
 import { bindPageClicks } from "./clicks.ts";
-import { bindPageWindowEvents } from "./window-events.ts";
+import { bindGlobalKeys } from "./keyboard.ts";
+import { bindLanguageMenu } from "./language-menu.ts";
 import { setModalCancel } from "./modals.ts";
-import { cancelProportionalFont } from "./view-controls.ts";
+import { bindPopoverButtons, bindToolbarScrolling } from "./popovers.ts";
+import { bindSettingsMenu } from "./settings-menu.ts";
+import { bindShortcutsPanel } from "./shortcuts-panel.ts";
 import { startPage } from "./startup.ts";
-
-const app = document.getElementById("app") as HTMLElement;
-app.innerHTML = pageTemplate;
-setBehaviorSettings(loadBehaviorSettings(storageOf()));
-document.documentElement.dataset.lspFeature = "true";
-(document.getElementById("lsp-panel") as HTMLElement).hidden = true;
-replaceIcons(app);
-tabDropPlaceholder();
+import { bindStaticTexts } from "./static-texts.ts";
+import { bindThemePanel } from "./theme-panel.ts";
+import { refreshTooltip } from "./tooltips.ts";
+import { bindViewControls, cancelProportionalFont } from "./view-controls.ts";
+import { bindPageWindowEvents } from "./window-events.ts";
+import { bindDocuments } from "../documents/index.ts";
+// The editor core binds itself over the template when its module loads.
+import "../editor/index.ts";
 
 bindStaticTexts();
+addTextApplier(8, refreshTooltip);
 bindLanguageMenu();
 bindPopoverButtons();
 bindViewControls();
@@ -40,5 +32,6 @@ bindGlobalKeys();
 bindPageClicks();
 bindToolbarScrolling();
 bindPageWindowEvents();
+bindDocuments();
 
 void startPage();
