@@ -137,7 +137,6 @@ int main(int argc, char** argv)
         std::fputs("pavix: cannot open the X11 display; set DISPLAY to a running X server\n", stderr);
         return EXIT_START_FAILED;
     }
-    int status = 0;
     {
         host::GtkApp app(std::move(settings), launch, dispatcher, *job.context->assets, options);
         if (auto opened = app.open_main_window(); opened.is_error()) {
@@ -151,9 +150,10 @@ int main(int argc, char** argv)
         }
         restore_main_window(app);
         app.run();
-        // No second launch reaches a host that is going away.
+        // No second launch and no background command reaches a host that
+        // is going away.
         instance.reset();
+        pool.shutdown();
     }
-    pool.shutdown();
-    return status;
+    return 0;
 }

@@ -48,9 +48,9 @@ test("the capability by window label: tab-preview windows move but do not resize
   assert.deepEqual(await app.invoke("event|listen", { event: "x" }), { ok: false, reason: "event|listen not allowed for window stray" });
   assert.deepEqual(await app.invoke("initial_file_paths"), { ok: true, value: [] });
 
-  // The preview closes itself.
+  // The preview closes itself (its page may be gone before the answer arrives).
   await app.switchToLabel("tab-preview-1");
-  assert.deepEqual(await app.invoke("window|close"), { ok: true, value: null });
+  await app.exec(`window.__PAVIX__.invoke("window|close")`);
   await app.switchToLabel("main");
   await waitFor(async () => {
     const all = await app.invoke("window|get_all_windows");

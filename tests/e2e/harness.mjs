@@ -217,13 +217,25 @@ export class App {
     );
   }
 
-  /// The process id of the pavix the driver started.
+  /// The process id of the pavix the driver started (read from /proc, so
+  /// no process tools are needed).
   async pid() {
     return waitFor(
-      async () => {
-        const { stdout } = await run("ps", ["-o", "pid=,comm=", "--ppid", String(this.driver.pid)]);
-        const line = stdout.split("\n").find((entry) => entry.trim().endsWith("pavix"));
-        return line ? Number(line.trim().split(/\s+/)[0]) : null;
+      () => {
+        for (const entry of fs.readdirSync("/proc")) {
+          if (!/^\d+$/.test(entry)) continue;
+          let stat;
+          try {
+            stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+          } catch {
+            continue;
+          }
+          const close = stat.lastIndexOf(")");
+          const name = stat.slice(stat.indexOf("(") + 1, close);
+          const parent = Number(stat.slice(close + 2).split(" ")[1]);
+          if (parent === this.driver.pid && name === "pavix") return Number(entry);
+        }
+        return null;
       },
       { what: "the pavix process" },
     );

@@ -814,6 +814,11 @@ std::optional<std::string> GtkApp::show_save_dialog_impl(SaveDialogSpec const& s
         return std::nullopt;
     if (!post_to_main(std::move(show)))
         return std::nullopt;
+    // When the loop ends before the dialog answers, nobody will.
+    while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (!m_impl->taking_jobs)
+            return std::nullopt;
+    }
     return future.get();
 }
 
