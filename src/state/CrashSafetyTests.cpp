@@ -78,6 +78,20 @@ struct KillableIpc {
     }
 };
 
+// Whether the process has a file of the session folder open: it is writing
+// a content file or the manifest.
+bool writes_into(pid_t pid, fs::path const& folder)
+{
+    std::error_code error;
+    fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (auto const& entry : fs::directory_iterator(fds, error)) {
+        auto target = fs::read_symlink(entry.path(), error);
+        if (!error && target.string().starts_with(folder.string()))
+            return true;
+    }
+    return false;
+}
+
 bool write_all(int fd, std::string const& bytes)
 {
     size_t done = 0;
@@ -146,7 +160,7 @@ TEST(CrashSafety, KilledSessionSavesLeaveTheSessionBeforeOrAfter)
     std::signal(SIGPIPE, SIG_IGN);
     StateHome home;
     std::string filler;
-    for (int line = 0; filler.size() < (6u << 20); ++line)
+    for (int line = 0; filler.size() < (4u << 20); ++line)
         filler += "line " + std::to_string(line) + " of a long unsaved document\n";
 
     {
@@ -164,7 +178,8 @@ TEST(CrashSafety, KilledSessionSavesLeaveTheSessionBeforeOrAfter)
 
     auto seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay_ms(0, 700);
+    std::uniform_int_distribution<int> delay_ms(0, 300);
+    std::uniform_int_distribution<int> delay_us(0, 20000);
     SCOPED_TRACE("seed " + std::to_string(seed));
 
     uint64_t stored = 0;
@@ -179,7 +194,12 @@ TEST(CrashSafety, KilledSessionSavesLeaveTheSessionBeforeOrAfter)
                     return;
             }
         });
+        // A random moment, mostly while a file of the store is being
+        // written, flushed or renamed, where an unsafe write would show.
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!writes_into(ipc.pid, home.session()) && std::chrono::steady_clock::now() < give_up) { }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         std::string printed = ipc.kill_and_collect();
         writer.join();
 
