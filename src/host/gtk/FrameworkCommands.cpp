@@ -69,22 +69,10 @@ Result<int> required_coordinate(Json const& args, std::string_view key, std::str
     return static_cast<int>(std::lround(*number));
 }
 
-bool valid_event_name(std::string_view name)
-{
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 Result<std::string> event_name(Json const& args, std::string_view command)
 {
     auto name = TRY(required_text(args, "event", command));
-    if (!valid_event_name(name))
+    if (!valid_name(name))
         return Error { "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`." };
     return name;
 }

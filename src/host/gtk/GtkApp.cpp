@@ -61,18 +61,6 @@ Result<std::string> window_url(std::string const& url)
     return std::string(gtk::APP_ORIGIN) + "/" + path;
 }
 
-bool valid_label(std::string_view label)
-{
-    if (label.empty())
-        return false;
-    for (char c : label) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 extern "C" {
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
@@ -183,6 +171,18 @@ gboolean on_stop_signal(gpointer data)
 }
 }
 
+}
+
+bool valid_name(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 bool open_display(int* argc, char*** argv)
@@ -302,7 +302,7 @@ void GtkApp::Impl::create_context()
 
 Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
 {
-    if (!valid_label(spec.label))
+    if (!valid_name(spec.label))
         return Error { "window labels may hold only letters, digits, -, /, : and _, not \"" + spec.label + "\"" };
     if (find(spec.label))
         return Error { "a window with the label " + spec.label + " already exists" };

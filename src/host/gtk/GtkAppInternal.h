@@ -138,7 +138,10 @@ struct GtkApp::Impl {
     int scale_of(GtkWindowEntry const& window) const;
 };
 
-// Logical or physical pixel arguments read from a JSON number.
+// Window labels and event names: letters, digits, "-", "/", ":" and "_".
+bool valid_name(std::string_view name);
+
+// Arguments of framework commands, none when missing or of another kind.
 std::optional<double> json_number(Json const& args, std::string_view key);
 std::optional<bool> json_flag(Json const& args, std::string_view key);
 std::optional<std::string> json_text(Json const& args, std::string_view key);
