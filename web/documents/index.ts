@@ -201,4 +201,5 @@ export function bindDocuments(): void {
   startupSteps.startExternalChangeCheck = startExternalChangeCheck;
   startupSteps.restoreWorkspace ??= restoreWorkspace;
   refreshStatusBar();
+  document.documentElement.dataset.documentsBound = "true";
 }

@@ -287,7 +287,6 @@ function onPointerUp(event: PointerEvent, id: string, button: HTMLElement): void
   if (outside) void documentHooks.dropTabOutside(id, event.screenX, event.screenY);
   else if (ended.moved && ended.targetId !== null) moveTab(id, ended.targetId, ended.after);
 }
-
 function onPointerCancel(event: PointerEvent, id: string, button: HTMLElement): void {
   if (!drag || drag.id !== id || drag.pointerId !== event.pointerId) return;
   endDrag(button, event.pointerId);

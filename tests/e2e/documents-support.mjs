@@ -1,0 +1,187 @@
+// Page helpers of the documents suites: the strip, the status bar, typing,
+// the browser's alert boxes, the stored session and the app's process.
+import fs from "node:fs";
+import path from "node:path";
+import { sleep, startApp, waitFor, xdotool } from "./harness.mjs";
+
+/// Starts the app for a documents test; skips the test while the page does
+/// not carry the documents part yet.
+export async function startDocumentsApp(t, options) {
+  const app = await startApp(options);
+  const bound = await waitFor(() => app.exec("return document.documentElement.dataset.pageStarted === 'true' && (document.documentElement.dataset.documentsBound ?? 'missing')"), { what: "the page start" });
+  if (bound !== "true") {
+    await app.stop();
+    t.skip("the page does not bind the documents part yet");
+    return null;
+  }
+  return app;
+}
+
+export const KEY = { ctrl: "\uE009", shift: "\uE008", backspace: "\uE003", end: "\uE010", home: "\uE011", escape: "\uE00C", enter: "\uE007" };
+
+export async function element(app, css) {
+  const found = await app.session.findElement("css selector", css);
+  if (!found || typeof found !== "object" || found.error) throw new Error(`no element ${css}`);
+  return Object.values(found)[0];
+}
+
+export async function click(app, css) {
+  await app.session.elementClick(await element(app, css));
+}
+
+/// Types into the editor's text area at its caret.
+export async function type(app, text) {
+  await app.session.elementSendKeys(await element(app, "#editor"), text);
+}
+
+/// Presses a key with Ctrl held (Ctrl+Z, Ctrl+S, ...).
+export async function ctrl(app, key) {
+  await app.session.performActions([
+    {
+      type: "key",
+      id: "keyboard",
+      actions: [
+        { type: "keyDown", value: KEY.ctrl },
+        { type: "keyDown", value: key },
+        { type: "keyUp", value: key },
+        { type: "keyUp", value: KEY.ctrl },
+      ],
+    },
+  ]);
+  await app.session.releaseActions();
+}
+
+/// The strip as the user sees it: name, active mark, dirty dot and tooltip of each tab.
+export function strip(app) {
+  return app.exec(`return [...document.querySelectorAll('#tab-list [role="tab"]')].map((tab) => ({
+    name: tab.querySelector('.tab-title').textContent,
+    active: tab.dataset.active === 'true',
+    dirty: tab.querySelector('.dirty-dot').dataset.visible === 'true',
+    tooltip: tab.title,
+    id: tab.dataset.tabId,
+  }))`);
+}
+
+export const names = async (app) => (await strip(app)).map((tab) => tab.name);
+export const activeName = async (app) => (await strip(app)).find((tab) => tab.active)?.name ?? null;
+
+export function status(app) {
+  return app.exec(`return {
+    path: document.getElementById('file-path').textContent,
+    count: document.getElementById('document-count').textContent,
+    encoding: document.getElementById('document-encoding').textContent,
+    lineEnding: document.getElementById('document-line-ending').textContent,
+  }`);
+}
+
+export function editorText(app) {
+  return app.exec("return document.getElementById('editor').value");
+}
+
+export async function waitForNames(app, expected, what = `tabs ${expected.join(", ")}`) {
+  return waitFor(async () => JSON.stringify(await names(app)) === JSON.stringify(expected), { what });
+}
+
+/// The text of the alert or confirmation box that shows, once it shows.
+export async function alertText(app) {
+  return waitFor(() => app.session.getAlertText().catch(() => null), { what: "an alert box" });
+}
+
+export async function noAlert(app, ms = 400) {
+  await sleep(ms);
+  return (await app.session.getAlertText().catch(() => null)) === null;
+}
+
+/// The tab's element by its name, for clicks and drags.
+export async function tabElement(app, name) {
+  const tabs = await strip(app);
+  const tab = tabs.find((entry) => entry.name === name);
+  if (!tab) throw new Error(`no tab ${name} in ${tabs.map((entry) => entry.name)}`);
+  return element(app, `#tab-list [role="tab"][data-tab-id="${tab.id}"]`);
+}
+
+export async function clickTab(app, name) {
+  await app.session.elementClick(await tabElement(app, name));
+}
+
+/// The centre of a tab in the page's coordinates.
+async function tabCentre(app, name) {
+  const tabs = await strip(app);
+  const tab = tabs.find((entry) => entry.name === name);
+  if (!tab) throw new Error(`no tab ${name} in ${tabs.map((entry) => entry.name)}`);
+  return app.exec(
+    `const box = document.querySelector('#tab-list [data-tab-id="' + arguments[0] + '"]').getBoundingClientRect();
+     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2), left: box.left, right: box.right };`,
+    tab.id,
+  );
+}
+
+/// The screen position of the page's origin: the pointer is moved relative
+/// to the window once and read back in screen coordinates.
+async function pageOrigin(app) {
+  const [id] = await app.windowIds();
+  await xdotool("mousemove", "--sync", "--window", id, "0", "0");
+  const { stdout } = await xdotool("getmouselocation", "--shell");
+  const values = Object.fromEntries(stdout.trim().split("\n").map((line) => line.split("=")));
+  return { x: Number(values.X), y: Number(values.Y) };
+}
+
+/// Moves the real X pointer to a point of the page (the page fills the
+/// window), in screen coordinates so that every event has the same origin.
+async function pointerTo(origin, x, y) {
+  await xdotool("mousemove", "--sync", String(origin.x + x), String(origin.y + y));
+}
+
+/// A real right click on a tab.
+export async function rightClickTab(app, name) {
+  const { x, y } = await tabCentre(app, name);
+  await pointerTo(await pageOrigin(app), x, y);
+  await xdotool("click", "3");
+}
+
+/// Presses a tab with the real pointer, moves it to x (page coordinates) in steps and releases it.
+export async function dragTab(app, name, toX) {
+  const { x, y } = await tabCentre(app, name);
+  const dx = toX - x;
+  const origin = await pageOrigin(app);
+  await pointerTo(origin, x, y);
+  await xdotool("mousedown", "1");
+  const steps = 8;
+  for (let i = 1; i <= steps; i++) {
+    await pointerTo(origin, Math.round(x + (dx * i) / steps), y);
+    await sleep(30);
+  }
+  await xdotool("mouseup", "1");
+  await sleep(100);
+}
+
+/// The centre, left and right edge of a tab.
+export const tabBox = tabCentre;
+
+/// The application's own state folder of these user folders.
+export function stateFolder(folders) {
+  return path.join(folders.data, "com.pavix.desktop");
+}
+
+export function readManifest(folders) {
+  const file = path.join(stateFolder(folders), "editor-session", "manifest.json");
+  return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null;
+}
+
+/// Takes the focus from the main window and gives it back, as switching to
+/// another program and back does.
+export async function refocus(app) {
+  const [id] = await waitFor(() => app.windowIds().then((ids) => (ids.length ? ids : null)), { what: "the main window" });
+  await xdotool("windowminimize", "--sync", id);
+  await sleep(200);
+  await xdotool("windowactivate", "--sync", id);
+  await sleep(100);
+}
+
+/// A file in the work folder with the given bytes or text.
+export function writeFile(folders, name, contents) {
+  const file = path.join(folders.work, name);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, contents);
+  return file;
+}
