@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { appEnvironment, makeUserFolders, runPavix, startApp, waitFor } from "./harness.mjs";
+import { appEnvironment, makeUserFolders, runPavix, sleep, startApp, waitFor, xdotool } from "./harness.mjs";
 
 test("a second launch with a relative path opens that folder's file in the running instance and exits 0", async (t) => {
   const folders = makeUserFolders();
@@ -45,4 +45,29 @@ test("a start without a display fails with exit code 101 and one line on standar
   const lines = result.stderr.split("\n").filter((line) => line.length > 0);
   assert.equal(lines.length, 1, result.stderr);
   assert.match(lines[0], /display/);
+});
+
+test("a second launch with a file brings a minimised main window back; one without files leaves it minimised", async (t) => {
+  const folders = makeUserFolders();
+  fs.writeFileSync(path.join(folders.work, "notes.txt"), "notes\n");
+  const app = await startApp({ folders });
+  t.after(() => app.stop());
+  const [id] = await waitFor(async () => {
+    const ids = await app.windowIds("Pavix");
+    return ids.length === 1 ? ids : null;
+  }, { what: "the main window" });
+  const minimised = async () => (await app.invoke("window|is_minimized")).value;
+
+  await xdotool("windowminimize", id);
+  await waitFor(minimised, { what: "main minimised" });
+  const env = appEnvironment(folders);
+  const bare = await runPavix({ folders, env });
+  assert.equal(bare.code, 0, bare.stderr);
+  await sleep(500);
+  assert.equal(await minimised(), true, "a launch without files does not unminimise");
+
+  const withFile = await runPavix({ folders, args: ["notes.txt"], env });
+  assert.equal(withFile.code, 0, withFile.stderr);
+  await waitFor(async () => (await minimised()) === false, { what: "main restored" });
+  assert.deepEqual(await app.invoke("window|is_visible"), { ok: true, value: true });
 });

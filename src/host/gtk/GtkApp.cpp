@@ -735,6 +735,10 @@ Result<void> GtkApp::set_focus_impl(std::string_view label)
     if (!window)
         return no_window(label);
     auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window));
+    // Presenting would also unminimise; a minimised window stays as it is
+    // until it is unminimised on purpose.
+    if (gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED))
+        return {};
     // A real timestamp, so the window manager does not take it for focus stealing.
     guint32 time = gdk_window && GDK_IS_X11_WINDOW(gdk_window) ? gdk_x11_get_server_time(gdk_window) : GDK_CURRENT_TIME;
     gtk_window_present_with_time(window->window, time);
