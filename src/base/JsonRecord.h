@@ -110,4 +110,16 @@ using JsonFieldReader = std::function<Result<void, JsonError>(size_t field, Json
 // set before, which is their default.
 Result<void, JsonError> read_json_record(Json const& value, JsonSource source, JsonRecordSpec const& spec, JsonFieldReader const& read_field);
 
+// The same for a record of type T, starting from its defaults:
+// `read_field(record, field, value)` fills one field.
+template<typename T, typename FieldReader>
+JsonRead<T> read_json_record_as(Json const& value, JsonSource source, JsonRecordSpec const& spec, FieldReader read_field)
+{
+    T out;
+    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) { return read_field(out, field, item); });
+    if (read.is_error())
+        return read.release_error();
+    return out;
+}
+
 }

@@ -3,9 +3,7 @@
 
 #include <state/StateFolders.h>
 
-#include <csignal>
 #include <regex>
-#include <sys/resource.h>
 
 using namespace pavix;
 using namespace pavix::state_testing;
@@ -20,11 +18,7 @@ struct OpenUmask {
 
 std::vector<std::string> temporary_files(fs::path const& folder)
 {
-    std::vector<std::string> found;
-    for (auto const& name : entry_names(folder))
-        if (name.ends_with(".tmp"))
-            found.push_back(name);
-    return found;
+    return entry_names_where(folder, [](auto const& name) { return name.ends_with(".tmp"); });
 }
 
 }
@@ -66,15 +60,8 @@ TEST(AtomicFile, FailedStepsKeepTheTargetAndRemoveTheTemporaryFile)
 
     {
         // A write the file system refuses (as a full disk would).
-        auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit previous;
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        struct rlimit small = previous;
-        small.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        FileSizeLimit limit(16);
         auto outcome = replace_file_atomically(target, std::string(100, 'x'));
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previous_handler);
         ASSERT_TRUE(outcome.is_error());
         EXPECT_EQ(outcome.error().message, "File too large (os error 27)");
     }

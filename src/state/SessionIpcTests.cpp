@@ -2,8 +2,6 @@
 // through pavix-ipc.
 #include "StateTestSupport.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace pavix;
 using namespace pavix::state_testing;
@@ -97,20 +95,12 @@ std::string read_json_text_entry(std::string const& manifest, size_t index)
 
 std::vector<std::string> aside_folders(StateHome const& home)
 {
-    std::vector<std::string> names;
-    for (auto const& name : entry_names(home.tabs()))
-        if (name.starts_with("unreadable-session-"))
-            names.push_back(name);
-    return names;
+    return entry_names_where(home.tabs(), [](auto const& name) { return name.starts_with("unreadable-session-"); });
 }
 
 std::vector<std::string> json_names(fs::path const& folder)
 {
-    std::vector<std::string> names;
-    for (auto const& name : entry_names(folder))
-        if (name.ends_with(".json"))
-            names.push_back(name);
-    return names;
+    return entry_names_where(folder, [](auto const& name) { return name.ends_with(".json"); });
 }
 
 }
@@ -279,16 +269,11 @@ TEST(SessionIpc, FailedMigrationKeepsTheStateFileAndRepliesItsTabs)
     std::string original = R"({"openPaths":[],"activePath":null,"sessionTabs":[{"id":"x","text":")" + big + R"("}],"activeTabId":null,"windowWidth":900,"windowHeight":null,"windowX":null,"windowY":null,"windowMaximized":null,"workspacePath":null,"sidebarWidth":null})";
     write_bytes(home.state_file(), original);
     {
-        // No file larger than 1000 bytes can be written by this process.
-        auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit previous;
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        struct rlimit small = previous;
-        small.rlim_cur = 1000;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        auto client = home.client();
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previous_handler);
+        // The program cannot write a file larger than 1000 bytes.
+        auto client = [&] {
+            FileSizeLimit limit(1000);
+            return home.client();
+        }();
         EXPECT_EQ(restored(client), (std::vector<std::string> { "x=" + big }));
     }
     EXPECT_FALSE(fs::exists(home.manifest()));

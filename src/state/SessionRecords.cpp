@@ -46,26 +46,21 @@ JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource
         { { "id" }, { "path" }, { "title" }, { "contentFile" }, { "lineEnding" }, { "savedLineEnding" }, { "encoding" },
             { "savedEncoding" }, { "lightweightMode" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" },
             { "diskFingerprint" } } };
-    SavedTabMetadata out;
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<SavedTabMetadata>(value, source, spec, [&](SavedTabMetadata& out, size_t field, Json const& item) -> Result<void, JsonError> {
         auto key = spec.fields[field].key;
         if (key == "contentFile")
             return json_assign(out.content_file, read_json_text(item, source));
         return *read_tab_field(out, key, item, source);
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, JsonSource source)
 {
     static JsonRecordSpec const spec { "struct SavedSessionManifest", { { "openPaths" }, { "activePath" }, { "tabs" }, { "activeTabId" } } };
-    SavedSessionManifest out;
     auto optional_text = [&](Json const& item, std::optional<std::string>& field) {
         return json_assign(field, read_json_optional<std::string>(item, source, read_json_text));
     };
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<SavedSessionManifest>(value, source, spec, [&](SavedSessionManifest& out, size_t field, Json const& item) -> Result<void, JsonError> {
         switch (field) {
         case 0:
             return json_assign(out.open_paths, read_json_list<std::string>(item, source, read_json_text));
@@ -77,37 +72,24 @@ JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, Js
             return optional_text(item, out.active_tab_id);
         }
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 JsonRead<SavedTabContent> read_saved_tab_content(Json const& value, JsonSource source)
 {
     static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" } } };
-    SavedTabContent out;
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<SavedTabContent>(value, source, spec, [&](SavedTabContent& out, size_t field, Json const& item) -> Result<void, JsonError> {
         return json_assign(field == 0 ? out.text : out.saved_text, read_json_text(item, source));
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 JsonRead<SavedSessionManifest> read_session_manifest_json(std::string_view text)
 {
-    auto parsed = parse_stored_json(text);
-    if (parsed.is_error())
-        return parsed.release_error();
-    return read_saved_session_manifest(parsed.value(), JsonSource::StoredText);
+    return read_stored_record(text, read_saved_session_manifest);
 }
 
 JsonRead<SavedTabContent> read_saved_tab_content_json(std::string_view text)
 {
-    auto parsed = parse_stored_json(text);
-    if (parsed.is_error())
-        return parsed.release_error();
-    return read_saved_tab_content(parsed.value(), JsonSource::StoredText);
+    return read_stored_record(text, read_saved_tab_content);
 }
 
 }

@@ -58,8 +58,7 @@ Json shared_editor_settings_to_json(SharedEditorSettings const& record)
 JsonRead<SharedEditorSettings> read_shared_editor_settings(Json const& value, JsonSource source)
 {
     static JsonRecordSpec const spec { "struct SharedEditorSettings", { { "sourceChannel" }, { "updatedAtMs" }, { "settings" } } };
-    SharedEditorSettings out;
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<SharedEditorSettings>(value, source, spec, [&](SharedEditorSettings& out, size_t field, Json const& item) -> Result<void, JsonError> {
         switch (field) {
         case 0:
             return json_assign(out.source_channel, read_json_text(item, source));
@@ -69,17 +68,11 @@ JsonRead<SharedEditorSettings> read_shared_editor_settings(Json const& value, Js
             return json_assign(out.settings, read_json_text_map(item, source));
         }
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 JsonRead<SharedEditorSettings> read_shared_editor_settings_json(std::string_view text)
 {
-    auto parsed = parse_stored_json(text);
-    if (parsed.is_error())
-        return parsed.release_error();
-    return read_shared_editor_settings(parsed.value(), JsonSource::StoredText);
+    return read_stored_record(text, read_shared_editor_settings);
 }
 
 std::optional<SharedEditorSettings> read_shared_settings_file(fs::path const& path)

@@ -84,15 +84,11 @@ Json saved_app_state_to_json(SavedAppState const& state)
 JsonRead<FileFingerprint> read_file_fingerprint(Json const& value, JsonSource source)
 {
     static JsonRecordSpec const spec { "struct FileFingerprint", { { "length", true }, { "modifiedMs" } }, true };
-    FileFingerprint out;
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<FileFingerprint>(value, source, spec, [&](FileFingerprint& out, size_t field, Json const& item) -> Result<void, JsonError> {
         if (field == 0)
             return json_assign(out.length, read_json_u64(item, source));
         return json_assign(out.modified_ms, read_json_optional<uint64_t>(item, source, read_json_u64));
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 std::optional<Result<void, JsonError>> read_tab_field(TabFields& tab, std::string_view key, Json const& value, JsonSource source)
@@ -132,8 +128,7 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
         { { "id" }, { "path" }, { "title" }, { "text" }, { "savedText" }, { "lineEnding" }, { "savedLineEnding" }, { "encoding" },
             { "savedEncoding" }, { "lightweightMode" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" },
             { "diskFingerprint" } } };
-    SavedTabState out;
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<SavedTabState>(value, source, spec, [&](SavedTabState& out, size_t field, Json const& item) -> Result<void, JsonError> {
         auto key = spec.fields[field].key;
         if (key == "text")
             return json_assign(out.text, read_json_text(item, source));
@@ -141,17 +136,13 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
             return json_assign(out.saved_text, read_json_text(item, source));
         return *read_tab_field(out, key, item, source);
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 JsonRead<SavedTabViewState> read_saved_tab_view_state(Json const& value, JsonSource source)
 {
     static JsonRecordSpec const spec { "struct SavedTabViewState",
         { { "id" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" } } };
-    SavedTabViewState out;
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<SavedTabViewState>(value, source, spec, [&](SavedTabViewState& out, size_t field, Json const& item) -> Result<void, JsonError> {
         switch (field) {
         case 0:
             return json_assign(out.id, read_json_text(item, source));
@@ -165,9 +156,6 @@ JsonRead<SavedTabViewState> read_saved_tab_view_state(Json const& value, JsonSou
             return json_assign(out.selection_end, read_usize(item, source));
         }
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 JsonRead<SavedAppState> read_saved_app_state(Json const& value, JsonSource source)
@@ -175,8 +163,7 @@ JsonRead<SavedAppState> read_saved_app_state(Json const& value, JsonSource sourc
     static JsonRecordSpec const spec { "struct SavedAppState",
         { { "openPaths" }, { "activePath" }, { "sessionTabs" }, { "activeTabId" }, { "windowWidth" }, { "windowHeight" }, { "windowX" },
             { "windowY" }, { "windowMaximized" }, { "workspacePath" }, { "sidebarWidth" } } };
-    SavedAppState out;
-    auto read = read_json_record(value, source, spec, [&](size_t field, Json const& item) -> Result<void, JsonError> {
+    return read_json_record_as<SavedAppState>(value, source, spec, [&](SavedAppState& out, size_t field, Json const& item) -> Result<void, JsonError> {
         switch (field) {
         case 0:
             return json_assign(out.open_paths, read_json_list<std::string>(item, source, read_json_text));
@@ -202,9 +189,6 @@ JsonRead<SavedAppState> read_saved_app_state(Json const& value, JsonSource sourc
             return json_assign(out.sidebar_width, read_json_optional<uint32_t>(item, source, read_json_u32));
         }
     });
-    if (read.is_error())
-        return read.release_error();
-    return out;
 }
 
 JsonRead<Json> parse_stored_json(std::string_view text)
@@ -216,10 +200,7 @@ JsonRead<Json> parse_stored_json(std::string_view text)
 
 JsonRead<SavedAppState> read_saved_app_state_json(std::string_view text)
 {
-    auto parsed = parse_stored_json(text);
-    if (parsed.is_error())
-        return parsed.release_error();
-    return read_saved_app_state(parsed.value(), JsonSource::StoredText);
+    return read_stored_record(text, read_saved_app_state);
 }
 
 }

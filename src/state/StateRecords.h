@@ -79,6 +79,16 @@ JsonRead<SavedAppState> read_saved_app_state_json(std::string_view text);
 // Parses a stored file's text for one of the record readers.
 JsonRead<Json> parse_stored_json(std::string_view text);
 
+// A stored file's whole text read as one record by `read`.
+template<typename T>
+JsonRead<T> read_stored_record(std::string_view text, JsonRead<T> (*read)(Json const&, JsonSource))
+{
+    auto parsed = parse_stored_json(text);
+    if (parsed.is_error())
+        return parsed.release_error();
+    return read(parsed.value(), JsonSource::StoredText);
+}
+
 // Helpers for the records that hold tab fields.
 void write_tab_head(Json& out, TabFields const& tab);
 void write_tab_tail(Json& out, TabFields const& tab);

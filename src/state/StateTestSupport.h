@@ -5,7 +5,10 @@
 
 #include <files/FilesTestSupport.h>
 
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace pavix::state_testing {
@@ -69,5 +72,35 @@ inline std::vector<std::string> entry_names(fs::path const& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+inline std::vector<std::string> entry_names_where(fs::path const& folder, std::function<bool(std::string const&)> const& keep)
+{
+    std::vector<std::string> names;
+    for (auto& name : entry_names(folder))
+        if (keep(name))
+            names.push_back(std::move(name));
+    return names;
+}
+
+// While it lives, this process and the ones it starts cannot write files
+// larger than `bytes`: writes beyond fail as on a full disk.
+struct FileSizeLimit {
+    struct rlimit previous {};
+    void (*previous_handler)(int);
+
+    explicit FileSizeLimit(rlim_t bytes)
+        : previous_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        struct rlimit small = previous;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+};
 
 }
