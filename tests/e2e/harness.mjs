@@ -42,6 +42,8 @@ export function appEnvironment(folders, extra = {}) {
     XDG_RUNTIME_DIR: folders.runtime,
     XDG_CONFIG_HOME: path.join(folders.home, ".config"),
     XDG_CACHE_HOME: path.join(folders.home, ".cache"),
+    // No accessibility bus to wait for: starts are quicker.
+    NO_AT_BRIDGE: "1",
     ...extra,
   };
 }

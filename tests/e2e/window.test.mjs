@@ -33,4 +33,14 @@ test("the main window: title Pavix, 1000x720 inner size, no smaller than 420x420
     return seen.some((size) => size.width === 800 && size.height === 600) ? seen : null;
   }, { what: "window-resized 800x600" });
   assert.ok(events.length >= 1);
+
+  // And about moves, in physical outer coordinates.
+  await app.record("window-moved");
+  await xdotool("windowmove", id, "210", "160");
+  const moves = await waitFor(async () => {
+    const seen = await app.recorded("window-moved");
+    return seen.length ? seen : null;
+  }, { what: "window-moved" });
+  const last = moves[moves.length - 1];
+  assert.deepEqual(await app.invoke("window|outer_position"), { ok: true, value: last });
 });
