@@ -280,7 +280,6 @@ const editorArea = `
   </aside>
   <button type="button" id="minimap-open" class="icon-button minimap-open" data-tooltip-key="minimapOpen" aria-label="Open minimap" hidden>${icon("map")}</button>
   <div id="editor-render-loader" class="editor-render-loader" role="status" data-visible="false" aria-hidden="true">
-    <span class="editor-render-spinner" aria-hidden="true"></span>
     <span id="editor-render-loader-text" class="editor-render-loader-text">Loading...</span>
   </div>
 </section>`;
