@@ -307,3 +307,34 @@ export function runPavix({ folders, args = [], env, cwd, timeoutMs = 20000 }) {
     });
   });
 }
+
+/// Drags `files` from a helper window onto the screen point `to` with the
+/// real pointer (X drag and drop, as a file manager would).
+export async function dragFiles(files, to) {
+  const helper = path.join(path.dirname(pavixBinary()), "pavix-e2e-drag-source");
+  const from = { x: to.x > 800 ? 40 : 1400, y: 40 };
+  const source = spawn(helper, [String(from.x), String(from.y), ...files], { stdio: ["ignore", "pipe", "inherit"] });
+  try {
+    await new Promise((resolve, reject) => {
+      source.stdout.on("data", (chunk) => chunk.toString().includes("ready") && resolve());
+      source.on("exit", (code) => reject(new Error(`drag source exited with ${code}`)));
+    });
+    await sleep(300);
+    const start = { x: from.x + 60, y: from.y + 60 };
+    await xdotool("mousemove", String(start.x), String(start.y));
+    await sleep(100);
+    await xdotool("mousedown", "1");
+    const steps = 12;
+    for (let i = 1; i <= steps; i++) {
+      const x = Math.round(start.x + ((to.x - start.x) * i) / steps);
+      const y = Math.round(start.y + ((to.y - start.y) * i) / steps);
+      await xdotool("mousemove", String(x), String(y));
+      await sleep(40);
+    }
+    await sleep(200);
+    await xdotool("mouseup", "1");
+    await sleep(300);
+  } finally {
+    source.kill("SIGTERM");
+  }
+}
