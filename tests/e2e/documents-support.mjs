@@ -34,6 +34,12 @@ export async function type(app, text) {
   await app.session.elementSendKeys(await element(app, "#editor"), text);
 }
 
+/// Presses one key where the focus is.
+export async function press(app, key) {
+  await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
+  await app.session.releaseActions();
+}
+
 /// Presses a key with Ctrl held (Ctrl+Z, Ctrl+S, ...).
 export async function ctrl(app, key) {
   await app.session.performActions([

@@ -166,6 +166,12 @@ function followPlainTextArea(): void {
   const viewChanged = () => {
     if (usingPlainTextArea() && activeTab()) scheduleSessionSave();
   };
+  // The text area's own history serves undo and redo until the editor core has its own.
+  const native = (command: "undo" | "redo") => () => {
+    if (usingPlainTextArea()) document.execCommand(command);
+  };
+  shortcutActions.undo ??= native("undo");
+  shortcutActions.redo ??= native("redo");
   area.addEventListener("scroll", viewChanged);
   area.addEventListener("select", viewChanged);
   area.addEventListener("keyup", viewChanged);
