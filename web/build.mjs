@@ -59,6 +59,8 @@ const pages = outputsOf(
       main: path.join(here, "shell", "main.ts"),
       "tab-preview": path.join(here, "shell", "tab-preview.ts"),
     },
+    // The markdown bundle is fetched by the page itself on first use.
+    external: ["/assets/*"],
     define: {
       __MARKDOWN_MODULE_URL__: JSON.stringify(markdown.js),
       __MARKDOWN_STYLE_URL__: JSON.stringify(markdown.css ?? ""),

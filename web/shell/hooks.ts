@@ -3,10 +3,13 @@
 /// place when its module loads; until then the shell's default stands.
 
 import type { LineWrapMode } from "./settings.ts";
+import { loadMarkdownModule } from "./markdown-module.ts";
 
 export type RenderReason = "document-change" | "diagnostics-change" | "metrics-change" | "theme-change";
 
 export const pageHooks = {
+  /// The markdown renderer bundle, loaded on first use.
+  loadMarkdownModule,
   /// Requests a full render pass after a delay (the editor's render scheduler).
   scheduleRender(delayMs: number, rebuildMinimap: boolean, reason: RenderReason): void {},
   /// Applies the line-wrap mode to the editor (default: the attributes only).

@@ -18,11 +18,14 @@ export async function startPageEnvironment() {
   const server = await serveFolder(dist);
   const browser = await launchChromium();
   return {
+    dist,
+    url: server.url,
+    browser,
     /// Opens the page with the stand-in bridge; `answers` maps command names to results
     /// (an object {error} rejects with that text); `storage` seeds local storage.
-    async open({ answers = {}, storage = {}, locale = "en-US", viewport = { width: 1000, height: 720 }, query = "" } = {}) {
+    async open({ answers = {}, storage = {}, locale = "en-US", viewport = { width: 1000, height: 720 }, query = "", label = "main" } = {}) {
       const context = await browser.newContext({ locale, viewport });
-      await context.addInitScript(installBridge, { answers, storage });
+      await context.addInitScript(installBridge, { answers, storage, label });
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (error) => errors.push(error.message));
@@ -40,7 +43,7 @@ export async function startPageEnvironment() {
 }
 
 /// Runs in the page before its script: a bridge whose commands answer from a table.
-function installBridge({ answers, storage }) {
+function installBridge({ answers, storage, label }) {
   if (!sessionStorage.getItem("seeded")) {
     sessionStorage.setItem("seeded", "1");
     for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
@@ -53,7 +56,7 @@ function installBridge({ answers, storage }) {
     for (const handler of listeners.get(event) ?? []) handler(payload);
   };
   window.__PAVIX__ = {
-    windowLabel: "main",
+    windowLabel: label,
     invoke(cmd, args) {
       log.push({ cmd, args });
       const table = window.__bridgeAnswers;

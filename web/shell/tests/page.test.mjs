@@ -1,6 +1,8 @@
 // The page shell in a real engine (Chromium): languages, popovers, settings
 // controls, the theme panel, shortcuts, page clicks and the window geometry.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startPageEnvironment } from "./page-env.mjs";
 
@@ -303,4 +305,64 @@ test("no page errors were thrown by the shell", async () => {
   await page.click("#app-settings-button");
   assert.deepEqual(page.errors, []);
   await page.context().close();
+});
+
+describe("windows and pages", () => {
+  const commands = (page) => page.evaluate(() => window.__bridgeLog.map((entry) => entry.cmd));
+
+  test("only the main window restores the launch files and watches its geometry", async () => {
+    const main = await env.open({ answers: { initial_file_paths: [] } });
+    await main.waitForTimeout(200);
+    const mainCommands = await commands(main);
+    assert.ok(mainCommands.includes("initial_file_paths"), JSON.stringify(mainCommands));
+    await main.context().close();
+    const detached = await env.open({ answers: { initial_file_paths: [] }, query: "?detachedTab=h1", label: "detached-h1" });
+    await detached.waitForTimeout(200);
+    const detachedCommands = await commands(detached);
+    assert.ok(!detachedCommands.includes("initial_file_paths"), JSON.stringify(detachedCommands));
+    assert.ok(!detachedCommands.includes("save_window_geometry"));
+    await detached.context().close();
+  });
+
+  test("the tab preview page shows its query as text, with its colours and dirty dot", async () => {
+    const context = await env.browser.newContext();
+    const page = await context.newPage();
+    const title = '<img src=x onerror="window.__ran=1">.txt';
+    const query = new URLSearchParams({ title, dirty: "true", bg: "#101010", text: "", accent: "#ABCDEF" });
+    await page.goto(`${env.url}/tab-preview.html?${query}`);
+    await page.waitForFunction(() => document.getElementById("tab-title").textContent !== "");
+    const shown = await page.evaluate(() => ({
+      title: document.getElementById("tab-title").textContent,
+      images: document.querySelectorAll("img").length,
+      dirty: document.getElementById("dirty-dot").dataset.visible,
+      bg: document.documentElement.style.getPropertyValue("--preview-bg"),
+      text: document.documentElement.style.getPropertyValue("--preview-text"),
+      accent: document.documentElement.style.getPropertyValue("--preview-accent"),
+      ran: window.__ran ?? null,
+    }));
+    assert.deepEqual(shown, { title, images: 0, dirty: "true", bg: "#101010", text: "#BABABA", accent: "#ABCDEF", ran: null });
+    await page.goto(`${env.url}/tab-preview.html?dirty=false`);
+    await page.waitForFunction(() => document.getElementById("tab-title").textContent !== "");
+    assert.equal(await page.textContent("#tab-title"), "untitled.txt");
+    assert.equal(await page.getAttribute("#dirty-dot", "data-visible"), "false");
+    await context.close();
+  });
+
+  test("the markdown renderer is its own bundle, loaded by the page on demand", async () => {
+    const assets = fs.readdirSync(path.join(env.dist, "assets"));
+    const main = assets.find((name) => /^main-.*\.js$/.test(name));
+    const markdown = assets.find((name) => /^markdown-preview-.*\.js$/.test(name));
+    assert.ok(main && markdown, assets.join(" "));
+    const mainText = fs.readFileSync(path.join(env.dist, "assets", main), "utf8");
+    assert.ok(!mainText.includes("katex-mathml") && !mainText.includes("footnote_ref"), "the main bundle holds no markdown renderer");
+    assert.ok(mainText.includes(`/assets/${markdown}`), "the main bundle names the markdown bundle");
+    assert.ok(assets.filter((name) => name.startsWith("KaTeX_")).length >= 59, "the KaTeX fonts are copied");
+    const page = await env.open();
+    const html = await page.evaluate(async (url) => (await import(url)).renderMarkdown("# Title\n\n$x^2$ and <b>bold</b>\n\n- [ ] task"), `/assets/${markdown}`);
+    assert.match(html, /<h1>Title<\/h1>/);
+    assert.match(html, /class="katex/);
+    assert.match(html, /&lt;b&gt;bold&lt;\/b&gt;/);
+    assert.match(html, /type="checkbox"/);
+    await page.context().close();
+  });
 });
