@@ -90,8 +90,8 @@ export const files: DocumentFiles = new DocumentFiles(
     addRecord: (record) => addRecord(record),
     syncActiveFromEditor: (record) => documentEditor().syncFromEditor(record),
     previewShowing: (record) => documentHooks.previewShowing(record),
-    captureViewSnapshot: () => documentEditor().viewSnapshot(),
-    restoreViewSnapshot: (record, snapshot) => restoreViewSnapshot(record, snapshot as ViewSnapshot),
+    captureViewSnapshot: () => ({ view: documentEditor().viewSnapshot(), text: tabs.active()?.text ?? "" }),
+    restoreViewSnapshot: (record, snapshot) => restoreViewSnapshot(record, snapshot as SavedView),
     afterSave: (record, pathChanged) => {
       if (pathChanged) {
         documentHooks.dropDiagnostics(record);
@@ -141,11 +141,27 @@ export const externalChanges = new ExternalChangeMonitor(
   knownFingerprints,
 );
 
-/// The view snapshot of a save, applied again until layout work has settled.
-function restoreViewSnapshot(record: TabRecord, snapshot: ViewSnapshot): void {
+interface SavedView {
+  view: ViewSnapshot;
+  text: string;
+}
+
+const USER_INPUT_EVENTS = ["keydown", "pointerdown", "wheel", "paste", "drop"];
+
+/// The view snapshot of a save, applied again until layout work has settled
+/// (at once, after the task, in the next two frames and 180 ms later). Once
+/// the user types, clicks or scrolls, or the text changed, the view is theirs
+/// and is no longer put back.
+function restoreViewSnapshot(record: TabRecord, snapshot: SavedView): void {
+  let userActed = false;
+  const onInput = () => {
+    userActed = true;
+  };
+  for (const type of USER_INPUT_EVENTS) document.addEventListener(type, onInput, true);
   const apply = () => {
+    if (userActed || record.text !== snapshot.text) return;
     if (tabs.activeTabId !== record.id || documentHooks.previewShowing(record)) return;
-    documentEditor().applyViewSnapshot(record, snapshot);
+    documentEditor().applyViewSnapshot(record, snapshot.view);
   };
   apply();
   setTimeout(apply, 0);
@@ -153,7 +169,10 @@ function restoreViewSnapshot(record: TabRecord, snapshot: ViewSnapshot): void {
     apply();
     requestAnimationFrame(apply);
   });
-  setTimeout(apply, 180);
+  setTimeout(() => {
+    apply();
+    for (const type of USER_INPUT_EVENTS) document.removeEventListener(type, onInput, true);
+  }, 180);
 }
 
 export function captureActiveView(): void {
