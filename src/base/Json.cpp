@@ -244,56 +244,70 @@ std::string display_float(double value)
 
 // ---- writing -----------------------------------------------------------------
 
+namespace {
+
+// Bytes that a JSON string literal cannot hold as they are.
+struct EscapeTable {
+    bool needs_escape[256] {};
+    constexpr EscapeTable()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            needs_escape[c] = true;
+        needs_escape[static_cast<unsigned char>('"')] = true;
+        needs_escape[static_cast<unsigned char>('\\')] = true;
+    }
+};
+constexpr EscapeTable escape_table;
+
+}
+
 void json_write_string(std::string& out, std::string_view text)
 {
     static char const hex[] = "0123456789abcdef";
+    out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
+    auto const* data = reinterpret_cast<unsigned char const*>(text.data());
+    size_t size = text.size();
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        char const* escape = nullptr;
-        char unicode[7];
+    size_t i = 0;
+    while (i < size) {
+        // Copy long runs that need no escape in one append.
+        while (i < size && !escape_table.needs_escape[data[i]])
+            ++i;
+        out.append(text.data() + start, i - start);
+        if (i == size)
+            break;
+        unsigned char c = data[i];
         switch (c) {
         case '"':
-            escape = "\\\"";
+            out += "\\\"";
             break;
         case '\\':
-            escape = "\\\\";
+            out += "\\\\";
             break;
         case '\n':
-            escape = "\\n";
+            out += "\\n";
             break;
         case '\r':
-            escape = "\\r";
+            out += "\\r";
             break;
         case '\t':
-            escape = "\\t";
+            out += "\\t";
             break;
         case '\b':
-            escape = "\\b";
+            out += "\\b";
             break;
         case '\f':
-            escape = "\\f";
+            out += "\\f";
             break;
-        default:
-            if (c < 0x20) {
-                unicode[0] = '\\';
-                unicode[1] = 'u';
-                unicode[2] = '0';
-                unicode[3] = '0';
-                unicode[4] = hex[c >> 4];
-                unicode[5] = hex[c & 15];
-                unicode[6] = 0;
-                escape = unicode;
-            }
+        default: {
+            char unicode[6] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
+            out.append(unicode, 6);
         }
-        if (escape) {
-            out.append(text.data() + start, i - start);
-            out.append(escape);
-            start = i + 1;
         }
+        ++i;
+        start = i;
     }
-    out.append(text.data() + start, text.size() - start);
     out.push_back('"');
 }
 
@@ -875,10 +889,19 @@ Result<std::string, JsonError> Parser::parse_string()
             ++m_index;
             return error("control character (\\u0000-\\u001F) found while parsing a string");
         }
-        if (c >= 0x80)
-            has_non_ascii = true;
         if (c != '\\') {
-            ++m_index;
+            // Skip a run of plain bytes at once.
+            auto const* data = reinterpret_cast<unsigned char const*>(m_text.data());
+            size_t size = m_text.size();
+            unsigned char seen = 0;
+            size_t i = m_index;
+            while (i < size && data[i] >= 0x20 && data[i] != '"' && data[i] != '\\') {
+                seen |= data[i];
+                ++i;
+            }
+            if (seen & 0x80)
+                has_non_ascii = true;
+            m_index = i;
             continue;
         }
         out.append(m_text.data() + run_start, m_index - run_start);
