@@ -3,7 +3,6 @@
 
 import { call, currentWindow, hostAvailable, listenWindow } from "../host/host.ts";
 import { pageHooks } from "./hooks.ts";
-import { hideTooltip } from "./tooltips.ts";
 
 export const geometryDelayMs = 160;
 
@@ -63,7 +62,6 @@ export function bindPageWindowEvents(): void {
   window.addEventListener("resize", () => {
     pageHooks.scheduleViewRestore();
     pageHooks.onPageResize();
-    hideTooltip();
   });
   window.addEventListener("focus", () => {
     if (pageHooks.isViewRestorePending()) setTimeout(() => pageHooks.resumeViewRestore(), 0);
