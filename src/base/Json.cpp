@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "Utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -829,46 +831,6 @@ void append_utf8(std::string& out, uint32_t code)
     }
 }
 
-bool valid_utf8(std::string_view text)
-{
-    size_t i = 0;
-    size_t n = text.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t code;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > n)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            auto cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (cc & 0x3F);
-        }
-        if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000)
-            || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 Result<std::string, JsonError> Parser::parse_string()
 {
     std::string out;
@@ -881,7 +843,7 @@ Result<std::string, JsonError> Parser::parse_string()
         if (c == '"') {
             out.append(m_text.data() + run_start, m_index - run_start);
             ++m_index;
-            if (has_non_ascii && !valid_utf8(out))
+            if (has_non_ascii && !is_valid_utf8(out))
                 return error("invalid unicode code point");
             return out;
         }

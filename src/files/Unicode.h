@@ -1,5 +1,7 @@
 #pragma once
 
+#include <base/Utf8.h>
+
 #include <string>
 #include <string_view>
 
@@ -19,17 +21,10 @@ std::string trim_white_space(std::string_view text);
 // `text` without any white-space character.
 std::string remove_white_space(std::string_view text);
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-// `bytes` as UTF-8 text, each maximal ill-formed subsequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-// Number of code points of valid UTF-8 text.
-size_t code_point_count(std::string_view text);
-
-// Decodes the code point of valid UTF-8 at `offset`; sets `length` to its
-// byte length.
-char32_t decode_code_point(std::string_view text, size_t offset, size_t& length);
+// The UTF-8 helpers of the base library, under their old names here.
+using pavix::code_point_count;
+using pavix::decode_code_point;
+using pavix::is_valid_utf8;
+using pavix::utf8_lossy;
 
 }

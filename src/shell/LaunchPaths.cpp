@@ -1,6 +1,7 @@
 #include "LaunchPaths.h"
 
 #include <base/Json.h>
+#include <base/Utf8.h>
 #include <host/App.h>
 
 #include <sys/stat.h>
@@ -9,39 +10,6 @@
 namespace pavix {
 
 namespace {
-
-// Replaces every ill-formed UTF-8 sequence by U+FFFD.
-std::string to_valid_utf8(std::string const& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool ok = length > 0 && i + length <= text.size();
-        uint32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; ok && k < length; ++k) {
-            auto cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                ok = false;
-            code = (code << 6) | (cc & 0x3F);
-        }
-        if (ok && length > 1) {
-            if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF
-                || (code >= 0xD800 && code <= 0xDFFF))
-                ok = false;
-        }
-        if (ok) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
 
 bool is_regular_file_following_links(std::filesystem::path const& path)
 {
@@ -65,7 +33,7 @@ std::optional<std::filesystem::path> current_executable_path()
 
 std::string display_path(std::string const& path)
 {
-    std::string text = to_valid_utf8(path);
+    std::string text = utf8_lossy(path);
     if (text.rfind("\\\\?\\UNC\\", 0) == 0)
         return "\\\\" + text.substr(8);
     if (text.rfind("\\\\?\\", 0) == 0)
