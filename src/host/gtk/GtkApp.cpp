@@ -406,6 +406,8 @@ void GtkApp::Impl::track_geometry(GtkWindowEntry& window)
     int scale = scale_of(window);
     int width = 0, height = 0;
     gtk_window_get_size(window.window, &width, &height);
+    if (window.requested_size && *window.requested_size == std::make_pair(width, height))
+        window.requested_size.reset();
     width *= scale;
     height *= scale;
     if (width != window.last_width || height != window.last_height) {
@@ -669,7 +671,10 @@ Result<void> GtkApp::set_inner_size_impl(std::string_view label, uint32_t width,
     if (!window)
         return no_window(label);
     int scale = m_impl->scale_of(*window);
-    gtk_window_resize(window->window, std::max<int>(1, static_cast<int>(width) / scale), std::max<int>(1, static_cast<int>(height) / scale));
+    int logical_width = std::max<int>(1, static_cast<int>(width) / scale);
+    int logical_height = std::max<int>(1, static_cast<int>(height) / scale);
+    gtk_window_resize(window->window, logical_width, logical_height);
+    window->requested_size = std::make_pair(logical_width, logical_height);
     return {};
 }
 
@@ -698,15 +703,23 @@ Result<void> GtkApp::center_impl(std::string_view label)
         return Error { "no monitor" };
     GdkRectangle area {};
     gdk_monitor_get_workarea(monitor, &area);
+    // The outer size: the inner size (the one asked for, when a resize is
+    // still on its way) plus what the frame adds.
     int width = 0, height = 0;
+    gtk_window_get_size(window->window, &width, &height);
+    int frame_width = 0, frame_height = 0;
     if (gdk_window) {
         GdkRectangle frame {};
         gdk_window_get_frame_extents(gdk_window, &frame);
-        width = frame.width;
-        height = frame.height;
-    } else {
-        gtk_window_get_size(window->window, &width, &height);
+        frame_width = std::max(0, frame.width - width);
+        frame_height = std::max(0, frame.height - height);
     }
+    if (window->requested_size) {
+        width = window->requested_size->first;
+        height = window->requested_size->second;
+    }
+    width += frame_width;
+    height += frame_height;
     gtk_window_move(window->window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
     return {};
 }
