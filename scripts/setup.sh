@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libgtest-dev libicu-dev
   nodejs npm
   xvfb xauth webkit2gtk-driver openbox xdotool dbus-x11 chromium
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
 
 missing=()
