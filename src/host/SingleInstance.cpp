@@ -220,21 +220,25 @@ Result<SingleInstance::Role> SingleInstance::start(std::filesystem::path const& 
     if (lock_fd < 0)
         return system_error("cannot open " + lock_path.string());
 
-    if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    // Another launch holds the lock: hand over to it. It may still be setting
+    // up its socket, or be ending, in which case the lock comes free.
+    auto deadline = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
+    while (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
-        ::close(lock_fd);
-        if (error != EWOULDBLOCK)
+        if (error != EWOULDBLOCK) {
+            ::close(lock_fd);
             return Error { "cannot lock " + lock_path.string() + ": " + io_error_text_from_errno(error) };
-        // Another launch holds the lock; it may still be setting up its socket.
-        auto deadline = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
-        for (;;) {
-            auto sent = send_handover(socket_path, handover);
-            if (sent.has_value())
-                return Role::HandedOver;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return sent.release_error();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        auto sent = send_handover(socket_path, handover);
+        if (sent.has_value()) {
+            ::close(lock_fd);
+            return Role::HandedOver;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(lock_fd);
+            return sent.release_error();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     // The lock is ours: whatever socket is left belongs to an instance that ended.

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -144,4 +146,24 @@ TEST(SingleInstance, SecondLaunchHandsOverToTheFirst)
     auto again = SingleInstance::start(folder, {}, next);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again.value(), SingleInstance::Role::Primary);
+}
+
+TEST(SingleInstance, ALaunchWaitingOnAnEndingInstanceTakesOver)
+{
+    TempFolder temp;
+    auto folder = temp.path / "instance";
+    ASSERT_TRUE(ensure_private_folder(folder).has_value());
+    // An instance that holds the lock but listens no more, as while it ends.
+    int held = open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::thread ending([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(held);
+    });
+    std::unique_ptr<SingleInstance> next;
+    auto role = SingleInstance::start(folder, { { "/bin/pavix", "a.txt" }, "/" }, next);
+    ending.join();
+    ASSERT_TRUE(role.has_value()) << role.error().message;
+    EXPECT_EQ(role.value(), SingleInstance::Role::Primary);
+    EXPECT_TRUE(next);
 }
