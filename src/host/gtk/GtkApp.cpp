@@ -7,7 +7,6 @@
 #include <shell/ArgDecoder.h>
 #include <shell/Dispatcher.h>
 
-#include <gdk/gdkx.h>
 #include <glib-unix.h>
 
 #include <cstring>
@@ -188,20 +187,7 @@ bool valid_name(std::string_view name)
 bool open_display(int* argc, char*** argv)
 {
     gdk_set_allowed_backends("x11");
-    // GTK prints its own complaint when no display opens; the caller writes
-    // the one line the user sees instead.
-    int saved = ::dup(STDERR_FILENO);
-    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null_fd >= 0)
-        ::dup2(null_fd, STDERR_FILENO);
-    bool opened = gtk_init_check(argc, argv);
-    if (saved >= 0) {
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-    }
-    if (null_fd >= 0)
-        ::close(null_fd);
-    return opened;
+    return gtk_compat::init_check_quietly(argc, argv);
 }
 
 PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -752,9 +738,7 @@ Result<void> GtkApp::set_focus_impl(std::string_view label)
     // until it is unminimised on purpose.
     if (gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED))
         return {};
-    // A real timestamp, so the window manager does not take it for focus stealing.
-    guint32 time = gdk_window && GDK_IS_X11_WINDOW(gdk_window) ? gdk_x11_get_server_time(gdk_window) : GDK_CURRENT_TIME;
-    gtk_window_present_with_time(window->window, time);
+    gtk_compat::present(window->window);
     return {};
 }
 
