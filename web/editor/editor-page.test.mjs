@@ -74,13 +74,13 @@ test("typing in the caret-line editor: the row follows at once, the layer after 
 
 test("Enter and Backspace change rows incrementally and join rows in one step", async () => {
   await open("/w/rows.js", "one\ntwo\nthree\nfour\nfive");
-  await run(() => document.getElementById("highlight-layer").children[0].setAttribute("data-kept", "yes"));
+  await run(() => document.querySelector("#highlight-layer .syntax-line").setAttribute("data-kept", "yes"));
   await clickAt(2, 3);
   await page.keyboard.press("Enter");
   let s = await state();
   assert.equal(s.text, "one\ntwo\n\nthree\nfour\nfive");
   assert.deepEqual(s.rows, { gutter: 6, highlight: 6, minimap: 6 });
-  assert.equal(await run(() => document.getElementById("highlight-layer").children[0].dataset.kept), "yes", "rows outside the change are kept");
+  assert.equal(await run(() => document.querySelector("#highlight-layer .syntax-line").dataset.kept), "yes", "rows outside the change are kept");
   assert.equal(s.start, 8);
   await clickAt(5, 0);
   const before = (await state()).undo.undo;
@@ -241,7 +241,7 @@ test("a fallback render after a refused incremental update keeps the layers whol
   await open("/w/refused.js", "one\ntwo\nthree");
   await clickAt(3, 5);
   // Break the incremental update's precondition so the edit falls back to a delayed full render.
-  await run(() => document.getElementById("highlight-layer").lastElementChild.remove());
+  await run((api) => api.dropLastHighlightRow());
   await page.keyboard.press("Enter");
   await page.keyboard.type("x");
   await settle(page, 350);
@@ -302,7 +302,7 @@ test("wrap mode: rows wrap where the text area wraps and the caret-line editor i
   await clickAt(1, 2);
   const heights = await run(() => {
     const number = document.querySelectorAll("#line-numbers .line-number")[1].getBoundingClientRect().height;
-    const row = document.getElementById("highlight-layer").children[1].getBoundingClientRect().height;
+    const row = document.querySelectorAll("#highlight-layer .syntax-line")[1].getBoundingClientRect().height;
     return { number, row, hidden: document.getElementById("input-line-editor").hidden };
   });
   assert.ok(heights.row > 60, "the long row wraps");

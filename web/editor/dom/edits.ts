@@ -22,9 +22,66 @@ export class Edits {
 
   constructor(private core: EditorCore) {}
 
+  // Typing in the caret-line editor leaves the text area's copy of the text to
+  // catch up once typing pauses: the engine lays out a text area's whole text
+  // on every change, which would make each keystroke cost the document's size.
+  // The tab record and the history never lag; every reader of the text area
+  // flushes first.
+  private pendingText: string | null = null;
+  private pendingSelection: { start: number; end: number; direction: "forward" | "backward" | "none" } | null = null;
+  private flushTimer: ReturnType<typeof setTimeout> | null = null;
+
+  /// Leaves the text area's update for later (a keystroke in the caret-line editor).
+  deferEditorText(text: string, start: number, end: number): void {
+    this.pendingText = text;
+    this.pendingSelection = { start, end, direction: "forward" };
+    if (this.flushTimer !== null) clearTimeout(this.flushTimer);
+    this.flushTimer = setTimeout(() => {
+      this.flushTimer = null;
+      this.flushEditorText();
+    }, 200);
+  }
+
+  editorTextPending(): boolean {
+    return this.pendingText !== null;
+  }
+
+  /// Brings the text area up to the document before it is read or shown.
+  flushEditorText(): void {
+    if (this.pendingText === null) return;
+    const text = this.pendingText;
+    const selection = this.pendingSelection;
+    this.pendingText = null;
+    this.pendingSelection = null;
+    this.writeEditorText(text);
+    if (selection) this.core.el.editor.setSelectionRange(selection.start, selection.end, selection.direction);
+    this.core.surface.refreshHorizontalScrollbar();
+  }
+
+  /// Drops a pending update (the text area takes another tab's text).
+  dropPendingEditorText(): void {
+    this.pendingText = null;
+    this.pendingSelection = null;
+  }
+
+  /// Sets the text area's selection, or keeps it for the pending update.
+  setEditorSelection(start: number, end: number, direction: "forward" | "backward" | "none" = "forward"): void {
+    if (this.pendingText !== null) {
+      this.pendingSelection = { start, end, direction };
+      return;
+    }
+    this.core.el.editor.setSelectionRange(start, end, direction);
+  }
+
   /// Writes a new text into the text area by replacing only the changed range.
   writeEditorText(text: string, change?: TextChange | null): void {
     const editor = this.core.el.editor;
+    if (this.pendingText !== null) {
+      // The text area is behind; the change was against the record's text, not its value.
+      this.pendingText = null;
+      this.pendingSelection = null;
+      change = null;
+    }
     const current = editor.value;
     if (current === text) return;
     const fits = change && current.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length === text.length &&
@@ -145,6 +202,7 @@ export class Edits {
     const core = this.core;
     const tab = core.host.activeTab();
     if (!tab) return;
+    this.flushEditorText();
     tab.text = core.el.editor.value;
     const input = core.el.inputLine;
     if (document.activeElement === input && core.inputLine.start !== null) {
@@ -225,6 +283,7 @@ export class Edits {
     const tab = core.host.activeTab();
     if (!tab) return;
     const at = Math.max(0, Math.min(tab.text.length, offset));
+    this.flushEditorText();
     core.el.editor.focus({ preventScroll: true });
     core.el.editor.setSelectionRange(at, at);
     tab.selectionStart = at;

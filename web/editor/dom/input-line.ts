@@ -9,6 +9,7 @@ import { colourRow } from "../colouring.ts";
 import { decorationsInRange } from "../decorations.ts";
 import { rescanForRow } from "../syntax-scan.ts";
 import type { EditorTab } from "../environment.ts";
+import { rowsOf } from "./row-list.ts";
 
 export const INPUT_LINE_INSET = 4;
 
@@ -183,6 +184,7 @@ export class InputLine {
 
   /// Hides the editor and its layers; the focus goes back to the text area.
   hide(): void {
+    this.core.edits.flushEditorText();
     const input = this.el.inputLine;
     const hadFocus = document.activeElement === input;
     input.hidden = true;
@@ -218,7 +220,7 @@ export class InputLine {
     const layer = this.el.editingLine;
     if (!tab) return;
     if (core.lightMode()) {
-      core.highlight().textContent = text.length ? text : " ";
+      rowsOf(core.highlight()).setText(text.length ? text : " ");
       return;
     }
     if (this.start === null || this.el.inputLine.hidden) {
@@ -299,7 +301,8 @@ export class InputLine {
     const selection = this.currentSelection();
     const editor = this.el.editor;
     const tab = this.core.host.activeTab();
-    if (editor.selectionStart !== selection.start || editor.selectionEnd !== selection.end) {
+    if (this.core.edits.editorTextPending()) this.core.edits.setEditorSelection(selection.start, selection.end, selection.direction);
+    else if (editor.selectionStart !== selection.start || editor.selectionEnd !== selection.end) {
       editor.setSelectionRange(selection.start, selection.end, selection.direction);
     }
     if (tab) {
@@ -326,6 +329,7 @@ export class InputLine {
   }
 
   restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
+    this.core.edits.flushEditorText();
     const apply = () => {
       if (this.core.host.activeTab() !== tab || this.core.host.previewShown?.()) return;
       const editor = this.el.editor;
@@ -406,6 +410,7 @@ export class InputLine {
       return;
     }
     const editor = this.el.editor;
+    core.edits.flushEditorText();
     tab.selectionStart = snapshot.selectionStart;
     tab.selectionEnd = snapshot.selectionEnd;
     editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);

@@ -52,6 +52,7 @@ export class InputHandlers {
     editor.addEventListener("compositionend", () => this.editorCompositionEnd());
     editor.addEventListener("scroll", () => this.editorScroll());
     editor.addEventListener("wheel", (e) => this.editorWheel(e), { passive: false });
+    editor.addEventListener("focus", () => this.core.edits.flushEditorText());
     for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.core.edits.scheduleSelectionSync());
     document.addEventListener("selectionchange", () => {
       if (this.core.editorFocused()) this.core.edits.scheduleSelectionSync();
@@ -172,9 +173,11 @@ export class InputHandlers {
       change = changeBetween(old, text);
     }
     const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || core.renderer.renderedRowCount !== rowCount(text);
-    if (structural) line.commitRow(old);
-    core.edits.writeEditorText(text, change);
-    core.el.editor.setSelectionRange(start, end);
+    if (structural) {
+      line.commitRow(old);
+      core.edits.writeEditorText(text, change);
+      core.el.editor.setSelectionRange(start, end);
+    } else core.edits.deferEditorText(text, start, end);
     tab.text = text;
     tab.selectionStart = start;
     tab.selectionEnd = end;
@@ -260,6 +263,7 @@ export class InputHandlers {
     const key = event.key;
     if (primary(event) && !event.altKey && key.toLowerCase() === "a") {
       event.preventDefault();
+      core.edits.flushEditorText();
       core.el.editor.focus({ preventScroll: true });
       core.el.editor.setSelectionRange(0, text.length);
       tab.selectionStart = 0;
@@ -315,6 +319,7 @@ export class InputHandlers {
     const clamped = snapToCharacter(text, target);
     const moved = extendOrCollapse(anchor, clamped, extend);
     const editor = core.el.editor;
+    core.edits.flushEditorText();
     editor.setSelectionRange(moved.start, moved.end, moved.direction);
     tab.selectionStart = moved.start;
     tab.selectionEnd = moved.end;
@@ -385,6 +390,7 @@ export class InputHandlers {
 
   private compositionStart(inTextArea: boolean): void {
     const core = this.core;
+    if (inTextArea) core.edits.flushEditorText();
     const tab = this.tab();
     this.setComposing(true);
     core.renderer.suspendPendingRenders();
@@ -446,6 +452,7 @@ export class InputHandlers {
 
   private editorBeforeInput(event: InputEvent): void {
     const core = this.core;
+    core.edits.flushEditorText();
     core.renderer.suspendPendingRenders();
     if (this.historyInput(event)) return;
     if (core.composing || event.isComposing) {
@@ -548,6 +555,7 @@ export class InputHandlers {
 
   private editorKeyDown(event: KeyboardEvent): void {
     const core = this.core;
+    core.edits.flushEditorText();
     if (event.defaultPrevented || core.composing || event.isComposing) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();

@@ -3,6 +3,7 @@
 import type { EditorCore } from "./core.ts";
 import { rowIndex } from "../rows.ts";
 import { escapeHtml } from "../row-html.ts";
+import { rowsOf } from "./row-list.ts";
 import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
 
 const STORAGE_KEY = "editor.minimapVisible";
@@ -58,18 +59,18 @@ export class Minimap {
   }
 
   clear(): void {
-    this.content().replaceChildren();
+    rowsOf(this.content()).clear();
     this.searchRows = [];
   }
 
-  rowsHtml(text: string, first: number, last: number): string {
+  rowsHtml(text: string, first: number, last: number): string[] {
     const starts = rowIndex(text).starts;
-    let html = "";
+    const html: string[] = [];
     for (let row = first; row <= last; row++) {
       const start = starts[row - 1];
       const end = row < starts.length ? starts[row] - 1 : text.length;
       const strip = text.slice(start, Math.min(end, start + MINIMAP_ROW_CHARACTERS));
-      html += '<span class="minimap-line">' + (strip.length ? escapeHtml(strip) : " ") + "</span>";
+      html.push('<span class="minimap-line">' + (strip.length ? escapeHtml(strip) : " ") + "</span>");
     }
     return html;
   }
@@ -79,14 +80,14 @@ export class Minimap {
       this.clear();
       return;
     }
-    this.content().innerHTML = this.rowsHtml(text, 1, rowIndex(text).starts.length);
+    rowsOf(this.content()).setRows(this.rowsHtml(text, 1, rowIndex(text).starts.length));
     this.markSearchResults(text);
     this.updateViewport();
   }
 
   replaceRow(text: string, row: number): void {
     if (!this.shown()) return;
-    const span = this.content().children[row - 1];
+    const span = rowsOf(this.content()).get(row);
     if (!span) return;
     const starts = rowIndex(text).starts;
     const start = starts[row - 1];
@@ -96,8 +97,8 @@ export class Minimap {
   }
 
   markSearchResults(text: string): void {
-    const content = this.content();
-    for (const row of this.searchRows) content.children[row - 1]?.classList.remove("is-search-result", "is-active-search-result");
+    const content = rowsOf(this.content());
+    for (const row of this.searchRows) content.get(row)?.classList.remove("is-search-result", "is-active-search-result");
     this.searchRows = [];
     if (!this.shown() || !this.searchMatches) return;
     const { ranges, current } = this.searchMatches();
@@ -109,7 +110,7 @@ export class Minimap {
         row++;
         at = lf + 1;
       }
-      const span = content.children[row - 1];
+      const span = content.get(row);
       if (span && row !== last) {
         span.classList.add("is-search-result");
         this.searchRows.push(row);
@@ -125,7 +126,7 @@ export class Minimap {
     const track = el.minimapTrack;
     const trackHeight = track.clientHeight;
     if (trackHeight <= 0) return;
-    const rows = this.content().children.length || 1;
+    const rows = rowsOf(this.content()).length || 1;
     const editor = el.editor;
     const layout = minimapLayout(rows, trackHeight, editor.scrollHeight, editor.clientHeight, editor.scrollTop);
     el.minimapScrollContent.style.height = `${Math.max(trackHeight, layout.contentHeight)}px`;
@@ -211,7 +212,7 @@ export class Minimap {
     el.minimapOpen?.addEventListener("click", () => {
       this.store(true);
       this.applyVisibility();
-      this.render(el.editor.value);
+      this.render(this.core.host.activeTab()?.text ?? "");
     });
     el.minimapClose?.addEventListener("click", () => {
       this.store(false);
@@ -230,7 +231,7 @@ export class Minimap {
       button.setAttribute("aria-busy", "true");
     }
     await new Promise(requestAnimationFrame);
-    this.render(this.core.el.editor.value);
+    this.render(this.core.host.activeTab()?.text ?? "");
     await new Promise(requestAnimationFrame);
     this.updateViewport();
     if (button) {

@@ -6,6 +6,7 @@ import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts"
 import { nearestBoundary, offsetInRowAtColumn, rowAtY, safeOffset } from "../hit-test.ts";
 import { boundaryX } from "./input-line.ts";
 import { wordSelectionAt } from "../word-select.ts";
+import { rowsOf } from "./row-list.ts";
 
 interface DragState {
   anchor: number;
@@ -60,8 +61,8 @@ export class PointerSelection {
     scrollbar.addEventListener("pointerdown", () => this.core.inputLine.cancelViewRestore());
     gutterStack.addEventListener("click", (e) => {
       const target = (e.target as Element).closest(".line-number");
-      if (!target || target.parentElement !== this.core.gutter()) return;
-      const row = Array.prototype.indexOf.call(this.core.gutter().children, target) + 1;
+      if (!target) return;
+      const row = rowsOf(this.core.gutter()).indexOf(target);
       if (row > 0) this.selectRow(row);
     });
   }
@@ -105,7 +106,7 @@ export class PointerSelection {
     const position = wrap ? 0 : core.surface.horizontalScrollLeft();
     if (!wrap && position > Math.max(0, editor.scrollWidth - editor.clientWidth) + 0.5) {
       const row = rowAtY(y, box.top, editor.scrollTop, m.paddingTop, m.lineHeight, rowCount(text));
-      const span = core.highlight().children[row - 1] as HTMLElement | undefined;
+      const span = rowsOf(core.highlight()).get(row);
       if (span) {
         const start = rowStartOffset(text, row);
         const count = rowEndOffset(text, row) - start;
@@ -127,8 +128,8 @@ export class PointerSelection {
       delete layer.dataset.hitTesting;
       if (caret && caret.node.nodeType === Node.TEXT_NODE) {
         const rowSpan = (caret.node.parentElement as Element | null)?.closest(".syntax-line");
-        if (rowSpan && rowSpan.parentElement === layer) {
-          const row = Array.prototype.indexOf.call(layer.children, rowSpan) + 1;
+        const row = rowSpan ? rowsOf(layer).indexOf(rowSpan) : 0;
+        if (rowSpan && row > 0) {
           const range = document.createRange();
           range.setStart(rowSpan, 0);
           range.setEnd(caret.node, caret.offset);
@@ -145,9 +146,9 @@ export class PointerSelection {
     const perLine = Math.max(1, Math.floor((editor.clientWidth - m.paddingLeft - m.paddingRight) / m.characterWidth));
     if (wrap) {
       const layerTop = core.highlight().getBoundingClientRect().top;
-      const children = core.highlight().children;
+      const children = rowsOf(core.highlight());
       for (let r = 1; r <= Math.min(rows, children.length); r++) {
-        const rect = (children[r - 1] as HTMLElement).getBoundingClientRect();
+        const rect = children.get(r)!.getBoundingClientRect();
         if (y < rect.bottom || r === rows) {
           row = r;
           visualLine = Math.max(0, Math.floor((y - rect.top) / m.lineHeight));
@@ -164,6 +165,7 @@ export class PointerSelection {
   private press(event: MouseEvent, source: "editor" | "input-line"): void {
     const core = this.core;
     if (event.button !== 0 || event.detail > 1) return;
+    core.edits.flushEditorText();
     const editor = core.el.editor;
     const tab = core.host.activeTab();
     if (!tab) return;
@@ -190,7 +192,7 @@ export class PointerSelection {
     let revealRowStart = false;
     if (!insideLine && core.inputLine.start !== null && !core.el.inputLine.hidden) {
       const row = rowOfOffset(text, target);
-      const span = core.highlight().children[row - 1] as HTMLElement | undefined;
+      const span = rowsOf(core.highlight()).get(row);
       if (span && span.textContent && boundaryX(span, target - rowStartOffset(text, row)) < editor.getBoundingClientRect().left) revealRowStart = true;
     }
     editor.setSelectionRange(start, end, direction);
@@ -340,6 +342,7 @@ export class PointerSelection {
     const core = this.core;
     const tab = core.host.activeTab();
     if (!tab) return;
+    core.edits.flushEditorText();
     const text = tab.text;
     const row = rowOfOffset(text, offset);
     const rowStart = rowStartOffset(text, row);
@@ -368,6 +371,7 @@ export class PointerSelection {
     const end = clamped < rowCount(text) ? rowStartOffset(text, clamped + 1) : text.length;
     core.edits.clearSearchMarks?.();
     core.edits.clearExtraCarets?.();
+    core.edits.flushEditorText();
     const editor = core.el.editor;
     editor.focus({ preventScroll: true });
     editor.setSelectionRange(start, end);

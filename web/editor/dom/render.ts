@@ -5,6 +5,7 @@ import type { EditorCore } from "./core.ts";
 import { compareRows, rowCount, rowIndex, rowOfOffset } from "../rows.ts";
 import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
+import { rowsOf } from "./row-list.ts";
 import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
 
 export type RenderReason = "document-change" | "diagnostics-change" | "metrics-change" | "theme-change";
@@ -80,16 +81,16 @@ export class Renderer {
     return buildRowHtml(rowText, start, decorations, segments) + indentGuideHtml(guideWidth, this.tabStopPx());
   }
 
-  private rowsHtml(text: string, first: number, last: number, byRow: Map<number, Decoration[]>, widths: number[] | null): string {
+  private rowsHtml(text: string, first: number, last: number, byRow: Map<number, Decoration[]>, widths: number[] | null): string[] {
     const starts = rowIndex(text).starts;
     const rows = starts.length;
     const lookup = (r: number) => (r >= 1 && r <= rows ? text.slice(starts[r - 1], r < rows ? starts[r] - 1 : text.length) : null);
-    let html = "";
+    const html: string[] = [];
     for (let row = first; row <= last; row++) {
       const start = starts[row - 1];
       const end = row < rows ? starts[row] - 1 : text.length;
       const width = widths ? widths[row - 1] : guideWidthAt(lookup, row);
-      html += '<span class="syntax-line">' + this.rowInner(text, row, start, end, byRow.get(row) ?? [], width) + "</span>";
+      html.push('<span class="syntax-line">' + this.rowInner(text, row, start, end, byRow.get(row) ?? [], width) + "</span>");
     }
     return html;
   }
@@ -105,7 +106,7 @@ export class Renderer {
     core.inputLine.hide();
     const layer = core.highlight();
     if (core.lightMode()) {
-      layer.textContent = text.length ? text : " ";
+      rowsOf(layer).setText(text.length ? text : " ");
       this.renderedRowCount = rowCount(text);
       this.transientRows.clear();
       this.markedRows.clear();
@@ -120,7 +121,7 @@ export class Renderer {
     const rowTexts: string[] = new Array(rows);
     for (let row = 1; row <= rows; row++) rowTexts[row - 1] = text.slice(starts[row - 1], row < rows ? starts[row] - 1 : text.length);
     const widths = guideWidths(rowTexts);
-    layer.innerHTML = this.rowsHtml(text, 1, rows, byRow, widths);
+    rowsOf(layer).setRows(this.rowsHtml(text, 1, rows, byRow, widths));
     core.surface.applyWrapWidth();
     this.renderedRowCount = rows;
     this.renderedSelectedMatchQuery = query;
@@ -225,17 +226,17 @@ export class Renderer {
   renderRows(text: string, rows: Iterable<number>, decorations?: Decoration[]): void {
     const core = this.core;
     if (core.lightMode() || !core.host.activeTab()) return;
-    const layer = core.highlight();
+    const layer = rowsOf(core.highlight());
     const starts = rowIndex(text).starts;
     const total = starts.length;
-    const list = [...new Set(rows)].filter((r) => r >= 1 && r <= total && r <= layer.children.length).sort((a, b) => a - b);
+    const list = [...new Set(rows)].filter((r) => r >= 1 && r <= total && r <= layer.length).sort((a, b) => a - b);
     if (list.length === 0) return;
     const all = decorations ?? this.documentDecorations(text).all;
     const lookup = (r: number) => (r >= 1 && r <= total ? text.slice(starts[r - 1], r < total ? starts[r] - 1 : text.length) : null);
     for (const row of list) {
       const start = starts[row - 1];
       const end = row < total ? starts[row] - 1 : text.length;
-      const span = layer.children[row - 1] as HTMLElement;
+      const span = layer.get(row)!;
       span.innerHTML = this.rowInner(text, row, start, end, decorationsInRange(all, start, end), guideWidthAt(lookup, row));
       if (span.className !== "syntax-line") span.className = "syntax-line";
       const hasMark = decorationsInRange(all, start, end).some((d) => MARK_KINDS.includes(d.className));
@@ -252,22 +253,13 @@ export class Renderer {
     if (!change) return false;
     const core = this.core;
     const oldRows = rowCount(before);
-    if (core.highlight().children.length !== oldRows || core.gutter().children.length !== oldRows) return false;
-    if (core.minimap.shown() && core.minimap.content().children.length !== oldRows) return false;
+    if (rowsOf(core.highlight()).length !== oldRows || rowsOf(core.gutter()).length !== oldRows) return false;
+    if (core.minimap.shown() && rowsOf(core.minimap.content()).length !== oldRows) return false;
     return change.startRow >= 1 && change.startRow <= oldRows + 1 && change.startRow + change.removedRows - 1 <= oldRows;
   }
 
-  private spliceRows(parent: Element, startRow: number, removed: number, html: string): void {
-    const anchor = parent.children[startRow - 1] ?? null;
-    if (anchor) anchor.insertAdjacentHTML("beforebegin", html);
-    else parent.insertAdjacentHTML("beforeend", html);
-    // The rows inserted sit before the anchor; the removed ones start at it.
-    let victim: Element | null = anchor;
-    for (let k = 0; k < removed && victim; k++) {
-      const next: Element | null = victim.nextElementSibling;
-      victim.remove();
-      victim = next;
-    }
+  private spliceRows(parent: HTMLElement, startRow: number, removed: number, rows: string[]): void {
+    rowsOf(parent).splice(startRow, removed, rows);
   }
 
   /// Maps a row of the old text to the new one around a change.
@@ -288,7 +280,7 @@ export class Renderer {
     const change = compareRows(before, after);
     if (!change) return true;
     if (core.lightMode()) {
-      core.highlight().textContent = after.length ? after : " ";
+      rowsOf(core.highlight()).setText(after.length ? after : " ");
       this.renderedRowCount = rowCount(after);
       core.surface.refreshActiveRowMarks(after);
       return true;
@@ -300,7 +292,7 @@ export class Renderer {
     const byRow = distributeToRows(all, starts, after.length);
     const last = change.startRow + change.insertedRows - 1;
     this.spliceRows(core.highlight(), change.startRow, change.removedRows, this.rowsHtml(after, change.startRow, last, byRow, null));
-    this.spliceRows(core.gutter(), change.startRow, change.removedRows, '<span class="line-number"></span>'.repeat(change.insertedRows));
+    this.spliceRows(core.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
     if (core.minimap.shown()) {
       this.spliceRows(core.minimap.content(), change.startRow, change.removedRows, core.minimap.rowsHtml(after, change.startRow, last));
       core.minimap.markSearchResults(after);
@@ -352,13 +344,13 @@ export class Renderer {
     const previouslyMarked = this.remap(this.markedRows, change);
     const starts = rowIndex(after).starts;
     const last = change.startRow + change.insertedRows - 1;
-    let plain = "";
+    const plain: string[] = [];
     for (let row = change.startRow; row <= last; row++) {
       const rowText = after.slice(starts[row - 1], row < starts.length ? starts[row] - 1 : after.length);
-      plain += '<span class="syntax-line is-pending-paste-render">' + (rowText.length ? escapeHtml(rowText) : " ") + "</span>";
+      plain.push('<span class="syntax-line is-pending-paste-render">' + (rowText.length ? escapeHtml(rowText) : " ") + "</span>");
     }
     this.spliceRows(core.highlight(), change.startRow, change.removedRows, plain);
-    this.spliceRows(core.gutter(), change.startRow, change.removedRows, '<span class="line-number"></span>'.repeat(change.insertedRows));
+    this.spliceRows(core.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
     if (core.minimap.shown()) this.spliceRows(core.minimap.content(), change.startRow, change.removedRows, core.minimap.rowsHtml(after, change.startRow, last));
     this.renderedRowCount = starts.length;
     this.renderedSelectedMatchQuery = "";
@@ -384,7 +376,7 @@ export class Renderer {
     let rows: number[];
     if (text !== pastedText) {
       // Typing during the paste render: start over with every row of the current text.
-      if (core.highlight().children.length !== rowCount(text)) {
+      if (rowsOf(core.highlight()).length !== rowCount(text)) {
         this.pendingPasteTabId = null;
         delete core.el.area.dataset.deferredPasteRender;
         this.renderDocumentNow();

@@ -3,6 +3,7 @@
 /// the horizontal scroll bar and revealing the caret.
 import type { EditorCore } from "./core.ts";
 import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
+import { rowsOf } from "./row-list.ts";
 
 export class TextSurface {
   private sentinelSignature = "";
@@ -30,7 +31,7 @@ export class TextSurface {
     if (this.wrapMode()) {
       const rows = rowCount(text);
       const clamped = Math.max(1, Math.min(rows, row));
-      const span = this.core.highlight().children[clamped - 1] as HTMLElement | undefined;
+      const span = rowsOf(this.core.highlight()).get(clamped);
       if (span) {
         const layerTop = this.core.highlight().getBoundingClientRect().top;
         const box = span.getBoundingClientRect();
@@ -56,18 +57,18 @@ export class TextSurface {
       last = rows;
       const layer = this.core.highlight();
       const layerTop = layer.getBoundingClientRect().top;
-      const children = layer.children;
+      const children = rowsOf(layer);
       let low = 0;
       let high = Math.min(rows, children.length) - 1;
       while (low < high) {
         const mid = (low + high) >> 1;
-        const box = (children[mid] as HTMLElement).getBoundingClientRect();
+        const box = children.get(mid + 1)!.getBoundingClientRect();
         if (box.bottom - layerTop < editor.scrollTop) low = mid + 1;
         else high = mid;
       }
       first = low + 1;
       last = first;
-      while (last < rows && children[last] && (children[last] as HTMLElement).getBoundingClientRect().top - layerTop < editor.scrollTop + editor.clientHeight) last++;
+      while (last < rows && children.get(last + 1) && children.get(last + 1)!.getBoundingClientRect().top - layerTop < editor.scrollTop + editor.clientHeight) last++;
       first = Math.max(1, first - overscan);
       last = Math.min(rows, last + overscan);
       return { start: rowStartOffset(text, first), end: rowStartOffset(text, last + 1) };
@@ -110,7 +111,9 @@ export class TextSurface {
     }
     const view = this.core.host.viewSettings();
     const signature = [editor.clientWidth, view.fontFamily, view.fontScale, view.fontWeight, view.letterSpacing].join("|");
-    const text = editor.value;
+    // While the text area is behind the document its width is not measured; the flush measures it.
+    if (this.core.edits.editorTextPending()) return;
+    const text = this.core.host.activeTab()?.text ?? "";
     if (text === this.sentinelText && signature === this.sentinelSignature) return;
     const keep = this.horizontalScrollLeft();
     this.sentinelText = text;
@@ -198,13 +201,17 @@ export class TextSurface {
       return;
     }
     const row = rowOfOffset(text, Math.min(tab.selectionStart, tab.selectionEnd));
-    const previous = gutter.children[this.activeRow - 1];
-    if (previous) previous.classList.remove("is-active");
-    for (const r of this.bracketRows) gutter.children[r - 1]?.classList.remove("is-bracket-match");
-    gutter.children[row - 1]?.classList.add("is-active");
+    const numbers = rowsOf(gutter);
+    // Classes change only on rows whose state changed: every change restyles the gutter's counters.
+    if (row !== this.activeRow) {
+      numbers.get(this.activeRow)?.classList.remove("is-active");
+      numbers.get(row)?.classList.add("is-active");
+    } else if (!numbers.get(row)?.classList.contains("is-active")) numbers.get(row)?.classList.add("is-active");
     this.activeRow = row;
-    this.bracketRows = this.core.bracketMatchRows?.(text) ?? [];
-    for (const r of this.bracketRows) gutter.children[r - 1]?.classList.add("is-bracket-match");
+    const bracketRows = this.core.bracketMatchRows?.(text) ?? [];
+    for (const r of this.bracketRows) if (!bracketRows.includes(r)) numbers.get(r)?.classList.remove("is-bracket-match");
+    for (const r of bracketRows) if (!this.bracketRows.includes(r)) numbers.get(r)?.classList.add("is-bracket-match");
+    this.bracketRows = bracketRows;
     this.drawBand(text, row);
   }
 
@@ -225,7 +232,7 @@ export class TextSurface {
     const gutter = this.core.gutter();
     const tab = this.core.host.activeTab();
     if (!tab || this.core.lightMode()) {
-      gutter.replaceChildren();
+      rowsOf(gutter).clear();
       this.el.lineHighlight.replaceChildren();
       return;
     }
@@ -242,7 +249,7 @@ export class TextSurface {
           ? '<span class="line-number is-active"></span>'
           : '<span class="line-number"></span>';
     }
-    gutter.innerHTML = parts.join("");
+    rowsOf(gutter).setRows(parts);
     this.activeRow = active;
     this.bracketRows = [];
     this.applyWrappedHeights(text, null);
@@ -252,21 +259,21 @@ export class TextSurface {
   /// In the wrap mode the numbers take their rows' measured heights.
   applyWrappedHeights(text: string, rows: number[] | null): void {
     if (this.core.lightMode()) return;
-    const gutter = this.core.gutter();
-    const layer = this.core.highlight();
+    const gutter = rowsOf(this.core.gutter());
+    const layer = rowsOf(this.core.highlight());
     if (!this.wrapMode()) {
       if (this.wrappedMetricsApplied) {
-        for (const child of Array.from(gutter.children)) (child as HTMLElement).style.height = "";
+        for (let row = 1; row <= gutter.length; row++) gutter.get(row)!.style.height = "";
         this.wrappedMetricsApplied = false;
       }
       return;
     }
-    const count = Math.min(gutter.children.length, layer.children.length);
+    const count = Math.min(gutter.length, layer.length);
     const list = rows ?? Array.from({ length: count }, (_, i) => i + 1);
     // Read every height first, then write, so the engine lays out once.
-    const heights = list.map((row) => (layer.children[row - 1] as HTMLElement | undefined)?.getBoundingClientRect().height ?? 0);
+    const heights = list.map((row) => layer.get(row)?.getBoundingClientRect().height ?? 0);
     list.forEach((row, i) => {
-      const number = gutter.children[row - 1] as HTMLElement | undefined;
+      const number = gutter.get(row);
       if (number) number.style.height = `${Math.max(1, heights[i])}px`;
     });
     this.wrappedMetricsApplied = true;

@@ -4,6 +4,7 @@
 import type { EditorCore } from "./core.ts";
 import type { EditorTab } from "../environment.ts";
 import { rowCount } from "../rows.ts";
+import { rowsOf, type DetachedRows } from "./row-list.ts";
 
 export interface ViewSet {
   highlight: HTMLElement;
@@ -31,9 +32,9 @@ interface TabRenderSnapshot {
   rows: number;
   renderedSelectedMatchQuery: string;
   wrappedLineNumberMetricsApplied: boolean;
-  highlightFragment: DocumentFragment;
-  lineNumberFragment: DocumentFragment;
-  minimapFragment: DocumentFragment;
+  highlightFragment: DetachedRows;
+  lineNumberFragment: DetachedRows;
+  minimapFragment: DetachedRows;
 }
 
 export const KEPT_VIEW_MAX_ENTRIES = 8;
@@ -41,14 +42,6 @@ export const KEPT_VIEW_MAX_ROWS = 20_000;
 export const SNAPSHOT_MAX_ENTRIES = 2;
 export const SNAPSHOT_MAX_ROWS = 9_000;
 export const SNAPSHOT_MIN_ROWS = 1_500;
-
-function moveChildren(from: HTMLElement): DocumentFragment {
-  const fragment = document.createDocumentFragment();
-  const range = document.createRange();
-  range.selectNodeContents(from);
-  fragment.append(range.extractContents());
-  return fragment;
-}
 
 export class ViewCaches {
   active: ViewSet;
@@ -193,6 +186,7 @@ export class ViewCaches {
   /// Records the tab's view and offers its rendering to the caches.
   leaveTab(tab: EditorTab): void {
     const core = this.core;
+    core.edits.flushEditorText();
     // A tab left before its entry finished keeps the view stored in its record.
     if (!tab.markdownGuide && !core.enteringTab) {
       const selection = core.inputLine.currentSelection();
@@ -234,8 +228,8 @@ export class ViewCaches {
       const snapshotAllowed =
         !tab.lightweightMode && !core.host.comparisonOpen?.() && rows >= SNAPSHOT_MIN_ROWS && tab.selectionStart === tab.selectionEnd &&
         !extra.carets && !extra.search && !extra.query &&
-        this.active.highlight.children.length === rows && this.active.gutter.children.length === rows &&
-        (!core.minimap.shown() || this.active.minimap.children.length === rows);
+        rowsOf(this.active.highlight).length === rows && rowsOf(this.active.gutter).length === rows &&
+        (!core.minimap.shown() || rowsOf(this.active.minimap).length === rows);
       if (snapshotAllowed) {
         this.snapshots.delete(tab.id);
         this.snapshots.set(tab.id, {
@@ -245,9 +239,9 @@ export class ViewCaches {
           rows,
           renderedSelectedMatchQuery: core.renderer.renderedSelectedMatchQuery,
           wrappedLineNumberMetricsApplied: core.surface.wrappedMetricsApplied,
-          highlightFragment: moveChildren(this.active.highlight),
-          lineNumberFragment: moveChildren(this.active.gutter),
-          minimapFragment: moveChildren(this.active.minimap),
+          highlightFragment: rowsOf(this.active.highlight).detach(),
+          lineNumberFragment: rowsOf(this.active.gutter).detach(),
+          minimapFragment: rowsOf(this.active.minimap).detach(),
         });
         const total = () => [...this.snapshots.values()].reduce((sum, s) => sum + s.rows, 0);
         while (this.snapshots.size > SNAPSHOT_MAX_ENTRIES || total() > SNAPSHOT_MAX_ROWS) {
@@ -297,6 +291,7 @@ export class ViewCaches {
       }
     }
     area.persistentView = outcome;
+    core.edits.dropPendingEditorText();
     if (el.editor.value !== tab.text) el.editor.value = tab.text;
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
@@ -314,9 +309,9 @@ export class ViewCaches {
       area.tabRenderCacheReason = reason ?? "";
       if (snapshot && reason === null) {
         el.editingLine.hidden = true;
-        this.active.highlight.replaceChildren(snapshot.highlightFragment);
-        this.active.gutter.replaceChildren(snapshot.lineNumberFragment);
-        this.active.minimap.replaceChildren(snapshot.minimapFragment);
+        rowsOf(this.active.highlight).attach(snapshot.highlightFragment);
+        rowsOf(this.active.gutter).attach(snapshot.lineNumberFragment);
+        rowsOf(this.active.minimap).attach(snapshot.minimapFragment);
         core.renderer.renderedRowCount = snapshot.rows;
         core.renderer.renderedSelectedMatchQuery = snapshot.renderedSelectedMatchQuery;
         core.surface.wrappedMetricsApplied = snapshot.wrappedLineNumberMetricsApplied;

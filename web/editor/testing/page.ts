@@ -1,6 +1,7 @@
 /// A small test page: the real editor over the editor area's markup, with a
 /// minimal stand-in for the tab list, driven by tests and the benchmark.
 import { createEditor, EDITOR_AREA_TEMPLATE, type EditorHost, type EditorTab } from "../editor.ts";
+import { rowsOf } from "../dom/row-list.ts";
 import { DEFAULT_BEHAVIOR_SETTINGS, DEFAULT_VIEW_SETTINGS, type EditorBehaviorSettings, type EditorViewSettings } from "../environment.ts";
 
 const THEME: Record<string, string> = {
@@ -81,9 +82,9 @@ const api = {
   /// Row counts of the gutter, the highlight layer and the minimap.
   layerRows(): { gutter: number; highlight: number; minimap: number } {
     return {
-      gutter: document.getElementById("line-numbers")!.children.length,
-      highlight: document.getElementById("highlight-layer")!.children.length,
-      minimap: document.getElementById("minimap-content")!.children.length,
+      gutter: document.querySelectorAll("#line-numbers .line-number").length,
+      highlight: document.querySelectorAll("#highlight-layer .syntax-line").length,
+      minimap: document.querySelectorAll("#minimap-content .minimap-line").length,
     };
   },
   /// The viewport point of a row and column (column counts cells; tabs are 4).
@@ -96,15 +97,20 @@ const api = {
       y: box.top + m.paddingTop + (row - 0.5) * m.lineHeight - textArea.scrollTop,
     };
   },
+  /// Drops the highlight layer's last row, so the layers no longer hold the text's rows.
+  dropLastHighlightRow(): void {
+    const rows = rowsOf(document.getElementById("highlight-layer")!);
+    rows.splice(rows.length, 1, []);
+  },
   undoDepth(): { undo: number; redo: number } {
     const tab = host.activeTab();
     return tab ? editor.core.history.depth(tab.id) : { undo: 0, redo: 0 };
   },
   rowText(row: number): string {
-    return (document.getElementById("highlight-layer")!.children[row - 1] as HTMLElement | undefined)?.textContent ?? "";
+    return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.textContent ?? "";
   },
   rowHtml(row: number): string {
-    return (document.getElementById("highlight-layer")!.children[row - 1] as HTMLElement | undefined)?.innerHTML ?? "";
+    return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.innerHTML ?? "";
   },
 };
 
