@@ -114,6 +114,7 @@ export class Renderer {
       core.surface.syncLayers();
       return;
     }
+    core.surface.measureRowPitch();
     const starts = rowIndex(text).starts;
     const rows = starts.length;
     const { all, marked, query, transient } = this.documentDecorations(text);

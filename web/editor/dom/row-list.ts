@@ -13,10 +13,19 @@ export function rowsOf(container: HTMLElement): RowList {
   return list;
 }
 
+// Each chunk carries its row count, from which the style sheet sizes a chunk
+// the engine skips while it is off screen.
 function chunkHtml(rows: string[]): string {
   let html = "";
-  for (let i = 0; i < rows.length; i += ROW_CHUNK) html += '<div class="row-chunk">' + rows.slice(i, i + ROW_CHUNK).join("") + "</div>";
+  for (let i = 0; i < rows.length; i += ROW_CHUNK) {
+    const part = rows.slice(i, i + ROW_CHUNK);
+    html += `<div class="row-chunk" style="--chunk-rows: ${part.length}">` + part.join("") + "</div>";
+  }
   return html;
+}
+
+function countRows(chunk: HTMLElement): void {
+  chunk.style.setProperty("--chunk-rows", String(chunk.childElementCount));
 }
 
 export interface DetachedRows {
@@ -79,13 +88,17 @@ export class RowList {
     for (let k = 0; k < removed; k++) {
       const victim = this.rows[index + k];
       if (!victim) break;
-      const parent = victim.parentElement;
+      const parent = victim.parentElement as HTMLElement | null;
       victim.remove();
-      if (parent && parent !== chunk && parent.childElementCount === 0) parent.remove();
+      if (parent && parent !== chunk) {
+        if (parent.childElementCount === 0) parent.remove();
+        else countRows(parent);
+      }
     }
     this.rows = this.rows.slice(0, index).concat(added, this.rows.slice(index + removed));
     if (chunk.childElementCount === 0) chunk.remove();
     else if (chunk.childElementCount > 2 * ROW_CHUNK) this.split(chunk);
+    else countRows(chunk);
   }
 
   private newChunk(after: HTMLElement | null): HTMLElement {
@@ -104,8 +117,10 @@ export class RowList {
       range.setStartBefore(current.children[ROW_CHUNK]);
       range.setEndAfter(current.lastElementChild!);
       next.append(range.extractContents());
+      countRows(current);
       current = next;
     }
+    countRows(current);
   }
 
   /// Moves the rows out of the page (kept for a later visit).

@@ -134,6 +134,32 @@ export class TextSurface {
     this.sentinelSignature = "";
   }
 
+  private pitchSignature = "";
+
+  /// Measures the laid-out height of one row in the highlight layer and the
+  /// gutter; a chunk skipped off screen takes exactly its rows' height from it,
+  /// so the rows after it stay where the text area has them.
+  measureRowPitch(): void {
+    const view = this.core.host.viewSettings();
+    const signature = [view.fontScale, view.lineHeight, view.fontFamily, view.fontWeight, view.letterSpacing].join("|");
+    if (signature === this.pitchSignature) return;
+    const probe = (parent: HTMLElement, className: string): number => {
+      const span = document.createElement("span");
+      span.className = className;
+      span.style.cssText = "position:absolute;visibility:hidden;top:0;left:0";
+      span.textContent = " ";
+      parent.append(span);
+      const height = span.getBoundingClientRect().height;
+      span.remove();
+      return height;
+    };
+    const row = probe(this.core.highlight(), "syntax-line");
+    const number = probe(this.core.gutter(), "line-number");
+    if (row > 0) this.el.area.style.setProperty("--editor-row-px", `${row}px`);
+    if (number > 0) this.el.area.style.setProperty("--editor-gutter-row-px", `${number}px`);
+    if (row > 0 && number > 0) this.pitchSignature = signature;
+  }
+
   /// Moves the layers to the text area's scroll position.
   syncLayers(updateMinimap = true): void {
     this.refreshHorizontalScrollbar();
