@@ -17,7 +17,7 @@ export async function startDocumentsApp(t, options) {
   return app;
 }
 
-export const KEY = { ctrl: "\uE009", shift: "\uE008", backspace: "\uE003", end: "\uE010", home: "\uE011", escape: "\uE00C", enter: "\uE007" };
+export const KEY = { right: "\uE014", ctrl: "\uE009", shift: "\uE008", backspace: "\uE003", end: "\uE010", home: "\uE011", escape: "\uE00C", enter: "\uE007" };
 
 export async function element(app, css) {
   const found = await app.session.findElement("css selector", css);
@@ -34,9 +34,14 @@ export async function type(app, text) {
   await app.session.elementSendKeys(await element(app, "#editor"), text);
 }
 
-/// Presses one key where the focus is.
-export async function press(app, key) {
-  await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
+/// Presses keys where the focus is, each held ones (modifiers) down until
+/// the end: press(app, KEY.escape), press(app, [KEY.shift], KEY.right, KEY.right).
+export async function press(app, ...keys) {
+  const held = Array.isArray(keys[0]) ? keys.shift() : [];
+  const actions = [...held.map((value) => ({ type: "keyDown", value }))];
+  for (const value of keys) actions.push({ type: "keyDown", value }, { type: "keyUp", value });
+  for (const value of held.reverse()) actions.push({ type: "keyUp", value });
+  await app.session.performActions([{ type: "key", id: "keyboard", actions }]);
   await app.session.releaseActions();
 }
 
@@ -78,6 +83,11 @@ export function status(app) {
     encoding: document.getElementById('document-encoding').textContent,
     lineEnding: document.getElementById('document-line-ending').textContent,
   }`);
+}
+
+/// Waits until the editor's render loader has gone (the record is in place).
+export async function editorReady(app) {
+  await waitFor(() => app.exec("return document.getElementById('editor-render-loader').dataset.visible !== 'true'"), { what: "the editor ready" });
 }
 
 export function editorText(app) {

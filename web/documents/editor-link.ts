@@ -49,9 +49,14 @@ function setLoader(visible: boolean): void {
   if (!loader) return;
   loader.dataset.visible = String(visible);
   loader.setAttribute("aria-hidden", String(!visible));
+  // The editor core's style sheet shows the loader by its data attribute; the
+  // stand-in may run without that sheet.
+  loader.hidden = !visible;
   const area = document.querySelector<HTMLElement>(".editor-area");
   if (area) area.dataset.renderLoading = String(visible);
 }
+
+let enteringRecord: TabRecord | null = null;
 
 /// The stand-in: the text area itself, with the browser's own undo.
 export const plainTextAreaEditor: DocumentEditor = {
@@ -60,13 +65,20 @@ export const plainTextAreaEditor: DocumentEditor = {
     if (!area) return;
     area.disabled = false;
     area.value = record.text;
+    // The view is put in place once the editor is laid out (two frames on);
+    // until then a capture keeps the record's own view.
+    enteringRecord = record;
+    const apply = () => {
+      if (enteringRecord !== record || area.value !== record.text) return;
+      area.focus({ preventScroll: true });
+      area.setSelectionRange(record.selectionStart, record.selectionEnd);
+      area.scrollTop = record.scrollTop;
+      area.scrollLeft = record.scrollLeft;
+    };
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
-        if (area.value !== record.text) return;
-        area.focus({ preventScroll: true });
-        area.setSelectionRange(record.selectionStart, record.selectionEnd);
-        area.scrollTop = record.scrollTop;
-        area.scrollLeft = record.scrollLeft;
+        apply();
+        if (enteringRecord === record) enteringRecord = null;
         setLoader(false);
       }),
     );
@@ -76,7 +88,7 @@ export const plainTextAreaEditor: DocumentEditor = {
   },
   captureView(record) {
     const area = textArea();
-    if (!area || record.markdownGuide) return;
+    if (!area || record.markdownGuide || record === enteringRecord) return;
     record.scrollTop = area.scrollTop;
     record.scrollLeft = area.scrollLeft;
     record.selectionStart = area.selectionStart;
@@ -86,6 +98,7 @@ export const plainTextAreaEditor: DocumentEditor = {
     const area = textArea();
     if (!area) return;
     record.text = area.value;
+    if (record === enteringRecord) return;
     record.selectionStart = area.selectionStart;
     record.selectionEnd = area.selectionEnd;
   },

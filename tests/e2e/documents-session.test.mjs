@@ -1,0 +1,168 @@
+// The tab session in the real application: what comes back after a restart
+// or a kill, view-only and full saves as seen in the stored files, and an
+// older state that holds only paths.
+import test from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
+import {
+  activeName,
+  clickTab,
+  editorReady,
+  editorText,
+  element,
+  KEY,
+  press,
+  readManifest,
+  startDocumentsApp,
+  stateFolder,
+  status,
+  strip,
+  type,
+  waitForNames,
+  writeFile,
+} from "./documents-support.mjs";
+
+const longText = Array.from({ length: 400 }, (_, i) => `line ${i + 1}`).join("\n") + "\n";
+
+function editorView(app) {
+  return app.exec("const e = document.getElementById('editor'); return { scrollTop: e.scrollTop, start: e.selectionStart, end: e.selectionEnd }");
+}
+
+/// Selects the first n characters with the keyboard and scrolls the editor with the wheel.
+async function selectAndScroll(app, n) {
+  await editorReady(app);
+  await app.session.elementClick(await element(app, "#editor"));
+  await press(app, [KEY.ctrl], KEY.home);
+  await press(app, [KEY.shift], ...Array(n).fill(KEY.right));
+  await app.session.performActions([
+    { type: "wheel", id: "wheel", actions: [{ type: "scroll", x: 40, y: 40, deltaX: 0, deltaY: 600, duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": await element(app, "#editor") } }] },
+  ]);
+  await waitFor(async () => (await editorView(app)).scrollTop > 100, { what: "the editor scrolled" });
+}
+
+function contentFiles(folders) {
+  const folder = path.join(stateFolder(folders), "editor-session", "tabs");
+  return fs.existsSync(folder) ? fs.readdirSync(folder).filter((name) => name.endsWith(".json")).sort() : [];
+}
+
+test("after a restart the tabs come back with their unsaved text, selection, scroll and active tab", async (t) => {
+  const folders = makeUserFolders();
+  const long = writeFile(folders, "long.txt", longText);
+  const notes = writeFile(folders, "notes.txt", "saved notes\n");
+  let app = await startDocumentsApp(t, { folders, args: [long, notes] });
+  if (!app) return;
+  let before;
+  try {
+    await waitForNames(app, ["long.txt", "notes.txt"]);
+    await type(app, "unsaved words");
+    await clickTab(app, "long.txt");
+    await waitFor(async () => (await editorText(app)) === longText, { what: "long.txt shown" });
+    await selectAndScroll(app, 4);
+    before = await editorView(app);
+    assert.deepEqual([before.start, before.end], [0, 4]);
+    await sleep(700);
+  } finally {
+    await app.stop();
+  }
+  assert.equal(fs.readFileSync(notes, "utf8"), "saved notes\n", "unsaved text is never written to the user's file");
+
+  app = await startDocumentsApp(t, { folders });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["long.txt", "notes.txt"]);
+    assert.equal(await activeName(app), "long.txt");
+    await waitFor(async () => (await editorView(app)).scrollTop === before.scrollTop, { what: "the scroll position back" });
+    const view = await editorView(app);
+    assert.deepEqual([view.start, view.end], [0, 4], "the selection back");
+    assert.deepEqual((await strip(app)).map((tab) => tab.dirty), [false, true]);
+    await clickTab(app, "notes.txt");
+    await waitFor(async () => (await editorText(app)) === "saved notes\nunsaved words", { what: "the unsaved text back" });
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a restart with no change saves only the view; typing saves that tab's text alone", async (t) => {
+  const folders = makeUserFolders();
+  const a = writeFile(folders, "a.txt", longText);
+  const b = writeFile(folders, "b.txt", "bee\n");
+  let app = await startDocumentsApp(t, { folders, args: [a, b] });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["a.txt", "b.txt"]);
+    await waitFor(() => contentFiles(folders).length === 2, { what: "two stored tabs" });
+    await sleep(400);
+  } finally {
+    await app.stop();
+  }
+  const stored = contentFiles(folders);
+  const times = Object.fromEntries(stored.map((name) => [name, fs.statSync(path.join(stateFolder(folders), "editor-session", "tabs", name)).mtimeMs]));
+
+  app = await startDocumentsApp(t, { folders });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["a.txt", "b.txt"]);
+    await clickTab(app, "a.txt");
+    await selectAndScroll(app, 2);
+    const manifest = () => readManifest(folders);
+    await waitFor(() => manifest()?.tabs.find((tab) => tab.path === a)?.selectionEnd === 2, { what: "the view stored" });
+    assert.deepEqual(contentFiles(folders), stored, "a view-only save writes no content file");
+    for (const name of stored) {
+      assert.equal(fs.statSync(path.join(stateFolder(folders), "editor-session", "tabs", name)).mtimeMs, times[name], `${name} untouched`);
+    }
+    assert.equal(manifest().activeTabId, manifest().tabs[0].id);
+
+    await clickTab(app, "b.txt");
+    await type(app, "!");
+    await waitFor(() => contentFiles(folders).join() !== stored.join(), { what: "b's text stored" });
+    const now = contentFiles(folders);
+    const kept = now.filter((name) => stored.includes(name));
+    assert.equal(kept.length, 1, "a's content file is kept as it was");
+    assert.equal(now.length, 2, "b's old content file is replaced");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("unsaved text typed a second before the application is killed comes back", async (t) => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "draft.txt", "draft\n");
+  let app = await startDocumentsApp(t, { folders, args: [file] });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["draft.txt"]);
+    await type(app, "last words");
+    await sleep(1000);
+    process.kill(await app.pid(), "SIGKILL");
+  } finally {
+    await app.stop();
+  }
+  app = await startDocumentsApp(t, { folders });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["draft.txt"]);
+    await waitFor(async () => (await editorText(app)) === "draft\nlast words", { what: "the text typed before the kill" });
+    assert.equal((await strip(app))[0].dirty, true);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a stored state that holds only paths opens them", async (t) => {
+  const folders = makeUserFolders();
+  const a = writeFile(folders, "a.txt", "a\n");
+  const b = writeFile(folders, "b.txt", "b\n");
+  fs.mkdirSync(stateFolder(folders), { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(stateFolder(folders), "editor-state.json"), JSON.stringify({ openPaths: [a, b], activePath: a }) + "\n");
+  const app = await startDocumentsApp(t, { folders });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["a.txt", "b.txt"]);
+    assert.equal(await activeName(app), "a.txt");
+    assert.equal((await status(app)).path, a);
+  } finally {
+    await app.stop();
+  }
+});
