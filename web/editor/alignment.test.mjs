@@ -20,6 +20,14 @@ for (let i = 1; i <= 10_010; i++) {
 }
 const text = rows.join("\n");
 
+function addStyle(run, css) {
+  return run((api, text) => {
+    const style = document.createElement("style");
+    style.textContent = text;
+    document.head.append(style);
+  }, css);
+}
+
 async function shot(page, clip) {
   return (await page.screenshot({ clip })).toString("base64");
 }
@@ -45,20 +53,10 @@ test("the text area's glyphs and the highlight layer's match at row 10,000 at 10
       const box = document.getElementById("editor").getBoundingClientRect();
       return { x: box.left, y: box.top, width: box.width - 20, height: box.height };
     });
-    await run((api, css) => {
-      const style = document.createElement("style");
-      style.id = "isolate";
-      style.textContent = css;
-      document.head.append(style);
-    }, ISOLATE);
+    await addStyle(run, ISOLATE);
     await settle(page, 100);
     const layer = await shot(page, clip);
-    await run((api, css) => {
-      const style = document.createElement("style");
-      style.id = "text-only";
-      style.textContent = css;
-      document.head.append(style);
-    }, TEXT_ONLY);
+    await addStyle(run, TEXT_ONLY);
     await settle(page, 100);
     const area = await shot(page, clip);
     const result = await run(async (api, a, b) => {

@@ -2,6 +2,7 @@
 /// record, the settings in force and the effects of an edit outside the
 /// editor (changed mark, status line, diagnostics, session).
 import type { Decoration } from "./decorations.ts";
+import type { BehaviorSettings, ViewSettings } from "../shell/settings.ts";
 
 /// The fields of a tab record that the editor reads and writes.
 export interface EditorTab {
@@ -17,22 +18,9 @@ export interface EditorTab {
   markdownGuide?: unknown;
 }
 
-export interface EditorViewSettings {
-  fontScale: number;
-  lineHeight: number;
-  fontFamily: string;
-  fontWeight: number;
-  letterSpacing: number;
-}
-
-export interface EditorBehaviorSettings {
-  autoIndent: boolean;
-  indentStyle: "spaces" | "tabs";
-  lineWrap: "scroll" | "wrap";
-  bracePairMode: string;
-  quotePairMode: string;
-  suggestMode: string;
-}
+/// The settings in force are the page's own (read through the host, so a test page may hold its own copy).
+export type EditorViewSettings = ViewSettings;
+export type EditorBehaviorSettings = BehaviorSettings;
 
 export interface EditorThemeColours {
   minimapBackground: string;
@@ -59,26 +47,4 @@ export interface EditorHost {
   loadingText?(): string;
   /// Whether the Markdown preview covers the editor.
   previewShown?(): boolean;
-}
-
-export const DEFAULT_VIEW_SETTINGS: EditorViewSettings = {
-  fontScale: 100,
-  lineHeight: 1.65,
-  fontFamily: 'ui-monospace, "Cascadia Mono", Consolas, "MS Gothic", "Liberation Mono", monospace',
-  fontWeight: 400,
-  letterSpacing: 0,
-};
-
-export const DEFAULT_BEHAVIOR_SETTINGS: EditorBehaviorSettings = {
-  autoIndent: true,
-  indentStyle: "spaces",
-  lineWrap: "scroll",
-  bracePairMode: "block",
-  quotePairMode: "same-line",
-  suggestMode: "suggest",
-};
-
-/// The indent unit of the behaviour settings.
-export function indentUnit(behavior: EditorBehaviorSettings): string {
-  return behavior.indentStyle === "tabs" ? "\t" : "    ";
 }

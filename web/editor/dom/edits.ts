@@ -227,21 +227,18 @@ export class Edits {
   }
 
   undo(): boolean {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab) return false;
-    const result = core.history.undo(tab.id, tab.text);
-    if (!result) return false;
-    this.clearSearchMarks?.();
-    this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
-    return true;
+    return this.stepHistory("undo");
   }
 
   redo(): boolean {
+    return this.stepHistory("redo");
+  }
+
+  private stepHistory(direction: "undo" | "redo"): boolean {
     const core = this.core;
     const tab = core.host.activeTab();
     if (!tab) return false;
-    const result = core.history.redo(tab.id, tab.text);
+    const result = direction === "undo" ? core.history.undo(tab.id, tab.text) : core.history.redo(tab.id, tab.text);
     if (!result) return false;
     this.clearSearchMarks?.();
     this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);

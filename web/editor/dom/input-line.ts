@@ -9,18 +9,13 @@ import { colourRow } from "../colouring.ts";
 import { decorationsInRange } from "../decorations.ts";
 import { rescanForRow } from "../syntax-scan.ts";
 import type { EditorTab } from "../environment.ts";
+import type { EditorViewState } from "../../documents/tab-record.ts";
 import { rowsOf } from "./row-list.ts";
 
 export const INPUT_LINE_INSET = 4;
 
-export interface ViewSnapshot {
-  scrollTop: number;
-  scrollLeft: number;
-  selectionStart: number;
-  selectionEnd: number;
-  selectionDirection: "forward" | "backward" | "none";
-  focusTarget: "input-line" | "editor" | "other";
-}
+/// The view of a tab kept across a save dialog or the Markdown preview (the tab record's form).
+export type ViewSnapshot = EditorViewState;
 
 interface RestoreSnapshot {
   tabId: string;

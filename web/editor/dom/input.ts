@@ -10,7 +10,7 @@ import {
   extendOrCollapse, nextCharacter, offsetRowsAway, pageRows, previousCharacter, selectionAnchor, selectionHead,
   snapToCharacter, wordBoundaryLeft, wordBoundaryRight,
 } from "../caret-moves.ts";
-import { indentUnit } from "../environment.ts";
+import { indentUnit } from "../../shell/settings.ts";
 
 const MOVEMENT_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
 
@@ -119,16 +119,22 @@ export class InputHandlers {
 
   // --- Caret-line editor ------------------------------------------------------------------
 
-  private lineBeforeInput(event: InputEvent): void {
+  /// What both surfaces do before the engine changes them: renders wait, the
+  /// engine's own history is replaced, and the text and selection are kept.
+  private beforeInput(event: InputEvent): void {
     const core = this.core;
     core.renderer.suspendPendingRenders();
-    core.inputLine.commitSelection();
     if (this.historyInput(event)) return;
     if (core.composing || event.isComposing) {
       this.snapshot = null;
       return;
     }
     this.snapshot = core.edits.snapshotSelection();
+  }
+
+  private lineBeforeInput(event: InputEvent): void {
+    this.core.inputLine.commitSelection();
+    this.beforeInput(event);
   }
 
   private lineInput(event: InputEvent): void {
@@ -274,7 +280,7 @@ export class InputHandlers {
     }
     if (key === "Tab") {
       event.preventDefault();
-      document.execCommand("insertText", false, indentUnit(core.host.behaviorSettings()));
+      document.execCommand("insertText", false, indentUnit());
       return;
     }
     if (key === "Backspace" && noModifier && empty && selection.start === rowStart && rowStart > 0) {
@@ -451,15 +457,8 @@ export class InputHandlers {
   // --- The text area ---------------------------------------------------------------------------
 
   private editorBeforeInput(event: InputEvent): void {
-    const core = this.core;
-    core.edits.flushEditorText();
-    core.renderer.suspendPendingRenders();
-    if (this.historyInput(event)) return;
-    if (core.composing || event.isComposing) {
-      this.snapshot = null;
-      return;
-    }
-    this.snapshot = core.edits.snapshotSelection();
+    this.core.edits.flushEditorText();
+    this.beforeInput(event);
   }
 
   private editorInput(event: InputEvent): void {
@@ -565,7 +564,7 @@ export class InputHandlers {
       const text = tab.text;
       const a = Math.min(core.el.editor.selectionStart, core.el.editor.selectionEnd);
       const b = Math.max(core.el.editor.selectionStart, core.el.editor.selectionEnd);
-      const unit = indentUnit(core.host.behaviorSettings());
+      const unit = indentUnit();
       if (rowOfOffset(text, a) !== rowOfOffset(text, b)) this.indentRows(a, b, unit);
       else core.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
       return;

@@ -2,7 +2,8 @@
 /// minimal stand-in for the tab list, driven by tests and the benchmark.
 import { createEditor, EDITOR_AREA_TEMPLATE, type EditorHost, type EditorTab } from "../editor.ts";
 import { rowsOf } from "../dom/row-list.ts";
-import { DEFAULT_BEHAVIOR_SETTINGS, DEFAULT_VIEW_SETTINGS, type EditorBehaviorSettings, type EditorViewSettings } from "../environment.ts";
+import type { EditorBehaviorSettings, EditorViewSettings } from "../environment.ts";
+import { behaviorSettings, viewSettings } from "../../shell/settings.ts";
 
 const THEME: Record<string, string> = {
   "--editor-bg-color": "#2B3440", "--row-number-color": "#7D7D7D", "--editor-text-color": "#E4E2E2", "--syntax-indent": "#4F4F4F",
@@ -14,8 +15,9 @@ for (const [name, value] of Object.entries(THEME)) document.documentElement.styl
 document.body.style.margin = "0";
 document.body.innerHTML = `<main style="display:grid;height:100vh">${EDITOR_AREA_TEMPLATE}</main>`;
 
-const view: EditorViewSettings = { ...DEFAULT_VIEW_SETTINGS };
-const behavior: EditorBehaviorSettings = { ...DEFAULT_BEHAVIOR_SETTINGS };
+// The page's settings objects in force, changed by the tests.
+const view: EditorViewSettings = viewSettings;
+const behavior: EditorBehaviorSettings = behaviorSettings;
 const tabs: EditorTab[] = [];
 let activeId: string | null = null;
 let sequence = 0;

@@ -1,0 +1,123 @@
+// The editor core in the real application: a file opened by path is drawn
+// with every row in its layers and coloured; typing happens in the caret-line
+// editor with the page's own undo; kept views serve switches between tabs.
+import test from "node:test";
+import assert from "node:assert/strict";
+import { makeUserFolders, waitFor } from "./harness.mjs";
+import { clickTab, ctrl, editorReady, KEY, startDocumentsApp, waitForNames, writeFile } from "./documents-support.mjs";
+
+const SOURCE = "function greet(name) {\n  return `Hello ${name}`; // greeting\n}\n/* one\n   two */\nconst x = (1;\n";
+
+function editorState(app) {
+  return app.exec(`
+    const area = document.querySelector('.editor-area');
+    const tab = document.getElementById('editor');
+    return {
+      rows: {
+        gutter: document.querySelectorAll('#line-numbers .line-number').length,
+        highlight: document.querySelectorAll('#highlight-layer .syntax-line').length,
+        minimap: document.querySelectorAll('#minimap-content .minimap-line').length,
+      },
+      keywords: document.querySelectorAll('#highlight-layer .hljs-keyword').length,
+      comments: document.querySelectorAll('#highlight-layer .multiline-comment').length,
+      unmatched: document.querySelectorAll('#highlight-layer .unmatched-pair').length,
+      focus: document.activeElement ? document.activeElement.id : '',
+      inputLine: document.getElementById('input-line-editor').value,
+      persistentView: area.dataset.persistentView,
+      tabRenderCache: area.dataset.tabRenderCache,
+    };`);
+}
+
+/// A click of the real pointer at a row and column of the editor.
+async function clickAt(app, row, column) {
+  const { x, y } = await app.exec(
+    `const editor = document.getElementById('editor');
+     const box = editor.getBoundingClientRect();
+     const style = getComputedStyle(editor);
+     const canvas = document.createElement('canvas').getContext('2d');
+     canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+     const width = canvas.measureText('0').width;
+     return { x: Math.round(box.left + parseFloat(style.paddingLeft) + arguments[1] * width + 1),
+              y: Math.round(box.top + parseFloat(style.paddingTop) + (arguments[0] - 0.5) * parseFloat(style.lineHeight)) };`,
+    row,
+    column,
+  );
+  await app.session.performActions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
+        { type: "pointerDown", button: 0 },
+        { type: "pointerUp", button: 0 },
+      ],
+    },
+  ]);
+  await app.session.releaseActions();
+}
+
+async function keys(app, text) {
+  const actions = [];
+  for (const value of text) actions.push({ type: "keyDown", value }, { type: "keyUp", value });
+  await app.session.performActions([{ type: "key", id: "keyboard", actions }]);
+  await app.session.releaseActions();
+}
+
+const tabText = (app) => app.exec("return document.getElementById('editor').value");
+
+test("a source file is drawn, edited in the caret-line editor and undone with the page's history", async (t) => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "greet.js", SOURCE);
+  const app = await startDocumentsApp(t, { folders, args: [file] });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["greet.js"]);
+    await editorReady(app);
+    await waitFor(async () => (await editorState(app)).rows.highlight === 7, { what: "the rows drawn" });
+    let state = await editorState(app);
+    assert.deepEqual(state.rows, { gutter: 7, highlight: 7, minimap: 7 });
+    assert.ok(state.keywords >= 3, "coloured by language");
+    assert.ok(state.comments >= 2, "comments marked");
+    assert.ok(state.unmatched >= 1, "the unmatched bracket marked");
+
+    await clickAt(app, 6, 11);
+    await waitFor(async () => (await editorState(app)).focus === "input-line-editor", { what: "the caret-line editor" });
+    await keys(app, "ab");
+    await waitFor(async () => (await tabText(app)).includes("const x = (1ab;"), { what: "the typed text in the document" });
+    state = await editorState(app);
+    assert.equal(state.inputLine, "const x = (1ab;");
+    await keys(app, KEY.enter);
+    await waitFor(async () => (await editorState(app)).rows.highlight === 8, { what: "a new row" });
+    assert.deepEqual((await editorState(app)).rows, { gutter: 8, highlight: 8, minimap: 8 });
+
+    for (let i = 0; i < 3; i++) await ctrl(app, "z");
+    await waitFor(async () => (await tabText(app)) === SOURCE, { what: "every step undone" });
+    await ctrl(app, "y");
+    await waitFor(async () => (await tabText(app)).includes("const x = (1a;"), { what: "one step redone" });
+  } finally {
+    await app.stop();
+  }
+});
+
+test("switching back to a tab reuses its kept view with the real tab list", async (t) => {
+  const folders = makeUserFolders();
+  const first = writeFile(folders, "one.js", "let one = 1;\n");
+  const second = writeFile(folders, "two.js", "let two = 2;\n");
+  const app = await startDocumentsApp(t, { folders, args: [first, second] });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["one.js", "two.js"]);
+    await editorReady(app);
+    await clickTab(app, "one.js");
+    await editorReady(app);
+    await clickTab(app, "two.js");
+    await waitFor(async () => (await editorState(app)).persistentView === "hit", { what: "a kept view" });
+    const state = await editorState(app);
+    assert.equal(state.tabRenderCache, "persistent-hit");
+    assert.deepEqual(state.rows, { gutter: 2, highlight: 2, minimap: 2 });
+    assert.equal(await tabText(app), "let two = 2;\n");
+  } finally {
+    await app.stop();
+  }
+});
