@@ -81,7 +81,7 @@ test("a source file is drawn, edited in the caret-line editor and undone with th
     assert.ok(state.comments >= 2, "comments marked");
     assert.ok(state.unmatched >= 1, "the unmatched bracket marked");
 
-    await clickAt(app, 6, 11);
+    await clickAt(app, 6, 12);
     await waitFor(async () => (await editorState(app)).focus === "input-line-editor", { what: "the caret-line editor" });
     await keys(app, "ab");
     await waitFor(async () => (await tabText(app)).includes("const x = (1ab;"), { what: "the typed text in the document" });
