@@ -14,6 +14,21 @@ std::filesystem::path app_data_dir()
     return std::filesystem::path(home ? home : "") / ".local" / "share" / APP_IDENTIFIER;
 }
 
+Json dialog_filters_json(std::vector<DialogFilter> const& filters)
+{
+    Json list = Json::array();
+    for (auto const& filter : filters) {
+        Json entry = Json::object();
+        entry.set("name", filter.name);
+        Json extensions = Json::array();
+        for (auto const& extension : filter.extensions)
+            extensions.push(Json(extension));
+        entry.set("extensions", std::move(extensions));
+        list.push(std::move(entry));
+    }
+    return list;
+}
+
 std::filesystem::path App::roaming_data_dir() const
 {
     return app_data_dir();

@@ -103,6 +103,10 @@ private:
     std::vector<std::string> m_launch_arguments;
 };
 
+// The filters of a dialog as the dialog commands take them:
+// [{"name": ..., "extensions": [...]}].
+Json dialog_filters_json(std::vector<DialogFilter> const& filters);
+
 // ${XDG_DATA_HOME:-$HOME/.local/share}/com.pavix.desktop
 std::filesystem::path app_data_dir();
 

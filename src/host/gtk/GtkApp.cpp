@@ -787,17 +787,7 @@ std::optional<std::string> GtkApp::show_save_dialog_impl(SaveDialogSpec const& s
         default_path = default_path.empty() ? *spec.proposed_name : (std::filesystem::path(default_path) / *spec.proposed_name).string();
     if (!default_path.empty())
         args.set("defaultPath", default_path);
-    Json filters = Json::array();
-    for (auto const& filter : spec.filters) {
-        Json entry = Json::object();
-        entry.set("name", filter.name);
-        Json extensions = Json::array();
-        for (auto const& extension : filter.extensions)
-            extensions.push(Json(extension));
-        entry.set("extensions", std::move(extensions));
-        filters.push(std::move(entry));
-    }
-    args.set("filters", std::move(filters));
+    args.set("filters", dialog_filters_json(spec.filters));
 
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     auto future = answer->get_future();

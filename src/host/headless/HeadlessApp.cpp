@@ -131,17 +131,7 @@ std::optional<std::string> HeadlessApp::show_save_dialog_impl(SaveDialogSpec con
     request.set("window", spec.window_label);
     request.set("proposedName", spec.proposed_name ? Json(*spec.proposed_name) : Json());
     request.set("folder", spec.folder ? Json(*spec.folder) : Json());
-    Json filters = Json::array();
-    for (auto const& filter : spec.filters) {
-        Json entry = Json::object();
-        entry.set("name", filter.name);
-        Json extensions = Json::array();
-        for (auto const& extension : filter.extensions)
-            extensions.push(Json(extension));
-        entry.set("extensions", std::move(extensions));
-        filters.push(std::move(entry));
-    }
-    request.set("filters", std::move(filters));
+    request.set("filters", dialog_filters_json(spec.filters));
     Json line = Json::object();
     line.set("dialog", "save");
     line.set("request", request);
