@@ -12,7 +12,8 @@ test.after(() => session.close());
 
 async function open(path, text, options) {
   await run((api, p, t, o) => api.open(p, t, o), path, text, options ?? {});
-  await settle(page, 80);
+  await page.waitForFunction(() => !window.pavixEditorTest.editor.core.enteringTab);
+  await settle(page, 30);
 }
 
 const state = () =>
@@ -137,6 +138,34 @@ test("a multi-row paste into the caret-line editor leaves the caret after it in 
   assert.deepEqual([s.focus, s.inputLineHidden, await run(() => document.getElementById("input-line-editor").value)], ["input-line-editor", false, "x3();"], "the caret-line editor comes back on the caret's row");
   assert.match(await run((api) => api.rowHtml(2)), /hljs-title/);
   assert.equal(s.undo.undo, 1);
+});
+
+test("deletions across row chunks and a long paste keep every row in order", async () => {
+  await session.context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  const text = Array.from({ length: 700 }, (_, i) => `row ${i + 1}`).join("\n");
+  await open("/w/chunks.txt", text);
+  await run((api) => {
+    const editor = document.getElementById("editor");
+    const start = api.active().text.indexOf("row 200\n");
+    const end = api.active().text.indexOf("row 420\n");
+    editor.focus();
+    editor.setSelectionRange(start, end);
+  });
+  await page.keyboard.press("Backspace");
+  await settle(page, 150);
+  assert.equal(rowsOf((await state()).text), 480);
+  assert.deepEqual(await run((api) => api.rowMismatches()), []);
+  await run(() => navigator.clipboard.writeText(Array.from({ length: 1500 }, (_, i) => `pasted ${i}`).join("\n")));
+  // The caret stays where the deletion left it, at the start of row 200.
+  await page.keyboard.press("Control+v");
+  await settle(page, 400);
+  assert.equal(rowsOf((await state()).text), 1979);
+  assert.deepEqual(await run((api) => api.rowMismatches()), []);
+  await page.keyboard.press("Control+z");
+  await page.keyboard.press("Control+z");
+  await settle(page, 300);
+  assert.equal((await state()).text, text);
+  assert.deepEqual(await run((api) => api.rowMismatches()), []);
 });
 
 test("an input-method composition is one undo step; a cancelled one records none", async () => {

@@ -99,6 +99,20 @@ const api = {
       y: box.top + m.paddingTop + (row - 0.5) * m.lineHeight - textArea.scrollTop,
     };
   },
+  /// The rows of the highlight layer and the minimap that differ from the document's (empty when all match).
+  rowMismatches(): string[] {
+    const rows = host.activeTab()!.text.split("\n");
+    const shown = [...document.querySelectorAll("#highlight-layer .syntax-line")].map((row) => row.textContent ?? "");
+    const strips = [...document.querySelectorAll("#minimap-content .minimap-line")].map((row) => row.textContent ?? "");
+    const numbers = document.querySelectorAll("#line-numbers .line-number").length;
+    const wrong: string[] = [];
+    if (shown.length !== rows.length || strips.length !== rows.length || numbers !== rows.length) wrong.push(`counts ${shown.length}/${strips.length}/${numbers} for ${rows.length}`);
+    rows.forEach((row, i) => {
+      if ((shown[i] ?? "") !== (row || " ")) wrong.push(`row ${i + 1}: ${JSON.stringify(shown[i])}`);
+      if ((strips[i] ?? "") !== (row.slice(0, 240) || " ")) wrong.push(`strip ${i + 1}: ${JSON.stringify(strips[i])}`);
+    });
+    return wrong.slice(0, 5);
+  },
   /// Drops the highlight layer's last row, so the layers no longer hold the text's rows.
   dropLastHighlightRow(): void {
     const rows = rowsOf(document.getElementById("highlight-layer")!);
