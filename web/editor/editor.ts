@@ -90,6 +90,7 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
       core.views.forgetTab(tabId);
     },
     showEmpty: () => {
+      core.views.endEntry();
       core.inputLine.hide();
       elements.editor.value = "";
       elements.editor.disabled = true;

@@ -48,14 +48,20 @@ const documentEditor: DocumentEditor = {
   enterTab: (record) => editor.enterTab(record),
   leaveTab: (record) => editor.leaveTab(record),
   captureView(record) {
-    if (record.markdownGuide) return;
+    // Until its entry has finished, the record's stored view is the one to keep.
+    if (record.markdownGuide || core.enteringTab) return;
     const selection = editor.currentSelection();
     record.selectionStart = selection.start;
     record.selectionEnd = selection.end;
     record.scrollTop = core.el.editor.scrollTop;
     record.scrollLeft = core.surface.horizontalScrollLeft();
   },
-  syncFromEditor: () => core.edits.syncTabFromEditor(),
+  syncFromEditor: (record) => {
+    if (core.enteringTab) {
+      core.edits.flushEditorText();
+      record.text = core.el.editor.value;
+    } else core.edits.syncTabFromEditor();
+  },
   hasKeptView: (record) => editor.hasValidKeptView(record),
   releaseTabs(ids, activeReleased) {
     for (const id of ids) editor.forgetTab(id);

@@ -52,6 +52,13 @@ export class ViewCaches {
   private evictions = 0;
   private loaderToken = 0;
   private pendingSwitch: { tabId: string; frame: number } | null = null;
+  private entryGeneration = 0;
+
+  /// Ends any entry in progress (the editor shows no tab).
+  endEntry(): void {
+    this.entryGeneration++;
+    this.core.enteringTab = false;
+  }
 
   constructor(private core: EditorCore) {
     const el = core.el;
@@ -332,9 +339,14 @@ export class ViewCaches {
     }
     this.writeCounters();
     const preview = core.host.previewShown?.() ?? false;
+    const entry = ++this.entryGeneration;
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
-        if (core.host.activeTab() !== tab) return;
+        if (entry !== this.entryGeneration) return;
+        if (core.host.activeTab() !== tab) {
+          core.enteringTab = false;
+          return;
+        }
         if ((core.host.previewShown?.() ?? false) === preview) {
           el.editor.focus({ preventScroll: true });
           el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
