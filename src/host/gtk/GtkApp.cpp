@@ -800,9 +800,23 @@ std::optional<std::string> GtkApp::show_save_dialog_impl(SaveDialogSpec const& s
                 answer->set_value(std::nullopt);
         });
     };
-    // The dialog lives on the main loop; a pool thread waits for its answer.
-    if (m_impl->on_main_thread())
-        return std::nullopt;
+    // On the main thread the dialog is modal: a nested loop runs until it
+    // answers. From another thread it is handed to the main loop and waited for.
+    if (m_impl->on_main_thread()) {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        std::optional<std::string> chosen;
+        bool answered = false;
+        m_impl->save_dialog(m_impl->find(label), args, [&](Result<Json> result) {
+            if (result.has_value() && result.value().is_string())
+                chosen = result.value().as_string();
+            answered = true;
+            g_main_loop_quit(loop);
+        });
+        if (!answered)
+            g_main_loop_run(loop);
+        g_main_loop_unref(loop);
+        return chosen;
+    }
     if (!post_to_main(std::move(show)))
         return std::nullopt;
     // When the loop ends before the dialog answers, nobody will.
