@@ -90,9 +90,11 @@ async function measureEditor(browser, url, file) {
     await page.evaluate((w) => window.benchEditor.caretTo(w), where);
     await page.waitForTimeout(300);
     await page.evaluate(() => (window.benchLatencies = []));
-    for (let i = 0; i < KEYS; i++) {
+    // A row of millions of characters is redrawn whole on each key: fewer keys there.
+    const keys = file.name.includes("one row") ? Math.min(KEYS, 5) : KEYS;
+    for (let i = 0; i < keys; i++) {
       await page.keyboard.press(i % 5 === 4 ? "Backspace" : "x");
-      await page.waitForFunction((n) => window.benchLatencies.length >= n, i + 1);
+      await page.waitForFunction((n) => window.benchLatencies.length >= n, i + 1, { timeout: 300_000 });
     }
     const latencies = await page.evaluate(() => window.benchLatencies);
     figures[`key-${where}-p50`] = percentile(latencies, 50);

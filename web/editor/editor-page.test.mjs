@@ -280,6 +280,24 @@ test("a fallback render after a refused incremental update keeps the layers whol
   assert.deepEqual(await run(() => [1, 2, 3, 4].map((r) => window.pavixEditorTest.rowText(r))), ["one", "two", "three", "x"]);
 });
 
+test("the minimap holds every row and a click in it scrolls the editor", async () => {
+  await open("/w/mini.js", Array.from({ length: 2000 }, (_, i) => `call(${i});`).join("\n"));
+  const track = await run(() => {
+    const box = document.getElementById("minimap-track").getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.bottom - 10, scale: document.getElementById("minimap-track").dataset.contentScale };
+  });
+  assert.ok(Number(track.scale) < 1, "2,000 rows are shrunk");
+  await page.mouse.click(track.x, track.y);
+  await settle(page, 100);
+  const after = await run(() => ({
+    scrollTop: document.getElementById("editor").scrollTop,
+    max: document.getElementById("editor").scrollHeight - document.getElementById("editor").clientHeight,
+    box: document.getElementById("minimap-viewport").style.transform,
+  }));
+  assert.ok(after.scrollTop > after.max * 0.3, `scrolled to ${after.scrollTop} of ${after.max}`);
+  assert.match(after.box, /translateY\([1-9]/, "the viewport box follows");
+});
+
 test("light mode: no gutter, colouring or minimap; the text area shows its own text", async () => {
   await open("/w/light.js", "const a = 1;\n// c");
   await open("/w/big.js", "const a = 1;\n// c", { lightweightMode: true });

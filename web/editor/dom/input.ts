@@ -569,6 +569,16 @@ export class InputHandlers {
       else core.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
       return;
     }
+    if (event.key === " " && !primary(event) && !event.altKey && !event.shiftKey) {
+      const a = Math.min(core.el.editor.selectionStart, core.el.editor.selectionEnd);
+      const b = Math.max(core.el.editor.selectionStart, core.el.editor.selectionEnd);
+      if (rowOfOffset(tab.text, a) !== rowOfOffset(tab.text, b)) {
+        // Space over a selection of several rows indents them instead of replacing them.
+        event.preventDefault();
+        this.indentRows(a, b, indentUnit());
+        return;
+      }
+    }
     if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) core.edits.scheduleSelectionSync();
   }
 

@@ -8,6 +8,7 @@ import { rowsOf } from "./row-list.ts";
 export class TextSurface {
   private sentinelSignature = "";
   private sentinelText: string | null = null;
+  private sentinelLongestRow = -1;
   private lastWrapWidth = -1;
   wrappedMetricsApplied = false;
 
@@ -115,9 +116,17 @@ export class TextSurface {
     if (this.core.edits.editorTextPending()) return;
     const text = this.core.host.activeTab()?.text ?? "";
     if (text === this.sentinelText && signature === this.sentinelSignature) return;
+    // Reading the text area's scroll width makes the engine lay out its whole
+    // text; it is read again only when the longest row's length changed.
+    const longest = this.longestRowLength(text);
+    if (signature === this.sentinelSignature && longest === this.sentinelLongestRow && this.sentinelText !== null) {
+      this.sentinelText = text;
+      return;
+    }
     const keep = this.horizontalScrollLeft();
     this.sentinelText = text;
     this.sentinelSignature = signature;
+    this.sentinelLongestRow = longest;
     const width = editor.scrollWidth;
     const buffer = parseFloat(getComputedStyle(sentinel).paddingRight) || 0;
     sentinel.style.width = `${width}px`;
@@ -127,6 +136,16 @@ export class TextSurface {
     const show = width > editor.clientWidth + 0.5;
     if (bar.hidden === show) bar.hidden = !show;
     if (show) this.setHorizontalScroll(keep);
+  }
+
+  private longestRowLength(text: string): number {
+    const starts = rowIndex(text).starts;
+    let longest = 0;
+    for (let i = 0; i < starts.length; i++) {
+      const end = i + 1 < starts.length ? starts[i + 1] - 1 : text.length;
+      if (end - starts[i] > longest) longest = end - starts[i];
+    }
+    return longest;
   }
 
   /// Pane resized: the bar's signature no longer holds.
