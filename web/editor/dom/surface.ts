@@ -155,8 +155,8 @@ export class TextSurface {
 
   private pitchSignature = "";
 
-  /// Measures the laid-out height of one row in the highlight layer and the
-  /// gutter; a chunk skipped off screen takes exactly its rows' height from it,
+  /// Measures the laid-out height of one row in the highlight layer; a chunk
+  /// skipped off screen takes exactly its rows' height from it,
   /// so the rows after it stay where the text area has them.
   measureRowPitch(): void {
     const view = this.core.host.viewSettings();
@@ -173,10 +173,10 @@ export class TextSurface {
       return height;
     };
     const row = probe(this.core.highlight(), "syntax-line");
-    const number = probe(this.core.gutter(), "line-number");
-    if (row > 0) this.el.area.style.setProperty("--editor-row-px", `${row}px`);
-    if (number > 0) this.el.area.style.setProperty("--editor-gutter-row-px", `${number}px`);
-    if (row > 0 && number > 0) this.pitchSignature = signature;
+    if (row > 0) {
+      this.el.area.style.setProperty("--editor-row-px", `${row}px`);
+      this.pitchSignature = signature;
+    }
   }
 
   /// Moves the layers to the text area's scroll position.
