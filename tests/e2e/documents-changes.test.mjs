@@ -9,6 +9,7 @@ import {
   click,
   ctrl,
   editorText,
+  expectText,
   noAlert,
   refocus,
   startDocumentsApp,
@@ -65,7 +66,7 @@ test("a change on disk is asked about when the window gains the focus, and each 
     await waitFor(() => promptShown(app), { what: "the second question" });
     await click(app, "#external-change-keep");
     await waitFor(async () => !(await promptShown(app)), { what: "the question answered" });
-    assert.equal(await editorText(app), "mine\n", "the editor's text stays");
+    await expectText(app, "mine\n", "the editor's text stays");
     assert.equal((await strip(app))[0].dirty, true);
 
     await refocus(app);
@@ -85,7 +86,7 @@ test("a change on disk is asked about when the window gains the focus, and each 
     await refocus(app);
     await expectNoPrompt(app);
     assert.ok(await noAlert(app, 100), "a deleted file raises no message");
-    assert.equal(await editorText(app), "mine\n");
+    await expectText(app, "mine\n", "the editor text");
   } finally {
     await app.stop();
   }

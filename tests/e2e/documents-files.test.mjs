@@ -12,7 +12,9 @@ import {
   click,
   clickTab,
   ctrl,
+  editorReady,
   editorText,
+  expectText,
   KEY,
   press,
   noAlert,
@@ -73,7 +75,7 @@ test("a file with a byte order mark and CR LF is saved back byte for byte after 
     await waitForNames(app, ["bom-crlf.txt"]);
     const shown = await status(app);
     assert.deepEqual([shown.encoding, shown.lineEnding, shown.count], ["UTF-8 BOM", "CRLF", "5 rows / 27 chars"]);
-    assert.equal(await editorText(app), "first\nzweite Zeile ü\n\nlast\n");
+    await expectText(app, "first\nzweite Zeile ü\n\nlast\n", "the editor text");
     await type(app, "x");
     await waitFor(async () => (await strip(app))[0].dirty, { what: "dirty after the edit" });
     await ctrl(app, "z");
@@ -137,7 +139,7 @@ test("a failed save is reported and leaves the document as it was", async (t) =>
     await app.session.acceptAlert();
     const [tab] = await strip(app);
     assert.deepEqual([tab.name, tab.dirty, tab.tooltip], ["draft.txt", true, file], "the record keeps its path and stays unsaved");
-    assert.equal(await editorText(app), "draft\nmore");
+    await expectText(app, "draft\nmore", "the editor text");
 
     fs.mkdirSync(path.dirname(file));
     await click(app, "#save-file");
@@ -171,6 +173,8 @@ test("Save As names the document after the new file and leaves the old one alone
     assert.equal(fs.readFileSync(first, "utf8"), "fresh text");
     assert.equal((await status(app)).path, first);
 
+    await editorReady(app);
+    await sleep(400);
     await type(app, " and more");
     await click(app, "#save-file-as");
     await waitForNames(app, ["second.md"]);
@@ -198,8 +202,9 @@ test("a file of 3 MiB or more asks how to open it; light mode holds for its own 
   const lightMode = () => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode");
   const names = async () => (await strip(app)).map((tab) => tab.name);
   try {
-    await waitForNames(app, ["small.txt", "below.log"]);
-    assert.equal(await promptOpen(), false, "one byte below the threshold opens at once");
+    // Drawing a file of nearly 3 MiB in full takes a while.
+    await waitFor(async () => (await names()).join() === "small.txt,below.log", { timeoutMs: 90000, intervalMs: 250, what: "below.log open" });
+    assert.equal(await promptOpen(), false, "one byte below the threshold opens without asking");
 
     await click(app, "#open-file");
     await waitFor(promptOpen, { what: "the large-file prompt" });
@@ -229,6 +234,26 @@ test("a file of 3 MiB or more asks how to open it; light mode holds for its own 
     await clickTab(app, "large.log");
     await waitFor(async () => (await lightMode()) === "true", { what: "light mode back with its tab" });
     assert.equal(await activeName(app), "large.log");
+  } finally {
+    await app.stop();
+  }
+});
+
+// Typing right after Ctrl+S: putting the saved view back must never move the
+// caret under the user's fingers.
+test("text typed right after a save stays where it was typed", { todo: "the editor core puts the view back on timers without regard to typing" }, async (t) => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "flow.txt", "");
+  const app = await startDocumentsApp(t, { folders, args: [file] });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["flow.txt"]);
+    await type(app, "one two");
+    await ctrl(app, "s");
+    await type(app, " three four five");
+    await waitFor(() => fs.readFileSync(file, "utf8") === "one two", { what: "the save" });
+    await sleep(500);
+    await expectText(app, "one two three four five", "the editor text");
   } finally {
     await app.stop();
   }

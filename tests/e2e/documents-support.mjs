@@ -29,8 +29,9 @@ export async function click(app, css) {
   await app.session.elementClick(await element(app, css));
 }
 
-/// Types into the editor's text area at its caret.
+/// Types into the editor's text area at its caret, once the editor shows the document.
 export async function type(app, text) {
+  await editorReady(app);
   await app.session.elementSendKeys(await element(app, "#editor"), text);
 }
 
@@ -85,13 +86,25 @@ export function status(app) {
   }`);
 }
 
-/// Waits until the editor's render loader has gone (the record is in place).
+/// Waits until the editor's render loader has gone and two more frames have
+/// been drawn, so the entered record's view is in place.
 export async function editorReady(app) {
   await waitFor(() => app.exec("return document.getElementById('editor-render-loader').dataset.visible !== 'true'"), { what: "the editor ready" });
+  await app.execAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));");
 }
 
 export function editorText(app) {
   return app.exec("return document.getElementById('editor').value");
+}
+
+/// Waits until the editor's text area holds the text (the editor core may
+/// write typed text into it only when typing pauses); fails with the text seen.
+export async function expectText(app, expected, what = "the editor text") {
+  try {
+    await waitFor(async () => (await editorText(app)) === expected, { timeoutMs: 5000, what });
+  } catch (error) {
+    throw new Error(`${error.message}: wanted ${JSON.stringify(expected)}, the editor holds ${JSON.stringify(await editorText(app))}`);
+  }
 }
 
 export async function waitForNames(app, expected, what = `tabs ${expected.join(", ")}`) {

@@ -12,6 +12,7 @@ import {
   clickTab,
   dragTab,
   editorText,
+  expectText,
   element,
   names,
   noAlert,
@@ -52,14 +53,14 @@ test("tabs are created, switched and closed, asking before unsaved changes go", 
     await app.session.dismissAlert();
     await sleep(200);
     assert.deepEqual(await names(app), ["a.txt", "b.txt", "c.txt"], "refusing keeps the tab");
-    assert.equal(await editorText(app), "b.txt text\n!");
+    await expectText(app, "b.txt text\n!", "the editor text");
 
     await closeMark("b.txt");
     await alertText(app);
     await app.session.acceptAlert();
     await waitForNames(app, ["a.txt", "c.txt"]);
     assert.equal(await activeName(app), "a.txt", "the left neighbour becomes active");
-    assert.equal(await editorText(app), "a.txt text\n");
+    await expectText(app, "a.txt text\n", "the editor text");
 
     await closeMark("a.txt");
     assert.ok(await noAlert(app), "a clean tab closes without asking");
@@ -156,7 +157,7 @@ test("two files that differ only in letter case are two documents", async (t) =>
     assert.equal(await alertText(app), "Notes.txt has unsaved changes. Close it?");
     await app.session.acceptAlert();
     await waitForNames(app, ["notes.txt"]);
-    assert.equal(await editorText(app), "lower\nL", "the other file keeps its unsaved text");
+    await expectText(app, "lower\nL", "the other file keeps its unsaved text");
   } finally {
     await app.stop();
   }

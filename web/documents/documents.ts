@@ -175,9 +175,14 @@ function restoreViewSnapshot(record: TabRecord, snapshot: SavedView): void {
   }, 180);
 }
 
+// The record being entered: the editor puts its view in place two frames
+// after entering, so until then the record's own view is the true one and a
+// capture (by a session save) must not overwrite it with the editor's.
+let enteringId: string | null = null;
+
 export function captureActiveView(): void {
   const record = tabs.active();
-  if (record && !record.markdownGuide) documentEditor().captureView(record);
+  if (record && !record.markdownGuide && record.id !== enteringId) documentEditor().captureView(record);
 }
 
 function leaveActive(): void {
@@ -192,7 +197,15 @@ function applyLightMode(record: TabRecord | undefined): void {
 
 function enter(record: TabRecord): void {
   applyLightMode(record);
+  enteringId = record.id;
   documentEditor().enterTab(record);
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        if (enteringId === record.id) enteringId = null;
+      }),
+    ),
+  );
 }
 
 /// Adds a new record at the end (or right after the active one for the guide tab) and activates it.

@@ -56,8 +56,6 @@ function setLoader(visible: boolean): void {
   if (area) area.dataset.renderLoading = String(visible);
 }
 
-let enteringRecord: TabRecord | null = null;
-
 /// The stand-in: the text area itself, with the browser's own undo.
 export const plainTextAreaEditor: DocumentEditor = {
   enterTab(record) {
@@ -65,11 +63,9 @@ export const plainTextAreaEditor: DocumentEditor = {
     if (!area) return;
     area.disabled = false;
     area.value = record.text;
-    // The view is put in place once the editor is laid out (two frames on);
-    // until then a capture keeps the record's own view.
-    enteringRecord = record;
+    // The view is put in place once the editor is laid out (two frames on).
     const apply = () => {
-      if (enteringRecord !== record || area.value !== record.text) return;
+      if (area.value !== record.text) return;
       area.focus({ preventScroll: true });
       area.setSelectionRange(record.selectionStart, record.selectionEnd);
       area.scrollTop = record.scrollTop;
@@ -78,7 +74,6 @@ export const plainTextAreaEditor: DocumentEditor = {
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
         apply();
-        if (enteringRecord === record) enteringRecord = null;
         setLoader(false);
       }),
     );
@@ -88,7 +83,7 @@ export const plainTextAreaEditor: DocumentEditor = {
   },
   captureView(record) {
     const area = textArea();
-    if (!area || record.markdownGuide || record === enteringRecord) return;
+    if (!area || record.markdownGuide) return;
     record.scrollTop = area.scrollTop;
     record.scrollLeft = area.scrollLeft;
     record.selectionStart = area.selectionStart;
@@ -98,7 +93,6 @@ export const plainTextAreaEditor: DocumentEditor = {
     const area = textArea();
     if (!area) return;
     record.text = area.value;
-    if (record === enteringRecord) return;
     record.selectionStart = area.selectionStart;
     record.selectionEnd = area.selectionEnd;
   },
