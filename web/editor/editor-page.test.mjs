@@ -298,6 +298,18 @@ test("the minimap holds every row and a click in it scrolls the editor", async (
   assert.match(after.box, /translateY\([1-9]/, "the viewport box follows");
 });
 
+test("typing right after a view snapshot is put back stays where it was typed", async () => {
+  await open("/w/snapshot.txt", "one ");
+  await clickAt(1, 4);
+  await run((api) => {
+    const snapshot = api.editor.captureViewSnapshot();
+    api.editor.restoreViewSnapshot(api.active(), snapshot);
+  });
+  await page.keyboard.type("two three four", { delay: 15 });
+  await settle(page, 300);
+  assert.equal((await state()).text, "one two three four");
+});
+
 test("light mode: no gutter, colouring or minimap; the text area shows its own text", async () => {
   await open("/w/light.js", "const a = 1;\n// c");
   await open("/w/big.js", "const a = 1;\n// c", { lightweightMode: true });

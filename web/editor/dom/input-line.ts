@@ -323,9 +323,19 @@ export class InputLine {
     };
   }
 
+  private snapshotGeneration = 0;
+
+  /// The user typed, pressed a key or clicked: a snapshot being put back stops
+  /// there, so its later applications never move the caret under the typing.
+  stopSnapshotRestore(): void {
+    this.snapshotGeneration++;
+  }
+
   restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
     this.core.edits.flushEditorText();
+    const generation = ++this.snapshotGeneration;
     const apply = () => {
+      if (generation !== this.snapshotGeneration) return;
       if (this.core.host.activeTab() !== tab || this.core.host.previewShown?.()) return;
       const editor = this.el.editor;
       tab.selectionStart = snapshot.selectionStart;

@@ -58,6 +58,9 @@ export class InputHandlers {
       if (this.core.editorFocused()) this.core.edits.scheduleSelectionSync();
     });
     scrollbar.addEventListener("scroll", () => this.scrollbarScroll());
+    for (const surface of [editor, inputLine]) {
+      for (const type of ["keydown", "beforeinput", "mousedown"]) surface.addEventListener(type, () => this.core.inputLine.stopSnapshotRestore(), true);
+    }
     document.addEventListener("focusin", (e) => {
       this.core.inputLine.focusWasInEditor = e.target === editor || e.target === inputLine;
     });
