@@ -24,7 +24,8 @@ const files = [
   { name: "2.9 MiB, one row", text: javascriptOneRow(Math.round(2.9 * MIB)) },
 ];
 const pasteText = javascriptRows(10_000);
-// `--only NAME,NAME` limits the run to some files ("1,000 rows" is "1000").
+// `--only NAME,NAME` limits the run to some figures: a file by its name's letters
+// and digits ("1000rows", "29MiBonerow") or "paste".
 const onlyIndex = process.argv.indexOf("--only");
 const only = onlyIndex > 0 ? process.argv[onlyIndex + 1].split(",") : null;
 const selected = only ? files.filter((file) => only.includes(file.name.replace(/[^0-9a-z]/gi, ""))) : files;
@@ -179,7 +180,7 @@ try {
     if (a.enterRow1 !== undefined) report(`${file.name}: Enter at row 1`, a.enterRow1, b.enterRow1);
     if (a.scrollP95 !== undefined) report(`${file.name}: scroll frame, p95`, a.scrollP95, b.scrollP95);
   }
-  if (!only) report("10,000-line paste to the frame after", await measurePaste(browser, ours.url), await measurePaste(browser, cm.url));
+  if (!only || only.includes("paste")) report("10,000-line paste to the frame after", await measurePaste(browser, ours.url), await measurePaste(browser, cm.url));
   await browser.close();
   await ours.close();
   await cm.close();

@@ -148,28 +148,12 @@ export class Edits {
     if (!applied) core.renderer.scheduleRender(120);
   }
 
-  /// Replaces start..end by `text` as one undo step, with the selection afterwards.
-  replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
+  /// Records the replacement of start..end by `text` as one undo step (with the
+  /// selection before it) and gives the new text; null without an editable tab.
+  private recordReplacement(start: number, end: number, text: string, selectionStart: number, selectionEnd: number) {
     const core = this.core;
     const tab = core.host.activeTab();
-    if (!tab || tab.markdownGuide) return;
-    const before = tab.text;
-    const a = Math.max(0, Math.min(before.length, Math.min(start, end)));
-    const b = Math.max(0, Math.min(before.length, Math.max(start, end)));
-    this.clearExtraCarets?.();
-    const after = before.slice(0, a) + text + before.slice(b);
-    const delta: TextDelta = { start: a, removedText: before.slice(a, b), insertedText: text, beforeLength: before.length, afterLength: after.length };
-    const editor = core.el.editor;
-    const old = core.inputLine.currentSelection();
-    core.history.record(tab.id, before, old.start ?? editor.selectionStart, old.end ?? editor.selectionEnd, after, selectionStart, selectionEnd, delta);
-    this.applyEditorText(after, selectionStart, selectionEnd, changeFromDelta(delta));
-  }
-
-  /// The same replacement for edits of many rows: the redraw is left to a delayed full render.
-  replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || tab.markdownGuide) return;
+    if (!tab || tab.markdownGuide) return null;
     const before = tab.text;
     const a = Math.max(0, Math.min(before.length, Math.min(start, end)));
     const b = Math.max(0, Math.min(before.length, Math.max(start, end)));
@@ -178,6 +162,21 @@ export class Edits {
     const old = core.inputLine.currentSelection();
     core.history.record(tab.id, before, old.start, old.end, after, selectionStart, selectionEnd, delta);
     this.clearExtraCarets?.();
+    return { tab, before, after, delta };
+  }
+
+  /// Replaces start..end by `text` as one undo step, with the selection afterwards.
+  replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
+    const replaced = this.recordReplacement(start, end, text, selectionStart, selectionEnd);
+    if (replaced) this.applyEditorText(replaced.after, selectionStart, selectionEnd, changeFromDelta(replaced.delta));
+  }
+
+  /// The same replacement for edits of many rows: the redraw is left to a delayed full render.
+  replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
+    const core = this.core;
+    const replaced = this.recordReplacement(start, end, text, selectionStart, selectionEnd);
+    if (!replaced) return;
+    const { tab, before, after, delta } = replaced;
     this.writeEditorText(after, changeFromDelta(delta));
     core.el.editor.setSelectionRange(selectionStart, selectionEnd);
     tab.text = after;
