@@ -56,6 +56,16 @@ const PAGE_HELPERS = () => {
       }),
     );
   window.benchLatencies = [];
+  window.benchPastes = [];
+  // The clipboard's text arrives in a task of its own after the key: a paste is timed from its event.
+  window.addEventListener(
+    "paste",
+    () => {
+      const start = performance.now();
+      window.benchFrameAfter().then((end) => window.benchPastes.push(end - start));
+    },
+    true,
+  );
   window.addEventListener(
     "keydown",
     () => {
@@ -144,8 +154,8 @@ async function measurePaste(browser, url) {
   await page.evaluate((text) => navigator.clipboard.writeText(text), pasteText);
   await page.evaluate(() => (window.benchLatencies = []));
   await page.keyboard.press("Control+v");
-  await page.waitForFunction(() => window.benchLatencies.length >= 1);
-  const latency = await page.evaluate(() => window.benchLatencies[0]);
+  await page.waitForFunction(() => window.benchPastes.length >= 1, null, { timeout: 120_000 });
+  const latency = await page.evaluate(() => window.benchPastes[0]);
   const rows = await page.evaluate(() => window.benchEditor.rows());
   await context.close();
   if (rows < 10_900) throw new Error(`The paste did not arrive (${rows} rows).`);

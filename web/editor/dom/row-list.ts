@@ -109,18 +109,17 @@ export class RowList {
     return chunk;
   }
 
+  /// Splits an overfull chunk into chunks of ROW_CHUNK rows, moving each row once.
   private split(chunk: HTMLElement): void {
-    let current = chunk;
-    while (current.childElementCount > ROW_CHUNK) {
-      const next = this.newChunk(current);
-      const range = document.createRange();
-      range.setStartBefore(current.children[ROW_CHUNK]);
-      range.setEndAfter(current.lastElementChild!);
-      next.append(range.extractContents());
-      countRows(current);
-      current = next;
+    const children = Array.from(chunk.children);
+    let after = chunk;
+    for (let i = ROW_CHUNK; i < children.length; i += ROW_CHUNK) {
+      const next = this.newChunk(after);
+      next.append(...children.slice(i, i + ROW_CHUNK));
+      countRows(next);
+      after = next;
     }
-    countRows(current);
+    countRows(chunk);
   }
 
   /// Moves the rows out of the page (kept for a later visit).
