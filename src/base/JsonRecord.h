@@ -101,7 +101,7 @@ struct JsonRecordSpec {
     bool array_needs_every_field { false };
 };
 
-// Called with a field's index in the spec and its value.
+// Called with a field's index in the record's field list and its value.
 using JsonFieldReader = std::function<Result<void, JsonError>(size_t field, Json const& value)>;
 
 // Reads a record from an object (known keys matched exactly, others passed
