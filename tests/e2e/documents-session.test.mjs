@@ -5,13 +5,14 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
+import { makeUserFolders, sleep, waitFor, xdotool } from "./harness.mjs";
 import {
   activeName,
   clickTab,
   editorReady,
   editorText,
   element,
+  expectText,
   KEY,
   press,
   readManifest,
@@ -162,6 +163,44 @@ test("a stored state that holds only paths opens them", async (t) => {
     await waitForNames(app, ["a.txt", "b.txt"]);
     assert.equal(await activeName(app), "a.txt");
     assert.equal((await status(app)).path, a);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("edits made just before the main window is closed are stored", async (t) => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "closing.txt", "start\n");
+  let app = await startDocumentsApp(t, { folders, args: [file] });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["closing.txt"]);
+    const held = await app.invoke("window|hold_close", { hold: true });
+    if (!held.ok) {
+      t.skip(`the host does not hold the close for the page: ${held.reason}`);
+      return;
+    }
+    await type(app, "closing words");
+    const [id] = await app.windowIds();
+    // Closed at once, well inside the session save's delay, as the window manager closes it.
+    await xdotool("windowactivate", "--sync", id, "key", "--clearmodifiers", "alt+F4");
+    const pid = await app.pid();
+    await waitFor(() => {
+      try {
+        process.kill(pid, 0);
+        return false;
+      } catch {
+        return true;
+      }
+    }, { what: "the application to end" });
+  } finally {
+    await app.stop();
+  }
+  app = await startDocumentsApp(t, { folders });
+  if (!app) return;
+  try {
+    await waitForNames(app, ["closing.txt"]);
+    await expectText(app, "start\nclosing words", "the last edits back");
   } finally {
     await app.stop();
   }

@@ -1,0 +1,189 @@
+// Open and save in the real application. Opening is timed from the open
+// request (the toolbar's open button, answered by the scripted dialog) to the
+// first painted frame with coloured rows (to the first painted frame at all
+// in light mode, with the time spent in the large-file question left out);
+// each figure is a ratio against `read_file_text` of the same file alone,
+// called from the same page, and against `cat FILE > /dev/null`. Saving a
+// 2.9 MiB document is timed from the save button to the end of the write
+// against `write_file_text` of the same contents alone.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
+
+const ROUNDS = Number(process.env.ROUNDS ?? 3);
+const KiB = 1024;
+const MiB = 1024 * 1024;
+const CASES_ALL = [
+  { name: "100 KiB", size: 100 * KiB, light: false },
+  { name: "1 MiB", size: 1 * MiB, light: false },
+  { name: "2.9 MiB", size: Math.round(2.9 * MiB), light: false },
+  { name: "10 MiB light", size: 10 * MiB, light: true },
+  { name: "50 MiB light", size: 50 * MiB, light: true },
+];
+const CASES = process.env.BENCH_CASES ? CASES_ALL.filter((c) => process.env.BENCH_CASES.split(',').includes(c.name)) : CASES_ALL;
+
+/// JavaScript of about `size` bytes, so the colouring has work to do.
+function source(size) {
+  const lines = [];
+  let length = 0;
+  for (let i = 0; length < size; i++) {
+    const line = `function step${i}(value, factor) { const next = value * factor + ${i}; return "item-" + next; } // row ${i}\n`;
+    lines.push(line);
+    length += line.length;
+  }
+  return lines.join("").slice(0, size - 1) + "\n";
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+function catTime(file) {
+  const start = process.hrtime.bigint();
+  execFileSync("sh", ["-c", 'cat "$1" > /dev/null', "sh", file]);
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+const folders = makeUserFolders("pavix-bench-documents-");
+const files = [];
+for (const entry of CASES) {
+  const text = source(entry.size);
+  entry.files = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    const file = path.join(folders.work, `${entry.name.replace(/\W+/g, "-")}-${round}.js`);
+    fs.writeFileSync(file, text);
+    entry.files.push(file);
+    files.push([file]);
+  }
+}
+const dialogs = writeDialogScript(folders, { open: files });
+const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1" } });
+
+// In the page: opens the next scripted file; the milestones land in
+// window.__benchOpen, which the run polls (one long call would outlast the
+// driver's request time-out while the page is busy).
+const openScript = `
+  const [light] = arguments;
+  window.__benchOpen = null;
+  const done = (value) => { window.__benchOpen = value; };
+  const t0 = performance.now();
+  const marks = { question: 0 };
+  let answeredAt = 0;
+  const modal = document.getElementById('large-file-modal');
+  const tabCount = document.querySelectorAll('#tab-list [role="tab"]').length;
+  const coloured = () => !!document.querySelector('#highlight-layer .syntax-line [class^="hljs"], .highlight-layer-view[data-active="true"] [class^="hljs"]');
+  const ready = () => document.querySelectorAll('#tab-list [role="tab"]').length > tabCount
+    && document.getElementById('editor-render-loader').dataset.visible !== 'true'
+    && document.getElementById('editor').value.length > 0
+    && (light || coloured());
+  const frame = () => requestAnimationFrame(() => {
+    const now = performance.now();
+    if (!modal.hidden && !answeredAt) {
+      marks.question = now - t0;
+      answeredAt = now;
+      document.getElementById('large-file-light').click();
+    }
+    if (!marks.tab && document.querySelectorAll('#tab-list [role="tab"]').length > tabCount) marks.tab = now - t0;
+    if (ready()) {
+      // The first frame that shows it has been painted once this callback has run.
+      const waited = answeredAt ? answeredAt - t0 - marks.question : 0;
+      done({ total: now - t0 - waited, tab: marks.tab - waited, light: document.querySelector('.editor-area').dataset.lightweightMode });
+    } else frame();
+  });
+  document.getElementById('open-file').click();
+  frame();
+  return true;`;
+
+async function openNext(light) {
+  await app.exec(openScript, light);
+  const deadline = Date.now() + 15 * 60 * 1000;
+  while (Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    try {
+      const result = await app.exec("return window.__benchOpen");
+      if (result) return result;
+      if (process.env.BENCH_DEBUG) console.log(Date.now(), JSON.stringify(await app.exec(`return [document.querySelectorAll('#tab-list [role="tab"]').length, document.getElementById('editor-render-loader').dataset.visible, document.getElementById('editor').value.length, !!document.querySelector('.highlight-layer-view[data-active="true"] [class^="hljs"]'), document.getElementById('large-file-modal').hidden]`)));
+    } catch {
+      // The page was busy for longer than one request may wait; ask again.
+    }
+  }
+  return { failed: "no paint within 15 minutes" };
+}
+
+const readScript = `
+  const [file, done] = arguments;
+  const start = performance.now();
+  window.__PAVIX__.invoke('read_file_text', { path: file }).then((text) => done({ time: performance.now() - start, length: text.length }), (e) => done({ failed: String(e) }));`;
+
+const closeAll = `
+  for (const close of document.querySelectorAll('#tab-list .tab-close')) close.click();
+  return document.querySelectorAll('#tab-list [role="tab"]').length;`;
+
+try {
+  await app.session.setTimeouts(0, 300000, 300000);
+  await app.exec("return 1");
+  console.log(`opening to the first painted frame (median of ${ROUNDS}); ratios against read_file_text alone and cat of the same file`);
+  for (const entry of CASES) {
+    const opens = [];
+    const tabs = [];
+    const reads = [];
+    const cats = [];
+    for (const file of entry.files) {
+      const result = await openNext(entry.light);
+      if (result.failed) throw new Error(`${entry.name}: ${result.failed}`);
+      if (result.light !== String(entry.light)) throw new Error(`${entry.name}: light mode ${result.light}`);
+      opens.push(result.total);
+      tabs.push(result.tab);
+      await app.exec(closeAll);
+      const read = await app.execAsync(readScript, file);
+      if (read.failed) throw new Error(read.failed);
+      reads.push(read.time);
+      cats.push(catTime(file));
+    }
+    const open = median(opens);
+    const read = median(reads);
+    const cat = median(cats);
+    console.log(
+      `  ${entry.name.padEnd(13)} open ${ms(open)} (tab shown at ${ms(median(tabs))}); read_file_text ${ms(read)}, ratio ${(open / read).toFixed(1)}; cat ${ms(cat)}, ratio ${(open / cat).toFixed(0)}`,
+    );
+  }
+
+  // Saving: a 2.9 MiB document edited once, saved by the toolbar button.
+  const saveCase = CASES_ALL[2];
+  if (CASES.includes(saveCase)) {
+    const saveFile = saveCase.files[0];
+    const saveScript = `
+      const [done] = arguments;
+      const dot = () => document.querySelector('#tab-list [role="tab"][data-active="true"] .dirty-dot');
+      const start = performance.now();
+      document.getElementById('save-file').click();
+      const poll = () => (dot() && dot().dataset.visible === 'false' ? done(performance.now() - start) : setTimeout(poll, 0));
+      poll();`;
+    const writeScript = `
+      const [file, contents, done] = arguments;
+      const start = performance.now();
+      window.__PAVIX__.invoke('write_file_text', { path: file, contents }).then(() => done(performance.now() - start), (e) => done({ failed: String(e) }));`;
+    // The scripted dialog goes on from the answers it has given.
+    fs.writeFileSync(dialogs, JSON.stringify({ open: [...files, [saveFile]], save: [], message: [] }));
+    await app.exec("return 1");
+    const reopened = await openNext(false);
+    if (reopened.failed) throw new Error(reopened.failed);
+    const saves = [];
+    const writes = [];
+    const contents = fs.readFileSync(saveFile, "utf8");
+    for (let round = 0; round < ROUNDS; round++) {
+      await app.session.elementSendKeys(Object.values(await app.session.findElement("css selector", "#editor"))[0], "x");
+      await app.execAsync("const done = arguments[0]; const poll = () => document.querySelector('#tab-list .dirty-dot').dataset.visible === 'true' ? done(true) : setTimeout(poll, 10); poll();");
+      saves.push(await app.execAsync(saveScript));
+      const write = await app.execAsync(writeScript, path.join(folders.work, "write-alone.js"), contents);
+      if (write.failed) throw new Error(write.failed);
+      writes.push(write);
+    }
+    const save = median(saves);
+    const write = median(writes);
+    console.log(`saving 2.9 MiB (median of ${ROUNDS}): save ${ms(save)}; write_file_text alone ${ms(write)}, ratio ${(save / write).toFixed(2)}`);
+  }
+} finally {
+  await app.stop();
+  fs.rmSync(folders.root, { recursive: true, force: true });
+}
