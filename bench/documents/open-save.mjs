@@ -11,6 +11,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
 
+// ROUNDS opens of each size; BENCH_CASES="100 KiB,1 MiB" runs only those.
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const KiB = 1024;
 const MiB = 1024 * 1024;
@@ -102,7 +103,6 @@ async function openNext(light) {
     try {
       const result = await app.exec("return window.__benchOpen");
       if (result) return result;
-      if (process.env.BENCH_DEBUG) console.log(Date.now(), JSON.stringify(await app.exec(`return [document.querySelectorAll('#tab-list [role="tab"]').length, document.getElementById('editor-render-loader').dataset.visible, document.getElementById('editor').value.length, !!document.querySelector('.highlight-layer-view[data-active="true"] [class^="hljs"]'), document.getElementById('large-file-modal').hidden]`)));
     } catch {
       // The page was busy for longer than one request may wait; ask again.
     }
