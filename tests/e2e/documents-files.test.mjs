@@ -187,48 +187,41 @@ test("Save As names the document after the new file and leaves the old one alone
   }
 });
 
-// Known fault: with a file of nearly 3 MiB drawn in full, the page stays busy
-// for over a minute after the large file opens, so the steps time out.
-test("a file of 3 MiB or more asks how to open it; light mode holds for its own tab", {
-  todo: "the editor core keeps the page busy for minutes with a file of nearly 3 MiB open in full",
-}, async (t) => {
+const threshold = 3 * 1024 * 1024;
+const logLine = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
+const logOfSize = (size) => logLine.repeat(Math.ceil(size / logLine.length)).slice(0, size - 1) + "\n";
+
+test("a file of 3 MiB or more asks how to open it; light mode holds for its own tab", async (t) => {
   const folders = makeUserFolders();
-  const threshold = 3 * 1024 * 1024;
-  const line = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
-  const body = (size) => line.repeat(Math.ceil(size / line.length)).slice(0, size - 1) + "\n";
-  const below = writeFile(folders, "below.log", body(threshold - 1));
-  const large = writeFile(folders, "large.log", body(threshold));
+  const large = writeFile(folders, "large.log", logOfSize(threshold));
   const small = writeFile(folders, "small.txt", "small\n");
   const dialogs = writeDialogScript(folders, { open: [[large], [large], [large]] });
-  const app = await startDocumentsApp(t, { folders, args: [small, below], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
+  const app = await startDocumentsApp(t, { folders, args: [small], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
   if (!app) return;
   const promptOpen = () => app.exec("return !document.getElementById('large-file-modal').hidden");
   const lightMode = () => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode");
   const names = async () => (await strip(app)).map((tab) => tab.name);
   try {
-    // Drawing a file of nearly 3 MiB in full takes a while.
-    await waitFor(async () => (await names()).join() === "small.txt,below.log", { timeoutMs: 90000, intervalMs: 250, what: "below.log open" });
-    assert.equal(await promptOpen(), false, "one byte below the threshold opens without asking");
-
+    await waitForNames(app, ["small.txt"]);
     await click(app, "#open-file");
     await waitFor(promptOpen, { what: "the large-file prompt" });
     assert.equal(await app.exec("return document.getElementById('large-file-details').textContent"), "large.log / 3.00 MB");
     await waitFor(() => app.exec("return document.activeElement && document.activeElement.id === 'large-file-light'"), { what: "Open quickly focused" });
     await click(app, "#large-file-cancel");
     await waitFor(async () => !(await promptOpen()), { what: "the prompt closed" });
-    assert.deepEqual(await names(), ["small.txt", "below.log"], "cancel opens nothing");
+    assert.deepEqual(await names(), ["small.txt"], "cancel opens nothing");
     assert.ok(await noAlert(app, 200));
 
     await click(app, "#open-file");
     await waitFor(promptOpen, { what: "the prompt again" });
     await press(app, KEY.escape);
     await waitFor(async () => !(await promptOpen()), { what: "Escape cancels" });
-    assert.deepEqual(await names(), ["small.txt", "below.log"]);
+    assert.deepEqual(await names(), ["small.txt"]);
 
     await click(app, "#open-file");
     await waitFor(promptOpen, { what: "the prompt a third time" });
     await click(app, "#large-file-light");
-    await waitForNames(app, ["small.txt", "below.log", "large.log"]);
+    await waitFor(async () => (await names()).join() === "small.txt,large.log", { timeoutMs: 60000, intervalMs: 250, what: "large.log open" });
     await waitFor(async () => (await lightMode()) === "true", { what: "light mode on" });
     assert.match((await status(app)).count, / chars \/ Light mode$/);
 
@@ -238,6 +231,24 @@ test("a file of 3 MiB or more asks how to open it; light mode holds for its own 
     await clickTab(app, "large.log");
     await waitFor(async () => (await lightMode()) === "true", { what: "light mode back with its tab" });
     assert.equal(await activeName(app), "large.log");
+  } finally {
+    await app.stop();
+  }
+});
+
+// Known fault: with a file of nearly 3 MiB drawn in full, the page stays busy
+// for over a minute, so the steps time out.
+test("a file one byte below 3 MiB opens without asking", {
+  todo: "the editor core keeps the page busy for minutes with a file of nearly 3 MiB open in full",
+}, async (t) => {
+  const folders = makeUserFolders();
+  const below = writeFile(folders, "below.log", logOfSize(threshold - 1));
+  const app = await startDocumentsApp(t, { folders, args: [below] });
+  if (!app) return;
+  try {
+    await waitFor(async () => (await strip(app)).length === 1, { timeoutMs: 90000, intervalMs: 250, what: "below.log open" });
+    assert.equal(await app.exec("return document.getElementById('large-file-modal').hidden"), true, "no question");
+    assert.equal(await app.exec("return document.querySelector('.editor-area').dataset.lightweightMode"), "false");
   } finally {
     await app.stop();
   }
