@@ -50,6 +50,8 @@ TEST(Capability, CommandsPerWindowLabel)
         { "detached-tab-3", "dialog|save", true },
         { "tab-preview-1", "window|set_position", true },
         { "tab-preview-1", "window|set_ignore_cursor_events", true },
+        { "main", "window|hold_close", true },
+        { "detached-1", "window|hold_close", false },
         { "tab-preview-1", "window|close", true },
         { "tab-preview-1", "window|set_size", false },
         { "other", "window|set_position", false },

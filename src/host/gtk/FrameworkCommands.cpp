@@ -275,6 +275,12 @@ void GtkApp::Impl::run_framework_command(GtkWindowEntry& caller, std::string con
             return Json();
         });
     }
+    if (command == "window|hold_close") {
+        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
+            window.hold_close = json_flag(args, "hold").value_or(false);
+            return Json();
+        });
+    }
     if (command == "window|internal_toggle_maximize") {
         return with_window([](GtkWindowEntry& window) -> Result<Json> {
             if (gtk_window_is_maximized(window.window))

@@ -120,16 +120,33 @@ gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data)
     return FALSE;
 }
 
+// How long a held close waits for the page before the window goes anyway.
+constexpr guint CLOSE_HOLD_MS = 2000;
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* window = static_cast<GtkWindowEntry*>(data);
     window->app->emit_to_window(*window, "window-close-requested", Json::object());
-    return FALSE;
+    if (!window->hold_close)
+        return FALSE;
+    if (window->close_timeout == 0) {
+        window->close_timeout = g_timeout_add(CLOSE_HOLD_MS, +[](gpointer data) -> gboolean {
+            auto* window = static_cast<GtkWindowEntry*>(data);
+            window->close_timeout = 0;
+            gtk_widget_destroy(GTK_WIDGET(window->window));
+            return G_SOURCE_REMOVE;
+        }, window);
+    }
+    return TRUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data)
 {
     auto* window = static_cast<GtkWindowEntry*>(data);
+    if (window->close_timeout != 0) {
+        g_source_remove(window->close_timeout);
+        window->close_timeout = 0;
+    }
     window->app->window_destroyed(window);
 }
 

@@ -68,6 +68,10 @@ struct GtkWindowEntry {
     // The inner size last asked for (logical): a resize takes effect only
     // when the window manager answers, and centring must use the new size.
     std::optional<std::pair<int, int>> requested_size;
+    // While held, a close request goes to the page first; the window closes
+    // when the page calls window|close or when the wait runs out.
+    bool hold_close { false };
+    guint close_timeout { 0 };
     DragState drag;
 };
 
