@@ -168,6 +168,28 @@ test("deletions across row chunks and a long paste keep every row in order", asy
   assert.deepEqual(await run((api) => api.rowMismatches()), []);
 });
 
+test("a long document draws the rows near the view in full and the others as they come into view", async () => {
+  const text = Array.from({ length: 3000 }, (_, i) => `const value${i} = ${i};  // row ${i + 1}`).join("\n");
+  await open("/w/long.js", text);
+  assert.match(await run((api) => api.rowHtml(3)), /hljs-keyword/, "rows on screen are coloured");
+  assert.equal(await run((api) => api.rowDeferred(2500)), true, "a row far below waits as plain text");
+  assert.equal(await run((api) => api.rowText(2500)), "const value2499 = 2499;  // row 2500");
+  assert.deepEqual(await run((api) => api.rowMismatches()), []);
+  await run(() => {
+    const editor = document.getElementById("editor");
+    editor.scrollTop = editor.scrollHeight / 3000 * 2490;
+  });
+  await settle(page, 60);
+  assert.equal(await run((api) => api.rowDeferred(2500)), false);
+  assert.match(await run((api) => api.rowHtml(2500)), /hljs-keyword.*whitespace-marker/s, "scrolled-to rows are coloured and marked");
+  // An edit that adds rows near the end keeps the rows and their numbering whole.
+  await clickAt(2500, 5);
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Enter");
+  await settle(page, 200);
+  assert.deepEqual(await run((api) => api.rowMismatches()), []);
+});
+
 test("an input-method composition is one undo step; a cancelled one records none", async () => {
   await open("/w/ime.txt", "abc");
   await clickAt(1, 3);

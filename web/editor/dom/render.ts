@@ -10,6 +10,14 @@ import { decorationsInRange, distributeToRows, type Decoration } from "../decora
 
 export type RenderReason = "document-change" | "diagnostics-change" | "metrics-change" | "theme-change";
 
+/// Rows drawn as plain text until they come near the view.
+const DEFERRED_ROW = "is-deferred-row";
+const VIEW_OVERSCAN = 80;
+
+function plainRowHtml(rowText: string): string {
+  return `<span class="syntax-line ${DEFERRED_ROW}">` + (rowText.length ? escapeHtml(rowText) : " ") + "</span>";
+}
+
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
 
 export class Renderer {
@@ -122,7 +130,18 @@ export class Renderer {
     const rowTexts: string[] = new Array(rows);
     for (let row = 1; row <= rows; row++) rowTexts[row - 1] = text.slice(starts[row - 1], row < rows ? starts[row] - 1 : text.length);
     const widths = guideWidths(rowTexts);
-    rowsOf(layer).setRows(this.rowsHtml(text, 1, rows, byRow, widths));
+    // Rows away from the view are written as plain text and drawn in full as
+    // they come near it: colouring and marking every row of a long document
+    // at once costs seconds and an element per token, whitespace run and guide.
+    const near = this.rowsNearView(text);
+    const html = this.rowsHtml(text, near.first, near.last, byRow, widths);
+    if (near.first > 1 || near.last < rows) {
+      const before: string[] = new Array(near.first - 1);
+      for (let row = 1; row < near.first; row++) before[row - 1] = plainRowHtml(rowTexts[row - 1]);
+      const after: string[] = new Array(rows - near.last);
+      for (let row = near.last + 1; row <= rows; row++) after[row - near.last - 1] = plainRowHtml(rowTexts[row - 1]);
+      rowsOf(layer).setRows(before.concat(html, after), true);
+    } else rowsOf(layer).setRows(html);
     core.surface.applyWrapWidth();
     this.renderedRowCount = rows;
     this.renderedSelectedMatchQuery = query;
@@ -204,6 +223,29 @@ export class Renderer {
     core.host.refreshStatus();
     core.host.refreshSymbols?.();
     core.inputLine.show(tab.text);
+  }
+
+  /// Rows on screen plus the overscan, by the scroll-mode measure (rows are
+  /// not laid out yet when a full render asks); `drawRowsNearView` corrects it.
+  private rowsNearView(text: string): { first: number; last: number } {
+    const { start, end } = this.core.surface.visibleRowRange(text, VIEW_OVERSCAN, true);
+    return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
+  }
+
+  /// Draws in full the plain rows that are now on screen or near it.
+  drawRowsNearView(): void {
+    const core = this.core;
+    if (core.lightMode()) return;
+    const layer = rowsOf(core.highlight());
+    if (!layer.hasDeferredRows) return;
+    const tab = core.host.activeTab();
+    if (!tab || layer.length !== rowCount(tab.text)) return;
+    const { start, end } = core.surface.visibleRowRange(tab.text, VIEW_OVERSCAN);
+    const first = rowOfOffset(tab.text, start);
+    const last = rowOfOffset(tab.text, end);
+    const rows: number[] = [];
+    for (let row = first; row <= last; row++) if (layer.get(row)?.classList.contains(DEFERRED_ROW)) rows.push(row);
+    if (rows.length) this.renderRows(tab.text, rows);
   }
 
   hasPendingRender(): boolean {

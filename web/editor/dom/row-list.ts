@@ -14,12 +14,16 @@ export function rowsOf(container: HTMLElement): RowList {
 }
 
 // Each chunk carries its row count, from which the style sheet sizes a chunk
-// the engine skips while it is off screen.
-function chunkHtml(rows: string[]): string {
+// the engine skips while it is off screen. A numbered layer (the gutter, whose
+// container names its counter in `data-row-counter`) starts the counter anew
+// in each chunk at the rows before it: one counter through the whole gutter
+// costs seconds on a long document and keeps the engine from skipping chunks.
+function chunkHtml(rows: string[], counter: string | undefined): string {
   let html = "";
   for (let i = 0; i < rows.length; i += ROW_CHUNK) {
     const part = rows.slice(i, i + ROW_CHUNK);
-    html += `<div class="row-chunk" style="--chunk-rows: ${part.length}">` + part.join("") + "</div>";
+    const reset = counter ? `; counter-reset: ${counter} ${i}` : "";
+    html += `<div class="row-chunk" style="--chunk-rows: ${part.length}${reset}">` + part.join("") + "</div>";
   }
   return html;
 }
@@ -31,12 +35,17 @@ function countRows(chunk: HTMLElement): void {
 export interface DetachedRows {
   fragment: DocumentFragment;
   rows: HTMLElement[];
+  deferred: boolean;
 }
 
 export class RowList {
   private rows: HTMLElement[] = [];
 
-  constructor(readonly container: HTMLElement) {}
+  private readonly counter: string | undefined;
+
+  constructor(readonly container: HTMLElement) {
+    this.counter = container.dataset.rowCounter;
+  }
 
   get length(): number {
     return this.rows.length;
@@ -52,19 +61,25 @@ export class RowList {
     return this.rows.indexOf(element as HTMLElement) + 1;
   }
 
+  /// Some rows are plain text waiting to be drawn in full (the highlight layer).
+  hasDeferredRows = false;
+
   /// Replaces every row by the given rows' markup.
-  setRows(rows: string[]): void {
-    this.container.innerHTML = chunkHtml(rows);
+  setRows(rows: string[], deferred = false): void {
+    this.hasDeferredRows = deferred;
+    this.container.innerHTML = chunkHtml(rows, this.counter);
     this.rows = Array.from(this.container.querySelectorAll<HTMLElement>(":scope > .row-chunk > *"));
   }
 
   /// Plain text instead of rows (light mode).
   setText(text: string): void {
+    this.hasDeferredRows = false;
     this.container.textContent = text;
     this.rows = [];
   }
 
   clear(): void {
+    this.hasDeferredRows = false;
     this.container.replaceChildren();
     this.rows = [];
   }
@@ -99,6 +114,20 @@ export class RowList {
     if (chunk.childElementCount === 0) chunk.remove();
     else if (chunk.childElementCount > 2 * ROW_CHUNK) this.split(chunk);
     else countRows(chunk);
+    if (this.counter) this.renumber(this.rows[Math.max(0, index - 1)]?.parentElement ?? null);
+  }
+
+  /// Restarts the counter of each chunk from `chunk` on (or from the first) at the rows before it.
+  private renumber(chunk: Element | null): void {
+    let at = chunk && chunk.parentElement === this.container ? chunk : this.container.firstElementChild;
+    let before = 0;
+    for (let previous = at?.previousElementSibling; previous; previous = previous.previousElementSibling) before += previous.childElementCount;
+    for (; at; at = at.nextElementSibling) {
+      const reset = `${this.counter} ${before}`;
+      const style = (at as HTMLElement).style;
+      if (style.counterReset !== reset) style.counterReset = reset;
+      before += at.childElementCount;
+    }
   }
 
   private newChunk(after: HTMLElement | null): HTMLElement {
@@ -129,13 +158,16 @@ export class RowList {
     range.selectNodeContents(this.container);
     fragment.append(range.extractContents());
     const rows = this.rows;
+    const deferred = this.hasDeferredRows;
     this.rows = [];
-    return { fragment, rows };
+    this.hasDeferredRows = false;
+    return { fragment, rows, deferred };
   }
 
   /// Puts detached rows back.
   attach(detached: DetachedRows): void {
     this.container.replaceChildren(detached.fragment);
     this.rows = detached.rows;
+    this.hasDeferredRows = detached.deferred;
   }
 }

@@ -47,13 +47,14 @@ export class TextSurface {
   }
 
   /// Start and end offsets of the rows on screen plus `overscan` rows each side.
-  visibleRowRange(text: string, overscan = 80): { start: number; end: number } {
+  /// `byPitch` uses the scroll-mode measure in either mode (for rows not laid out yet).
+  visibleRowRange(text: string, overscan = 80, byPitch = false): { start: number; end: number } {
     const editor = this.el.editor;
     const m = this.core.metrics.get();
     const rows = rowCount(text);
     let first: number;
     let last: number;
-    if (this.wrapMode()) {
+    if (this.wrapMode() && !byPitch) {
       first = 1;
       last = rows;
       const layer = this.core.highlight();
@@ -190,6 +191,7 @@ export class TextSurface {
     this.core.highlight().style.transform = `translate(${-x}px, ${-y}px)`;
     this.el.lineHighlight.style.transform = `translate(0px, ${-y}px)`;
     if (updateMinimap) this.core.minimap.updateViewport();
+    this.core.renderer.drawRowsNearView();
   }
 
   /// Scrolls the caret's row and column into view.

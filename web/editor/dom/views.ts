@@ -6,6 +6,9 @@ import type { EditorTab } from "../environment.ts";
 import { rowCount } from "../rows.ts";
 import { rowsOf, type DetachedRows } from "./row-list.ts";
 
+/// The style sheet's counter that numbers the gutter's rows.
+const ROW_COUNTER = "row";
+
 export interface ViewSet {
   highlight: HTMLElement;
   gutter: HTMLElement;
@@ -67,6 +70,7 @@ export class ViewCaches {
     const minimap = el.minimapScrollContent.querySelector<HTMLElement>("#minimap-content")!;
     highlight.classList.add("highlight-layer-view");
     gutter.classList.add("line-numbers-view");
+    gutter.dataset.rowCounter = ROW_COUNTER;
     minimap.classList.add("minimap-content-view");
     for (const element of [highlight, gutter, minimap]) element.dataset.active = "true";
     this.active = this.shared = { highlight, gutter, minimap };
@@ -83,6 +87,7 @@ export class ViewCaches {
       return pre;
     };
     const set = { highlight: make("highlight-layer-view"), gutter: make("line-numbers-view"), minimap: make("minimap-content-view") };
+    set.gutter.dataset.rowCounter = ROW_COUNTER;
     el.gutterStack.append(set.gutter);
     el.pane.insertBefore(set.highlight, el.editingLine);
     const minimapParent = this.shared.minimap.parentElement ?? el.minimapScrollContent;

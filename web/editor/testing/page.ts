@@ -111,6 +111,13 @@ const api = {
       if ((shown[i] ?? "") !== (row || " ")) wrong.push(`row ${i + 1}: ${JSON.stringify(shown[i])}`);
       if ((strips[i] ?? "") !== (row.slice(0, 240) || " ")) wrong.push(`strip ${i + 1}: ${JSON.stringify(strips[i])}`);
     });
+    // Each gutter chunk starts the row counter at the rows before it.
+    let before = 0;
+    for (const chunk of document.querySelectorAll<HTMLElement>("#line-numbers > .row-chunk")) {
+      const reset = getComputedStyle(chunk).counterReset;
+      if (reset !== `row ${before}`) wrong.push(`gutter chunk after row ${before}: ${reset}`);
+      before += chunk.childElementCount;
+    }
     return wrong.slice(0, 5);
   },
   /// Drops the highlight layer's last row, so the layers no longer hold the text's rows.
@@ -127,6 +134,10 @@ const api = {
   },
   rowHtml(row: number): string {
     return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.innerHTML ?? "";
+  },
+  /// Whether a row of the highlight layer is still plain text waiting to be drawn.
+  rowDeferred(row: number): boolean {
+    return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.classList.contains("is-deferred-row") ?? false;
   },
 };
 
