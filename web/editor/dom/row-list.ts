@@ -2,7 +2,7 @@
 /// row, grouped in chunks of a few hundred rows so that changing one row
 /// makes the engine lay out its chunk rather than walk every row.
 
-export const ROW_CHUNK = 256;
+export const ROW_CHUNK = 64;
 
 const lists = new WeakMap<HTMLElement, RowList>();
 

@@ -111,10 +111,10 @@ export class TextSurface {
       this.sentinelText = null;
       return;
     }
-    const view = this.core.host.viewSettings();
-    const signature = [editor.clientWidth, view.fontFamily, view.fontScale, view.fontWeight, view.letterSpacing].join("|");
     // While the text area is behind the document its width is not measured; the flush measures it.
     if (this.core.edits.editorTextPending()) return;
+    const view = this.core.host.viewSettings();
+    const signature = [editor.clientWidth, view.fontFamily, view.fontScale, view.fontWeight, view.letterSpacing].join("|");
     const text = this.core.host.activeTab()?.text ?? "";
     if (text === this.sentinelText && signature === this.sentinelSignature) return;
     // Reading the text area's scroll width makes the engine lay out its whole
