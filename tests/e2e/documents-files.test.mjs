@@ -236,11 +236,8 @@ test("a file of 3 MiB or more asks how to open it; light mode holds for its own 
   }
 });
 
-// Known fault: with a file of nearly 3 MiB drawn in full, the page stays busy
-// for over a minute, so the steps time out.
-test("a file one byte below 3 MiB opens without asking", {
-  todo: "the editor core keeps the page busy for minutes with a file of nearly 3 MiB open in full",
-}, async (t) => {
+// Just below the threshold the file opens in full, with no question.
+test("a file one byte below 3 MiB opens without asking", async (t) => {
   const folders = makeUserFolders();
   const below = writeFile(folders, "below.log", logOfSize(threshold - 1));
   const app = await startDocumentsApp(t, { folders, args: [below] });
@@ -256,7 +253,7 @@ test("a file one byte below 3 MiB opens without asking", {
 
 // Typing right after Ctrl+S: putting the saved view back must never move the
 // caret under the user's fingers.
-test("text typed right after a save stays where it was typed", { todo: "the editor core puts the view back on timers without regard to typing" }, async (t) => {
+test("text typed right after a save stays where it was typed", async (t) => {
   const folders = makeUserFolders();
   const file = writeFile(folders, "flow.txt", "");
   const app = await startDocumentsApp(t, { folders, args: [file] });

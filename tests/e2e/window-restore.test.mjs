@@ -145,10 +145,9 @@ test("a position out of range is saved away, the rest of the record kept", async
   assert.ok(geometry.x < 30000);
 });
 
-// The host centres by the frame's size before the stored size has reached
-// the window manager, so a resized window is centred as if it had its
-// configured size.
-test("a window with a position out of range is centred at its stored size", { todo: "the host centres by the size before the resize" }, async (t) => {
+// A window moved out of range is centred by the size it was just given, not
+// by the configured size it had before.
+test("a window with a position out of range is centred at its stored size", async (t) => {
   const folders = makeUserFolders();
   writeState(folders, { windowWidth: 700, windowHeight: 500, windowX: -30000, windowY: 40, windowMaximized: false });
   const app = await startApp({ folders });
