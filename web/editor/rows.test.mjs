@@ -41,3 +41,24 @@ test("comparing texts finds the rows touched", () => {
     else assert.deepEqual([change.startRow, change.insertedRows, change.removedRows], expected, `${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
   }
 });
+
+test("the split of a text made from the previous split and an edit matches a fresh split", () => {
+  const fresh = (text) => {
+    const starts = [0];
+    for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
+    return starts;
+  };
+  let seed = 7;
+  const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
+  const pieces = ["", "x", "\n", "ab\ncd", "\n\n", "long row text"];
+  let text = "one\ntwo\n\nthree\nfour";
+  for (let round = 0; round < 300; round++) {
+    const a = random(text.length + 1);
+    const b = Math.min(text.length, a + random(6));
+    const insertedText = pieces[random(pieces.length)];
+    const after = text.slice(0, a) + insertedText + text.slice(b);
+    rows.seedRowIndex(text, after, { beforeStart: a, beforeEnd: b, insertedText });
+    assert.deepEqual(rows.rowIndex(after).starts, fresh(after), `edit ${a}..${b} with ${JSON.stringify(insertedText)} of ${JSON.stringify(text)}`);
+    text = after;
+  }
+});

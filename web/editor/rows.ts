@@ -38,6 +38,35 @@ export function rowIndex(text: string): RowIndex {
   return cached;
 }
 
+/// Keeps the split of `after` made from that of `before` and the change
+/// between them, so an edit costs the rows it shifts rather than a scan of
+/// the whole text. The change must be exact (`before` with beforeStart..
+/// beforeEnd replaced by `insertedText` is `after`).
+export function seedRowIndex(before: string, after: string, change: { beforeStart: number; beforeEnd: number; insertedText: string }): void {
+  const { beforeStart, beforeEnd, insertedText } = change;
+  const shift = insertedText.length - (beforeEnd - beforeStart);
+  if (cached.text === after || before === after) return;
+  // A change that does not fit is left to a fresh split.
+  if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !after.startsWith(insertedText, beforeStart)) return;
+  const old = rowIndex(before).starts;
+  // Rows starting at or before the change stay.
+  let low = 0;
+  let high = old.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (old[mid] <= beforeStart) low = mid + 1;
+    else high = mid;
+  }
+  const starts = old.slice(0, low);
+  for (let at = insertedText.indexOf("\n"); at !== -1; at = insertedText.indexOf("\n", at + 1)) starts.push(beforeStart + at + 1);
+  // Rows starting after the removed text move by the change in length.
+  let index = low;
+  while (index < old.length && old[index] <= beforeEnd) index++;
+  for (; index < old.length; index++) starts.push(old[index] + shift);
+  previous = cached.text === before ? cached : previous;
+  cached = { text: after, starts };
+}
+
 export function rowCount(text: string): number {
   return rowIndex(text).starts.length;
 }

@@ -127,6 +127,18 @@ export function changeBetween(before: string, after: string): TextChange | null 
   return changeFromDelta(computeDelta(before, after));
 }
 
+/// A change moved by `offset` (a change found in a part of the text starting there).
+export function shiftChange(change: TextChange | null, offset: number): TextChange | null {
+  if (!change || offset === 0) return change;
+  return {
+    ...change,
+    beforeStart: change.beforeStart + offset,
+    beforeEnd: change.beforeEnd + offset,
+    nextStart: change.nextStart + offset,
+    nextEnd: change.nextEnd + offset,
+  };
+}
+
 /// Applies a change to a text.
 export function applyChange(text: string, change: TextChange): string {
   return text.slice(0, change.beforeStart) + change.insertedText + text.slice(change.beforeEnd);

@@ -4,8 +4,13 @@
 /// coalesced selection sync.
 import type { EditorCore } from "./core.ts";
 import { computeDelta, changeFromDelta, type TextChange, type TextDelta } from "../text-change.ts";
-import { rowCount, rowEndOffset, rowOfOffset } from "../rows.ts";
+import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
 import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntaxScan } from "../syntax-scan.ts";
+
+/// How long typing must pause before the text area catches up (every reader
+/// of it catches it up at once): long enough to fall between words typed in
+/// one go, since catching up costs a layout of the text from the change on.
+const EDITOR_CATCH_UP_DELAY = 800;
 
 export interface InputSnapshot {
   beforeText: string;
@@ -39,11 +44,26 @@ export class Edits {
     this.flushTimer = setTimeout(() => {
       this.flushTimer = null;
       this.flushEditorText();
-    }, 200);
+    }, EDITOR_CATCH_UP_DELAY);
   }
 
   editorTextPending(): boolean {
     return this.pendingText !== null;
+  }
+
+  /// The selection the text area takes when it catches up, if it is behind.
+  pendingEditorSelection(): { start: number; end: number; direction: "forward" | "backward" | "none" } | null {
+    return this.pendingText !== null ? this.pendingSelection : null;
+  }
+
+  /// Brings the text area to a new text with a selection: at once while it has
+  /// the focus (the user works in it), else once typing pauses, since a change
+  /// makes the engine lay out the text area's text from the change to its end.
+  updateEditorText(text: string, change: TextChange | null, start: number, end: number): void {
+    if (document.activeElement === this.core.el.editor) {
+      this.writeEditorText(text, change);
+      this.core.el.editor.setSelectionRange(start, end);
+    } else this.deferEditorText(text, start, end);
   }
 
   /// Brings the text area up to the document before it is read or shown.
@@ -134,9 +154,8 @@ export class Edits {
     core.inputLine.commitRow(before);
     this.clearExtraCarets?.();
     const derived = change ?? (before === text ? null : changeFromDelta(computeDelta(before, text)));
-    this.writeEditorText(text, derived);
-    const editor = core.el.editor;
-    editor.setSelectionRange(selectionStart, selectionEnd);
+    if (derived) seedRowIndex(before, text, derived);
+    this.updateEditorText(text, derived, selectionStart, selectionEnd);
     tab.text = text;
     tab.selectionStart = selectionStart;
     tab.selectionEnd = selectionEnd;

@@ -287,6 +287,8 @@ export class InputLine {
     if (this.start !== null && !input.hidden && document.activeElement === input) {
       return { start: this.start + input.selectionStart, end: this.start + input.selectionEnd, direction: input.selectionDirection ?? "forward" };
     }
+    const pending = this.core.edits.pendingEditorSelection();
+    if (pending) return { ...pending };
     const editor = this.el.editor;
     return { start: editor.selectionStart, end: editor.selectionEnd, direction: editor.selectionDirection ?? "forward" };
   }

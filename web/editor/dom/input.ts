@@ -3,8 +3,8 @@
 /// undo step and redrawn as little as possible.
 import type { EditorCore } from "./core.ts";
 import type { InputSnapshot } from "./edits.ts";
-import { changeFromSelection, changeBetween, deltaFromChange, type TextChange } from "../text-change.ts";
-import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
+import { changeFromSelection, changeBetween, deltaFromChange, shiftChange, type TextChange } from "../text-change.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
 import {
   extendOrCollapse, nextCharacter, offsetRowsAway, pageRows, previousCharacter, selectionAnchor, selectionHead,
@@ -167,9 +167,16 @@ export class InputHandlers {
           ? { beforeText: old, beforeStart: end - gained, beforeEnd: end - gained }
           : { beforeText: old, beforeStart: Math.max(rowStart, end - Math.max(0, gained)), beforeEnd: Math.max(rowStart, end - Math.max(0, gained)) };
     }
+    // The text outside the row is the old text by construction, so the change
+    // is worked out on the row alone: comparing whole texts costs the
+    // document's length on every key.
+    const oldRow = old.slice(rowStart, oldRowEnd);
     let change: TextChange | null =
-      snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
-    if (!change) change = changeBetween(old, text);
+      snapshot && snapshot.beforeText === old && Math.min(snapshot.beforeStart, snapshot.beforeEnd) >= rowStart && Math.max(snapshot.beforeStart, snapshot.beforeEnd) <= oldRowEnd
+        ? shiftChange(changeFromSelection(oldRow, input.value, snapshot.beforeStart - rowStart, snapshot.beforeEnd - rowStart, inputType), rowStart)
+        : null;
+    if (!change) change = shiftChange(changeBetween(oldRow, input.value), rowStart);
+    if (change) seedRowIndex(old, text, change);
     let cleanedRows: number[] = [];
     let cleanedText = false;
     const cleaned = composing ? null : this.cleanup(text, start, end, inputType);
@@ -184,8 +191,7 @@ export class InputHandlers {
     const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || core.renderer.renderedRowCount !== rowCount(text);
     if (structural) {
       line.commitRow(old);
-      core.edits.writeEditorText(text, change);
-      core.el.editor.setSelectionRange(start, end);
+      core.edits.updateEditorText(text, change, start, end);
     } else core.edits.deferEditorText(text, start, end);
     tab.text = text;
     tab.selectionStart = start;
