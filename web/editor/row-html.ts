@@ -101,13 +101,18 @@ export function indentGuideHtml(width: number, tabStopPx: number): string {
   return `<span class="indent-guide-layer" aria-hidden="true" style="--indent-guide-step: ${step}px; width: ${(tabStopPx * levels).toFixed(3)}px"></span>`;
 }
 
-function insideSelectorId(segments: Segment[], offset: number): boolean {
-  let at = 0;
-  for (const segment of segments) {
-    if (offset < at + segment.text.length) return segment.tokens.some((t) => t.className === "hljs-selector-id");
-    at += segment.text.length;
+/// Whether the character at `offset` lies in a token classed `hljs-selector-id`.
+function insideSelectorId(segments: Segment[], segmentStarts: number[], offset: number): boolean {
+  let low = 0;
+  let high = segments.length - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >> 1;
+    if (segmentStarts[mid] <= offset) low = mid;
+    else high = mid - 1;
   }
-  return false;
+  const segment = segments[low];
+  if (!segment || offset >= segmentStarts[low] + segment.text.length) return false;
+  return segment.tokens.some((t) => t.className === "hljs-selector-id");
 }
 
 /// Builds a row's inner HTML (without its indent guide).
@@ -119,6 +124,12 @@ export function buildRowHtml(
   whitespaceMarks = true,
 ): string {
   const length = rowText.length;
+  const segmentStarts: number[] = [];
+  let segmentAt = 0;
+  for (const segment of segments) {
+    segmentStarts.push(segmentAt);
+    segmentAt += segment.text.length;
+  }
   const marks: Mark[] = [];
   let order = 0;
   let trailing = length;
@@ -137,7 +148,7 @@ export function buildRowHtml(
     const start = Math.max(0, decoration.start - rowStart);
     const end = Math.min(length, decoration.end - rowStart);
     if (end <= start) continue;
-    if (decoration.className === "color-code" && insideSelectorId(segments, start + 1)) continue;
+    if (decoration.className === "color-code" && insideSelectorId(segments, segmentStarts, start + 1)) continue;
     marks.push({ start, end, className: decoration.className, style: styleText(decoration.style), order: order++ });
   }
   const ranges = marks.filter((m) => m.insertHtml === undefined).sort((a, b) => a.start - b.start || b.end - a.end || a.order - b.order);
@@ -145,13 +156,7 @@ export function buildRowHtml(
 
   // Boundaries of the pieces: segment edges, mark edges, insertion points, whitespace runs.
   const cuts = new Set<number>([0, length]);
-  let at = 0;
-  const segmentStarts: number[] = [];
-  for (const segment of segments) {
-    segmentStarts.push(at);
-    cuts.add(at);
-    at += segment.text.length;
-  }
+  for (const at of segmentStarts) cuts.add(at);
   for (const mark of ranges) {
     cuts.add(mark.start);
     cuts.add(mark.end);
@@ -178,6 +183,11 @@ export function buildRowHtml(
   let insertIndex = 0;
   let wsTag: { whitespace: string } | null = null;
   let wsEnd = -1;
+  // The marks covering the current piece, in the order of `ranges`: a sweep
+  // rather than a scan of every mark per piece, which is quadratic on a long
+  // row with many marks.
+  let nextRange = 0;
+  let active: Mark[] = [];
   for (let p = 0; p < points.length; p++) {
     const start = points[p];
     while (insertIndex < inserts.length && inserts[insertIndex].start === start) {
@@ -194,8 +204,9 @@ export function buildRowHtml(
     if (end <= start) continue;
     while (segmentIndex + 1 < segments.length && segmentStarts[segmentIndex + 1] <= start) segmentIndex++;
     const tokens = segments.length ? segments[segmentIndex].tokens : [];
-    const wanted: Tag[] = [];
-    for (const mark of ranges) if (mark.start <= start && mark.end >= end) wanted.push(mark);
+    while (nextRange < ranges.length && ranges[nextRange].start <= start) active.push(ranges[nextRange++]);
+    if (active.some((mark) => mark.end < end)) active = active.filter((mark) => mark.end >= end);
+    const wanted: Tag[] = [...active];
     for (const token of tokens) wanted.push(token);
     if (whitespaceMarks) {
       const c = rowText.charCodeAt(start);
