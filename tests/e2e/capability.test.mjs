@@ -48,9 +48,10 @@ test("the capability by window label: tab-preview windows move but do not resize
   assert.deepEqual(await app.invoke("event|listen", { event: "x" }), { ok: false, reason: "event|listen not allowed for window stray" });
   assert.deepEqual(await app.invoke("initial_file_paths"), { ok: true, value: [] });
 
-  // The preview closes itself (its page may be gone before the answer arrives).
+  // The preview closes itself; the call is made after the script has
+  // answered, since the page may be gone before an answer could arrive.
   await app.switchToLabel("tab-preview-1");
-  await app.exec(`window.__PAVIX__.invoke("window|close")`);
+  await app.exec(`setTimeout(() => window.__PAVIX__.invoke("window|close"), 0); return true;`);
   await app.switchToLabel("main");
   await waitFor(async () => {
     const all = await app.invoke("window|get_all_windows");

@@ -13,6 +13,7 @@ import {
   clickTab,
   ctrl,
   editorReady,
+  editorSelection,
   editorText,
   expectText,
   KEY,
@@ -80,12 +81,11 @@ test("a file with a byte order mark and CR LF is saved back byte for byte after 
     await waitFor(async () => (await strip(app))[0].dirty, { what: "dirty after the edit" });
     await ctrl(app, "z");
     await waitFor(async () => !(await strip(app))[0].dirty, { what: "clean after the undo" });
-    const selection = await app.exec("const e = document.getElementById('editor'); return [e.selectionStart, e.selectionEnd]");
+    const selection = await editorSelection(app);
     await ctrl(app, "s");
     await waitFor(() => fs.statSync(file).mtimeMs > past.getTime() + 1000, { what: "the file written" });
     assert.ok(fs.readFileSync(file).equals(original), "the same bytes");
-    await sleep(300);
-    assert.deepEqual(await app.exec("const e = document.getElementById('editor'); return [e.selectionStart, e.selectionEnd]"), selection, "the view is kept across the save");
+    assert.deepEqual(await editorSelection(app), selection, "the view is kept across the save");
     assert.ok(await noAlert(app));
   } finally {
     await app.stop();

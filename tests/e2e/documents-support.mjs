@@ -77,6 +77,13 @@ export function strip(app) {
 export const names = async (app) => (await strip(app)).map((tab) => tab.name);
 export const activeName = async (app) => (await strip(app)).find((tab) => tab.active)?.name ?? null;
 
+/// The text area's selection once it has caught up with the document: while
+/// typing goes on in the caret-line editor it follows after a pause of 0.8 s.
+export async function editorSelection(app) {
+  await sleep(1200);
+  return app.exec("const e = document.getElementById('editor'); return [e.selectionStart, e.selectionEnd]");
+}
+
 export function status(app) {
   return app.exec(`return {
     path: document.getElementById('file-path').textContent,
