@@ -245,7 +245,7 @@ export class Renderer {
     const last = rowOfOffset(tab.text, end);
     const rows: number[] = [];
     for (let row = first; row <= last; row++) if (layer.get(row)?.classList.contains(DEFERRED_ROW)) rows.push(row);
-    if (rows.length) this.renderRows(tab.text, rows);
+    if (rows.length) this.renderRows(tab.text, rows, undefined, false);
   }
 
   hasPendingRender(): boolean {
@@ -265,8 +265,9 @@ export class Renderer {
     this.renderRows(text, [row]);
   }
 
-  /// Redraws a set of rows with one decoration pass.
-  renderRows(text: string, rows: Iterable<number>, decorations?: Decoration[]): void {
+  /// Redraws a set of rows with one decoration pass (their minimap strips too,
+  /// unless only their drawing changes).
+  renderRows(text: string, rows: Iterable<number>, decorations?: Decoration[], updateMinimap = true): void {
     const core = this.core;
     if (core.lightMode() || !core.host.activeTab()) return;
     const layer = rowsOf(core.highlight());
@@ -285,7 +286,7 @@ export class Renderer {
       const hasMark = decorationsInRange(all, start, end).some((d) => MARK_KINDS.includes(d.className));
       if (hasMark) this.markedRows.add(row);
       else this.markedRows.delete(row);
-      core.minimap.replaceRow(text, row);
+      if (updateMinimap) core.minimap.replaceRow(text, row);
     }
     if (core.surface.wrapMode()) core.surface.applyWrappedHeights(text, list);
   }
