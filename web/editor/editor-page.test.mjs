@@ -190,6 +190,25 @@ test("a long document draws the rows near the view in full and the others as the
   assert.deepEqual(await run((api) => api.rowMismatches()), []);
 });
 
+test("a scroll right after a selection in the caret-line editor keeps the selection", async () => {
+  const text = Array.from({ length: 200 }, (_, i) => `line ${i + 1}`).join("\n");
+  await open("/w/scroll-select.txt", text);
+  await clickAt(1, 0);
+  // The selection changes and the wheel turns in one task, before the selection sync's frame.
+  await run(() => {
+    const input = document.getElementById("input-line-editor");
+    input.setSelectionRange(0, 4);
+    input.dispatchEvent(new WheelEvent("wheel", { deltaY: 60, bubbles: true, cancelable: true }));
+  });
+  await settle(page, 60);
+  const s = await state();
+  assert.deepEqual([s.start, s.end], [0, 4]);
+  assert.deepEqual(await run(() => {
+    const input = document.getElementById("input-line-editor");
+    return [input.selectionStart, input.selectionEnd];
+  }), [0, 4]);
+});
+
 test("an input-method composition is one undo step; a cancelled one records none", async () => {
   await open("/w/ime.txt", "abc");
   await clickAt(1, 3);

@@ -374,7 +374,16 @@ export class InputHandlers {
     if (event.deltaX) core.surface.setHorizontalScroll(core.surface.horizontalScrollLeft() + event.deltaX);
     core.surface.syncLayers();
     const tab = this.tab();
-    if (tab) core.inputLine.show(tab.text);
+    if (tab) this.replaceInputLine(tab.text);
+  }
+
+  /// Places the caret-line editor again after a scroll, keeping the selection
+  /// made in it: the selection sync runs a frame later, so the tab record may
+  /// not hold it yet.
+  private replaceInputLine(text: string): void {
+    const line = this.core.inputLine;
+    if (line.start !== null && document.activeElement === this.core.el.inputLine) line.commitSelection();
+    line.show(text);
   }
 
   private lineCompositionEnd(): void {
@@ -616,7 +625,7 @@ export class InputHandlers {
     tab.scrollLeft = core.surface.horizontalScrollLeft();
     core.host.saveSession();
     core.surface.syncLayers();
-    if (core.inputLine.start !== null && !core.el.inputLine.hidden) core.inputLine.show(tab.text);
+    if (core.inputLine.start !== null && !core.el.inputLine.hidden) this.replaceInputLine(tab.text);
     core.renderer.scheduleTransientDecorations();
   }
 
