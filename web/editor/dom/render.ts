@@ -14,8 +14,9 @@ export type RenderReason = "document-change" | "diagnostics-change" | "metrics-c
 const DEFERRED_ROW = "is-deferred-row";
 const VIEW_OVERSCAN = 80;
 
-function plainRowHtml(rowText: string): string {
-  return `<span class="syntax-line ${DEFERRED_ROW}">` + (rowText.length ? escapeHtml(rowText) : " ") + "</span>";
+/// A row as plain text, waiting to be drawn in full (`state` names why).
+function plainRowHtml(rowText: string, state = DEFERRED_ROW): string {
+  return `<span class="syntax-line ${state}">` + (rowText.length ? escapeHtml(rowText) : " ") + "</span>";
 }
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
@@ -391,7 +392,7 @@ export class Renderer {
     const plain: string[] = [];
     for (let row = change.startRow; row <= last; row++) {
       const rowText = after.slice(starts[row - 1], row < starts.length ? starts[row] - 1 : after.length);
-      plain.push('<span class="syntax-line is-pending-paste-render">' + (rowText.length ? escapeHtml(rowText) : " ") + "</span>");
+      plain.push(plainRowHtml(rowText, "is-pending-paste-render"));
     }
     this.spliceRows(core.highlight(), change.startRow, change.removedRows, plain);
     this.spliceRows(core.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
