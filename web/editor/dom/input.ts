@@ -7,7 +7,7 @@ import { changeFromSelection, changeBetween, deltaFromChange, shiftChange, type 
 import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
 import {
-  extendOrCollapse, nextCharacter, offsetRowsAway, pageRows, previousCharacter, selectionAnchor, selectionHead,
+  extendOrCollapse, offsetRowsAway, pageRows, selectionAnchor, selectionHead,
   snapToCharacter, wordBoundaryLeft, wordBoundaryRight,
 } from "../caret-moves.ts";
 import { indentUnit } from "../../shell/settings.ts";
@@ -316,10 +316,8 @@ export class InputHandlers {
     else if (noModifier && key === "ArrowLeft" && event.shiftKey && head === rowStart && rowStart > 0) target = rowStart - 1;
     else if (noModifier && key === "ArrowRight" && event.shiftKey && head === rowEnd && rowEnd < text.length) target = rowEnd + 1;
     else if (noModifier && (key === "Home" || key === "End")) target = key === "Home" ? rowStart : rowEnd;
-    else if (noModifier && (key === "ArrowLeft" || key === "ArrowRight") && !event.shiftKey && empty) {
-      // Inside the row the engine moves the caret; keep it off surrogate halves.
-      target = key === "ArrowLeft" ? previousCharacter(text, head) : nextCharacter(text, head);
-    }
+    // Within the row the engine moves the caret by whole user-perceived
+    // characters (a letter with its accents, an emoji with its modifiers).
     if (target === null) return;
     event.preventDefault();
     this.moveSelection(selectionAnchor(selection.start, selection.end, selection.direction), target, event.shiftKey);
