@@ -5,6 +5,7 @@
 import hljs from "highlight.js/lib/common";
 import type { SyntaxScan } from "./syntax-scan.ts";
 import type { Range } from "./rows.ts";
+import { ROW_DETAIL_LIMIT } from "./row-html.ts";
 
 /// One token of the colouring; segments point at their ancestors.
 export interface TokenNode {
@@ -92,8 +93,12 @@ export interface ColouringContext {
 
 let warned = false;
 
-/// The coloured segments of one row.
+/// The coloured segments of one row; past `ROW_DETAIL_LIMIT` characters the
+/// row is one plain segment.
 export function colourRow(rowText: string, rowStart: number, context: ColouringContext): Segment[] {
+  if (rowText.length > ROW_DETAIL_LIMIT) {
+    return [...colourRow(rowText.slice(0, ROW_DETAIL_LIMIT), rowStart, context), { text: rowText.slice(ROW_DETAIL_LIMIT), tokens: [] }];
+  }
   if (rowText.length === 0) return [];
   const language = context.language;
   if (!language || !knownLanguage(language)) return [{ text: rowText, tokens: [] }];

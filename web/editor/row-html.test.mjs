@@ -127,3 +127,23 @@ test("rows inside a script element are coloured as JavaScript; unknown languages
   assert.ok(segments.some((s) => s.tokens.some((t) => t.className === "hljs-keyword")));
   assert.deepEqual(colouring.colourRow("void main() {}", 0, { language: "dart", scan: null }), [{ text: "void main() {}", tokens: [] }]);
 });
+
+test("a row past the detail limit is coloured and marked up to the limit and plain after it", () => {
+  const unit = "var a = [1, 2]; ";
+  const row = unit.repeat(Math.ceil((html.ROW_DETAIL_LIMIT * 3) / unit.length)) + "end  ";
+  const segments = colouring.colourRow(row, 0, { language: "javascript", scan: null });
+  assert.equal(segments.map((s) => s.text).join(""), row, "the segments keep the whole row");
+  assert.ok(segments.at(-1).tokens.length === 0 && segments.at(-1).text.length > html.ROW_DETAIL_LIMIT, "the tail is one plain segment");
+  const marks = [
+    { start: 5, end: 9, className: "unmatched-pair" },
+    { start: html.ROW_DETAIL_LIMIT - 2, end: html.ROW_DETAIL_LIMIT + 50, className: "lsp-diagnostic" },
+    { start: html.ROW_DETAIL_LIMIT * 2, end: html.ROW_DETAIL_LIMIT * 2 + 3, className: "match-occurrence" },
+  ];
+  const markup = html.buildRowHtml(row, 0, marks, segments);
+  assert.equal(textOf(markup), row);
+  const lastTag = markup.lastIndexOf(">");
+  assert.equal(textOf(markup.slice(0, lastTag + 1)).length, html.ROW_DETAIL_LIMIT, "no markup past the limit");
+  assert.ok(!markup.includes("match-occurrence"), "marks past the limit are not drawn");
+  assert.ok(!markup.includes("empty-whitespace"), "the trailing spaces past the limit are plain");
+  assert.ok(markup.includes("hljs-keyword") && markup.includes("lsp-diagnostic"));
+});

@@ -115,6 +115,11 @@ function insideSelectorId(segments: Segment[], segmentStarts: number[], offset: 
   return segment.tokens.some((t) => t.className === "hljs-selector-id");
 }
 
+/// How much of a row gets colour, marks and whitespace marks; the rest of a
+/// longer row (a minified file, say) is drawn as plain text, so the work and
+/// the elements of one row stay bounded whatever its length.
+export const ROW_DETAIL_LIMIT = 10_000;
+
 /// Builds a row's inner HTML (without its indent guide).
 export function buildRowHtml(
   rowText: string,
@@ -123,7 +128,8 @@ export function buildRowHtml(
   segments: Segment[],
   whitespaceMarks = true,
 ): string {
-  const length = rowText.length;
+  // Offsets past `length` are the plain tail of a long row.
+  const length = Math.min(rowText.length, ROW_DETAIL_LIMIT);
   const segmentStarts: number[] = [];
   let segmentAt = 0;
   for (const segment of segments) {
@@ -132,13 +138,14 @@ export function buildRowHtml(
   }
   const marks: Mark[] = [];
   let order = 0;
-  let trailing = length;
+  let trailing = rowText.length;
   while (trailing > 0) {
     const c = rowText.charCodeAt(trailing - 1);
     if (c !== 32 && c !== 9 && c !== 0x3000) break;
     trailing--;
   }
   if (trailing < length) marks.push({ start: trailing, end: length, className: "empty-whitespace", style: "", order: order++ });
+  const tail = rowText.length > length ? escapeHtml(rowText.slice(length)) : "";
   for (const decoration of decorations) {
     if (decoration.insertHtml !== undefined) {
       const at = decoration.start - rowStart;
@@ -156,7 +163,7 @@ export function buildRowHtml(
 
   // Boundaries of the pieces: segment edges, mark edges, insertion points, whitespace runs.
   const cuts = new Set<number>([0, length]);
-  for (const at of segmentStarts) cuts.add(at);
+  for (const at of segmentStarts) if (at <= length) cuts.add(at);
   for (const mark of ranges) {
     cuts.add(mark.start);
     cuts.add(mark.end);
@@ -240,5 +247,6 @@ export function buildRowHtml(
     stack.pop();
     html += "</span>";
   }
+  html += tail;
   return html.length === 0 ? " " : html;
 }
