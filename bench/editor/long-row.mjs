@@ -2,14 +2,15 @@
 // open (page start to the first coloured paint), keys at the start and in
 // the middle of the row (event to the frame after), and the web process's
 // memory, against a bare text area holding the same row in the same view.
-//   node long-row.mjs [--quick]
+//   node long-row.mjs [--quick] [--bytes N]
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
 import { javascriptOneRow } from "./generate.mjs";
 
 const KEYS = process.argv.includes("--quick") ? 6 : 15;
-const BYTES = Math.round(2.9 * 1024 * 1024);
+const bytesAt = process.argv.indexOf("--bytes");
+const BYTES = bytesAt > 0 ? Number(process.argv[bytesAt + 1]) : Math.round(2.9 * 1024 * 1024);
 const folders = makeUserFolders("pavix-bench-long-row-");
 const file = path.join(folders.work, "minified.js");
 fs.writeFileSync(file, javascriptOneRow(BYTES));
@@ -96,7 +97,7 @@ try {
   await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured row");
   await app.execAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
   const open = Date.now() - started;
-  console.log(`${"one row of 2.9 MiB".padEnd(34)} ${"Pavix".padStart(12)} ${"text area".padStart(12)}`);
+  console.log(`${`one row of ${BYTES.toLocaleString("en")} characters`.padEnd(34)} ${"Pavix".padStart(12)} ${"text area".padStart(12)}`);
   console.log(`${"page start to first coloured paint".padEnd(34)} ${String(open).padStart(9)} ms`);
   await pause(2000);
   for (const [label, fraction] of [["start", 0], ["middle", 0.5]]) {

@@ -67,20 +67,21 @@ function classesPerCharacter(markup) {
 test("every character sits inside exactly the marks that cover it, on a long row with many overlapping marks", () => {
   let seed = 11;
   const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
-  const row = Array.from({ length: 3000 }, (_, i) => "ab c\td"[i % 7]).join("");
+  const row = Array.from({ length: html.ROW_DETAIL_LIMIT }, (_, i) => "ab c\td"[i % 7]).join("");
   const decorations = [];
   for (let i = 0; i < 400; i++) {
     const start = random(row.length);
     decorations.push({ start, end: start + 1 + random(40), className: `m${i % 5}` });
   }
-  const segments = [{ text: row.slice(0, 1500), tokens: [{ className: "hljs-keyword" }] }, { text: row.slice(1500), tokens: [] }];
+  const half = row.length / 2;
+  const segments = [{ text: row.slice(0, half), tokens: [{ className: "hljs-keyword" }] }, { text: row.slice(half), tokens: [] }];
   const perCharacter = classesPerCharacter(html.buildRowHtml(row, 0, decorations, segments));
   assert.equal(perCharacter.length, row.length);
   for (let i = 0; i < row.length; i++) {
     const expected = new Set(decorations.filter((d) => d.start <= i && i < Math.min(d.end, row.length)).map((d) => d.className));
     const found = new Set([...perCharacter[i]].filter((c) => /^m\d$/.test(c)));
     assert.deepEqual(found, expected, `character ${i}`);
-    assert.equal(perCharacter[i].has("hljs-keyword"), i < 1500, `token at ${i}`);
+    assert.equal(perCharacter[i].has("hljs-keyword"), i < half, `token at ${i}`);
   }
 });
 

@@ -118,7 +118,7 @@ function insideSelectorId(segments: Segment[], segmentStarts: number[], offset: 
 /// How much of a row gets colour, marks and whitespace marks; the rest of a
 /// longer row (a minified file, say) is drawn as plain text, so the work and
 /// the elements of one row stay bounded whatever its length.
-export const ROW_DETAIL_LIMIT = 10_000;
+export const ROW_DETAIL_LIMIT = 2_000;
 
 /// Builds a row's inner HTML (without its indent guide).
 export function buildRowHtml(
