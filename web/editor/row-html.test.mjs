@@ -73,7 +73,7 @@ test("every character sits inside exactly the marks that cover it, on a long row
     const start = random(row.length);
     decorations.push({ start, end: start + 1 + random(40), className: `m${i % 5}` });
   }
-  const half = row.length / 2;
+  const half = Math.floor(row.length / 2);
   const segments = [{ text: row.slice(0, half), tokens: [{ className: "hljs-keyword" }] }, { text: row.slice(half), tokens: [] }];
   const perCharacter = classesPerCharacter(html.buildRowHtml(row, 0, decorations, segments));
   assert.equal(perCharacter.length, row.length);
