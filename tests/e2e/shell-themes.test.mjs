@@ -79,7 +79,18 @@ test("controls are readable and follow the theme in every preset and with custom
     const box = await app.exec("return document.getElementById('indent-style-select').getBoundingClientRect().toJSON()");
     const expectedGround = cssColour(await app.exec("return getComputedStyle(document.getElementById('indent-style-select')).backgroundColor"));
     const image = decodePng(await app.session.takeScreenshot());
+    // The focus ring is in the theme's accent; the presets keep it visible on their panels.
+    const ring = await app.exec(`const select = document.getElementById("indent-style-select");
+      select.focus();
+      const style = getComputedStyle(select);
+      return { shown: select.matches(":focus-visible") && style.outlineStyle === "solid", colour: style.outlineColor,
+        ground: getComputedStyle(document.getElementById("app-settings-menu")).backgroundColor };`);
     await app.exec("document.body.click()");
+    assert.equal(ring.shown, true, `${name}: focus ring`);
+    if (theme.preset) {
+      const ringContrast = contrast(cssColour(ring.colour), cssColour(ring.ground));
+      assert.ok(ringContrast >= 3, `${name}: the focus ring ${ring.colour} on ${ring.ground} contrasts ${ringContrast.toFixed(2)}`);
+    }
     const drawn = boxColours(image, box);
     const off = Math.max(...["r", "g", "b"].map((channel) => Math.abs(drawn.ground[channel] - expectedGround[channel])));
     assert.ok(off <= 4, `${name}: the select box is drawn in ${JSON.stringify(drawn.ground)}, the theme's control colour is ${JSON.stringify(expectedGround)}`);
