@@ -362,9 +362,16 @@ function countText(record: TabRecord): string {
     : text("status", "rowsChars", values);
 }
 
+function setText(id: string, value: string): void {
+  const element = byId(id);
+  if (element) element.textContent = value;
+}
+
 /// The status fields of the active record, leaving the editor alone.
 export function refreshTabStatus(record: TabRecord | undefined = tabs.active()): void {
   if (!record || record.id !== tabs.activeTabId) return;
+  // The syntax check and the markdown guide may label their button themselves after this.
+  setText("syntax-check-button", text("status", "button"));
   const path = byId("file-path");
   if (path) path.textContent = record.markdownGuide ? displayName(record) : (record.path ?? text("status", "noFileSelected"));
   const count = byId("document-count");
@@ -393,18 +400,28 @@ export function refreshStatusBar(): void {
     refreshTabStatus(record);
     return;
   }
-  const set = (id: string, value: string) => {
-    const element = byId(id);
-    if (element) element.textContent = value;
-  };
-  set("file-path", text("status", "openOrDrop"));
-  set("document-count", text("status", "rowsChars", { rows: 0, chars: 0 }));
-  set("document-encoding", "UTF-8");
-  set("document-line-ending", "LF");
+  showEmptyStatus();
+  documentEditor().showEmpty();
+}
+
+/// The status bar without a record.
+function showEmptyStatus(): void {
+  setText("syntax-check-button", text("status", "button"));
+  setText("file-path", text("status", "openOrDrop"));
+  setText("document-count", text("status", "rowsChars", { rows: 0, chars: 0 }));
+  setText("document-encoding", "UTF-8");
+  setText("document-line-ending", "LF");
   for (const id of ["save-file", "save-file-as", "format-status-button"]) setDisabled(id, true);
   hideFormatPanel();
-  documentEditor().showEmpty();
   documentHooks.refreshDiagnosticsStatus(null);
+}
+
+/// The status bar's texts in the current language (a language change), leaving
+/// the editor and the strip alone.
+export function refreshStatusTexts(): void {
+  const record = tabs.active();
+  if (record) refreshTabStatus(record);
+  else showEmptyStatus();
 }
 
 export function hideFormatPanel(): void {

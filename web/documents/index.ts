@@ -3,6 +3,7 @@
 /// restore, launch paths, session saving, change checks on focus).
 import "./documents.css";
 import { call, hostAvailable, listen, listenWindow } from "../host/host.ts";
+import { addTextApplier } from "../shell/apply-texts.ts";
 import { shortcutActions } from "../shell/hooks.ts";
 import { setModalCancel } from "../shell/modals.ts";
 import { startupSteps } from "../shell/startup.ts";
@@ -14,6 +15,7 @@ import {
   files,
   newUntitledTab,
   refreshStatusBar,
+  refreshStatusTexts,
   scheduleSessionSave,
   session,
   stripView,
@@ -198,6 +200,7 @@ export function bindDocuments(): void {
   shortcutActions.save = () => void files.saveTab(false);
   setModalCancel("largeFile", () => answerLargeFilePrompt(null));
   followPlainTextArea();
+  addTextApplier(7, refreshStatusTexts);
 
   startupSteps.renderTabStrip = () => renderTabStrip();
   startupSteps.restoreSession = restoreSession;

@@ -119,11 +119,24 @@ export interface TooltipColors {
   shadow: string;
 }
 
+/// Whether a background makes a dark theme (relative luminance below 0.5); null when unreadable.
+export function isDarkBackground(background: string): boolean | null {
+  const rgb = parseLooseHexColor(background);
+  return rgb ? relativeLuminance(rgb) < 0.5 : null;
+}
+
+/// The colour scheme the engine draws its own parts of controls in (check marks,
+/// pickers, popup lists) for a background: dark on a dark theme; null when unreadable.
+export function colorSchemeFor(background: string): "dark" | "light" | null {
+  const dark = isDarkBackground(background);
+  return dark === null ? null : dark ? "dark" : "light";
+}
+
 /// Tooltip colours for a background: light tooltips on dark themes; null when unreadable.
 export function tooltipColors(background: string): TooltipColors | null {
-  const rgb = parseLooseHexColor(background);
-  if (!rgb) return null;
-  if (relativeLuminance(rgb) < 0.5) {
+  const dark = isDarkBackground(background);
+  if (dark === null) return null;
+  if (dark) {
     return { bg: "#F4F7FB", text: "#1C2633", border: "#D6DEE8", shadow: "rgba(0, 0, 0, 0.32)" };
   }
   return { bg: "#1C2633", text: "#FFFFFF", border: "#384657", shadow: "rgba(28, 38, 51, 0.2)" };

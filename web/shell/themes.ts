@@ -1,7 +1,7 @@
 /// The syntax theme in force: twenty colour roles, five presets, loading with
 /// migration and fallbacks, and applying the colours as custom properties.
 
-import { activeReplaceTextColor, contrastSurface, normalizeThemeColor, tooltipColors } from "./colors.ts";
+import { activeReplaceTextColor, colorSchemeFor, contrastSurface, normalizeThemeColor, tooltipColors } from "./colors.ts";
 import { pageStorage, readItem, writeItem, type KeyValueStorage } from "./storage.ts";
 
 /// The roles in panel, storage and preset order.
@@ -165,7 +165,8 @@ export const themeHooks = {
 const editorRoles: readonly ThemeRole[] = themeRoles.slice(0, 8);
 const syntaxRoles: readonly ThemeRole[] = themeRoles.slice(8);
 
-/// Writes the role properties and the derived ones onto the root element.
+/// Writes the role properties and the derived ones onto the root element, and the
+/// colour scheme that matches the background.
 export function applySyntaxTheme(root: HTMLElement = document.documentElement): void {
   const style = root.style;
   for (const role of editorRoles) style.setProperty(themeProperties[role], syntaxTheme[role]);
@@ -183,6 +184,8 @@ export function applySyntaxTheme(root: HTMLElement = document.documentElement): 
     style.setProperty("--tooltip-border", tooltip.border);
     style.setProperty("--tooltip-shadow", tooltip.shadow);
   }
+  const scheme = colorSchemeFor(syntaxTheme.editorBackground);
+  if (scheme) style.setProperty("color-scheme", scheme);
 }
 
 /// Puts a loaded theme in force without storing it (start-up).

@@ -110,3 +110,20 @@ test("tooltip and active-match text colours follow the background's luminance", 
   assert.equal(colors.activeReplaceTextColor("#123"), "#FFFFFF");
   assert.equal(colors.activeReplaceTextColor("lime"), "#111111");
 });
+
+test("the controls' colour scheme is dark on a dark background", () => {
+  for (const name of themes.themePresetOrder) {
+    assert.equal(colors.colorSchemeFor(themes.themePresets[name].editorBackground), name === "ash" ? "light" : "dark", name);
+  }
+  const cases = [
+    ["#000000", "dark"],
+    ["#FFFFFF", "light"],
+    // luminance just below and just above 0.5
+    ["#BABABA", "dark"],
+    ["#BCBCBC", "light"],
+    ["#fff8", "light"],
+    ["white", null],
+    ["#12345", null],
+  ];
+  for (const [background, expected] of cases) assert.equal(colors.colorSchemeFor(background), expected, background);
+});
