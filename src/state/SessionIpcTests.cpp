@@ -210,6 +210,48 @@ TEST(SessionIpc, RestoreLeavesOutTabsWhoseContentCannotBeRead)
     EXPECT_EQ(restored(client), (std::vector<std::string> { "1=one" }));
 }
 
+TEST(SessionIpc, ContentFilesARestoreCannotReadGoAsideInsteadOfBeingDeleted)
+{
+    // Each case spoils B's content file another way; the page, which never
+    // sees B, then saves its one tab with the order it knows.
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> spoil;
+        std::function<bool(fs::path const&)> kept;
+    };
+    std::string damaged = "{\"text\":\"unsaved \xff B\",\"savedText\":\"\"}\n";
+    std::vector<Case> cases {
+        { "damaged bytes", [&](fs::path const& file) { write_bytes(file, damaged); },
+            [&](fs::path const& file) { return read_bytes(file) == damaged; } },
+        { "text after the record", [](fs::path const& file) { write_bytes(file, read_bytes(file) + "x"); },
+            [](fs::path const& file) { return read_bytes(file) == "{\"text\":\"unsaved B\",\"savedText\":\"\"}\nx"; } },
+        { "folder", [](fs::path const& file) { fs::remove(file); fs::create_directory(file); write_bytes(file / "inside", "i"); },
+            [](fs::path const& file) { return read_bytes(file / "inside") == "i"; } },
+        { "fifo", [](fs::path const& file) { fs::remove(file); ::mkfifo(file.c_str(), 0600); },
+            [](fs::path const& file) { return fs::is_fifo(file); } },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        StateHome home;
+        auto client = home.client();
+        ok(client, "save_open_file_session", session({ tab("a", "unsaved A"), tab("b", "unsaved B") }, { "a", "b" }));
+        std::string b = content_of(home, "b");
+        row.spoil(home.tabs() / b);
+
+        auto reply = client.wait_reply(client.send("saved_app_state"), std::chrono::seconds(3));
+        ASSERT_TRUE(reply.ok);
+        EXPECT_EQ(reply.value.get("sessionTabs")->as_array().size(), 1u);
+        EXPECT_EQ(manifest_entries(home).size(), 2u);
+        ok(client, "save_open_file_session", session({}, { "a" }));
+
+        auto aside = aside_folders(home);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(row.kept(home.tabs() / aside[0] / b));
+        EXPECT_EQ(entry_names(home.tabs() / aside[0]), std::vector<std::string> { b });
+        EXPECT_EQ(restored(client), (std::vector<std::string> { "a=unsaved A" }));
+    }
+}
+
 TEST(SessionIpc, RestoreReadsOnlyContentFilesTheStoreNamed)
 {
     StateHome home;
