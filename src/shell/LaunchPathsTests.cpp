@@ -66,3 +66,20 @@ TEST(LaunchPaths, DisplayPathDropsExtendedPrefixesAndRepairsText)
     EXPECT_EQ(display_path("/home/u/a.txt"), "/home/u/a.txt");
     EXPECT_EQ(display_path("/tmp/\xff.txt"), "/tmp/\xEF\xBF\xBD.txt");
 }
+
+TEST(LaunchPaths, RelativeArgumentsNeedAnAbsoluteFolder)
+{
+    TempTree tree;
+    std::string a = (tree.root / "a.txt").string();
+    // Even where a relative name would find a file from this folder.
+    auto previous = fs::current_path();
+    fs::current_path(tree.root);
+    fs::create_directory("relative");
+    std::ofstream("relative/a.txt") << "r";
+    for (fs::path base : { fs::path(), fs::path("relative") }) {
+        SCOPED_TRACE(base.string());
+        EXPECT_EQ(second_instance_file_paths({ "a.txt", a }, base), std::vector<std::string> { a });
+        EXPECT_EQ(initial_file_paths({ "pavix", "a.txt", a }, base), std::vector<std::string> { a });
+    }
+    fs::current_path(previous);
+}
