@@ -422,3 +422,59 @@ TEST(EntryCommands, RevealThroughFileManagerOrOpener)
         EXPECT_EQ(client.finish(), 0);
     }
 }
+
+TEST(PathArguments, ANulCharacterIsRefusedAndTouchesNothing)
+{
+    TempFolder root;
+    write_bytes(root / "keep", "kept text");
+    write_bytes(root / "folder/inner.txt", "inner");
+    IpcClient client(isolated_environment(root));
+    std::string const nul("\0", 1);
+    std::string const keep_nul = root / ("keep" + nul + ".bak");
+    std::string const folder_nul = root / ("folder" + nul + "/x");
+
+    auto args = [](std::initializer_list<std::pair<char const*, Json>> items) {
+        Json out = Json::object();
+        for (auto const& [key, value] : items)
+            out.set(key, value);
+        return out;
+    };
+    std::string const path_text = "Path contains a NUL character.";
+    std::string const name_text = "Name contains a NUL character.";
+    struct Row {
+        char const* command;
+        Json args;
+        std::string error;
+    } const rows[] = {
+        { "path_kind", path_args(keep_nul), path_text },
+        { "file_byte_length", path_args(keep_nul), path_text },
+        { "file_fingerprint", path_args(keep_nul), path_text },
+        { "read_file_text", path_args(keep_nul), path_text },
+        { "write_file_text", args({ { "path", Json(keep_nul) }, { "contents", Json("overwritten") } }), path_text },
+        { "delete_path", path_args(keep_nul), path_text },
+        { "delete_path", path_args(folder_nul), path_text },
+        { "reveal_in_explorer", path_args(keep_nul), path_text },
+        { "directory_children", args({ { "path", Json(root / ("folder" + nul)) }, { "showIgnored", Json(false) } }), path_text },
+        { "create_file", args({ { "directory", Json(root.path.string()) }, { "name", Json("x" + nul + "y") } }), name_text },
+        { "create_folder", args({ { "directory", Json(root.path.string()) }, { "name", Json("x" + nul + "y") } }), name_text },
+        { "create_file", args({ { "directory", Json(root / ("folder" + nul + "z")) }, { "name", Json("x") } }), path_text },
+        { "rename_path", args({ { "path", Json(keep_nul) }, { "newName", Json("renamed") } }), path_text },
+        { "rename_path", args({ { "path", Json(root / "keep") }, { "newName", Json("x" + nul + "y") } }), name_text },
+        { "search_directory_entries",
+            args({ { "path", Json(root / ("folder" + nul)) }, { "query", Json("inner") }, { "showIgnored", Json(false) },
+                { "requestId", Json(1) } }),
+            path_text },
+        { "choose_save_path", args({ { "defaultPath", Json(keep_nul) } }), path_text },
+    };
+    for (auto const& row : rows) {
+        auto reply = client.call(row.command, row.args);
+        expect_reply(reply, Expect::error(row.error), std::string(row.command) + " " + row.args.dump());
+    }
+    std::vector<std::string> entries;
+    for (auto const& entry : fs::recursive_directory_iterator(root.path))
+        entries.push_back(fs::relative(entry.path(), root.path).string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string> { "folder", "folder/inner.txt", "home", "keep", "runtime" }));
+    EXPECT_EQ(read_bytes(root / "keep"), "kept text");
+    EXPECT_EQ(client.finish(), 0);
+}

@@ -98,6 +98,7 @@ void sort_directory_children(std::vector<DirectoryChild>& children)
 
 Result<std::vector<DirectoryChild>> directory_children(std::string const& path, bool show_ignored)
 {
+    TRY(refuse_nul_in_path(path));
     if (!path_is_folder(path))
         return Error { "Path is not a directory." };
     Listing listing(::opendir(path.c_str()));

@@ -74,6 +74,7 @@ host::SaveDialogSpec save_dialog_spec(std::string const& window_label, std::stri
 
 Result<Json> choose_save_path(host::App& app, std::string const& window_label, std::string const& default_path)
 {
+    TRY(refuse_nul_in_path(default_path));
     auto channel = std::make_shared<AnswerChannel>();
     auto sender = std::make_shared<AnswerSender>(channel);
     auto spec = save_dialog_spec(window_label, default_path);

@@ -47,17 +47,19 @@ Result<FileDescriptor> open_regular_file(std::string const& path, int flags)
 
 }
 
-std::string path_kind(std::string const& path)
+Result<std::string> path_kind(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     if (path_is_file(path))
-        return "file";
+        return std::string("file");
     if (path_is_folder(path))
-        return "directory";
-    return "other";
+        return std::string("directory");
+    return std::string("other");
 }
 
 Result<Json> file_byte_length(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     if (!path_is_file(path))
         return Error { NOT_A_FILE };
     struct stat info {};
@@ -68,6 +70,7 @@ Result<Json> file_byte_length(std::string const& path)
 
 Result<Json> file_fingerprint(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return os_error(errno);
@@ -79,6 +82,7 @@ Result<Json> file_fingerprint(std::string const& path)
 
 Result<std::string> read_file_text(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     if (!path_is_file(path))
         return Error { NOT_A_FILE };
     auto fd = TRY(open_regular_file(path, O_RDONLY));
@@ -126,6 +130,7 @@ Result<std::string> read_file_text(std::string const& path)
 
 Result<void> write_file_text(std::string const& path, std::string const& contents)
 {
+    TRY(refuse_nul_in_path(path));
     if (auto parent = path_parent(path); parent && !path_is_folder(*parent))
         return Error { "Parent folder does not exist." };
     // A FIFO, socket or device is never opened for writing: opening a FIFO

@@ -9,8 +9,11 @@ namespace pavix::files {
 
 inline constexpr size_t BINARY_PROBE_LENGTH = 8192;
 
-// "file", "directory" or "other"; never fails.
-std::string path_kind(std::string const& path);
+// Every command here refuses a path holding a NUL character first
+// (PATH_HOLDS_NUL_TEXT), before it looks at the disk.
+
+// "file", "directory" or "other".
+Result<std::string> path_kind(std::string const& path);
 Result<Json> file_byte_length(std::string const& path);
 Result<Json> file_fingerprint(std::string const& path);
 // The whole regular file as text; binary and non-UTF-8 files are refused.

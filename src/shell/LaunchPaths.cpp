@@ -46,7 +46,8 @@ std::string display_path(std::string const& path)
 std::optional<std::string> file_path_from_argument(std::string const& argument,
     std::optional<std::filesystem::path> const& executable, std::filesystem::path const& base_folder)
 {
-    if (argument.empty())
+    // A NUL would end the name early at the system and reach another file.
+    if (argument.empty() || argument.find('\0') != std::string::npos)
         return std::nullopt;
     std::filesystem::path path(argument);
     if (path.is_relative()) {

@@ -54,6 +54,8 @@ TEST(LaunchPaths, SecondLaunchFiltersItsProgramPathAndUsesItsOwnFolder)
     auto exe = current_executable_path();
     std::vector<std::string> args { exe->string(), "folder/b.txt", "folder" };
     EXPECT_EQ(second_instance_file_paths(args, tree.root), std::vector<std::string> { (tree.root / "folder" / "b.txt").string() });
+    // A name holding a NUL character names no file, not the one before it.
+    EXPECT_TRUE(second_instance_file_paths({ (tree.root / "a.txt").string() + std::string("\0.bak", 5) }, tree.root).empty());
     // A copy of the program elsewhere is just a file.
     fs::copy_file(*exe, tree.root / "copy");
     EXPECT_EQ(second_instance_file_paths({ (tree.root / "copy").string() }, tree.root).size(), 1u);

@@ -168,12 +168,16 @@ TEST(SessionIpc, OpenPathsKeepOnlyExistingFiles)
     write_bytes(file, "a");
     fs::create_directories(home.root.path / "folder");
     auto client = home.client();
-    ok(client, "save_open_file_session", session({}, {}, {}, { home.root / "folder", home.root / "missing", file }, home.root / "folder"));
+    // A path holding a NUL character names no file, not the one before it.
+    std::string with_nul = file + std::string("\0.bak", 5);
+    ok(client, "save_open_file_session", session({}, {}, {}, { home.root / "folder", home.root / "missing", file, with_nul }, home.root / "folder"));
     auto manifest = read_json(home.manifest());
     EXPECT_EQ(manifest.get("openPaths")->dump(), "[" + json_quote(file) + "]");
     EXPECT_TRUE(manifest.get("activePath")->is_null());
     EXPECT_EQ(read_bytes(home.manifest()), "{\"openPaths\":[" + json_quote(file) + "],\"activePath\":null,\"tabs\":[],\"activeTabId\":null}\n");
 
+    ok(client, "save_open_file_session", session({}, {}, {}, { file }, with_nul));
+    EXPECT_TRUE(read_json(home.manifest()).get("activePath")->is_null());
     ok(client, "save_open_file_session", session({}, {}, {}, { file }, file));
     EXPECT_EQ(read_json(home.manifest()).get("activePath")->dump(), json_quote(file));
     EXPECT_EQ(ok(client, "saved_app_state").get("activePath")->dump(), json_quote(file));
