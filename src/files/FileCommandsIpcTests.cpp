@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -140,7 +142,7 @@ TEST(SinglePathCommands, AnswerEveryKindOfPath)
     EXPECT_EQ(client.finish(), 0);
 }
 
-TEST(SinglePathCommands, WriteInPlaceAndRefuseWhatIsNoFile)
+TEST(SinglePathCommands, WriteReplacesWholeAndRefusesWhatIsNoFile)
 {
     TempFolder root;
     IpcClient client(isolated_environment(root));
@@ -150,25 +152,47 @@ TEST(SinglePathCommands, WriteInPlaceAndRefuseWhatIsNoFile)
         return client.call("write_file_text", args);
     };
 
-    // An existing file keeps its identity; a shorter text leaves no trace.
+    // An existing file keeps its mode and owner; a shorter text leaves no
+    // trace, and nothing else is left in the folder.
     write_bytes(root / "doc.txt", "a much longer old content");
-    struct stat before {};
-    ::stat((root / "doc.txt").c_str(), &before);
+    ::chmod((root / "doc.txt").c_str(), 0640);
+    bool privileged = ::geteuid() == 0;
+    if (privileged) {
+        ASSERT_EQ(::chown((root / "doc.txt").c_str(), 1234, 5678), 0);
+    }
     EXPECT_TRUE(write(root / "doc.txt", "new\r\n\xC3\xA9").ok);
     EXPECT_EQ(read_bytes(root / "doc.txt"), "new\r\n\xC3\xA9");
     struct stat after {};
     ::stat((root / "doc.txt").c_str(), &after);
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (privileged) {
+        EXPECT_EQ(after.st_uid, 1234u);
+        EXPECT_EQ(after.st_gid, 5678u);
+    }
 
     EXPECT_TRUE(write(root / "doc.txt", "").ok);
     EXPECT_EQ(fs::file_size(root / "doc.txt"), 0u);
     EXPECT_TRUE(write(root / "created.md", "").ok);
     EXPECT_TRUE(fs::exists(root / "created.md"));
 
-    // Through a link, the target is written.
+    // Through links, relative or not, the target is written and the links
+    // stay links.
     fs::create_symlink(root / "doc.txt", root / "doc-link");
-    EXPECT_TRUE(write(root / "doc-link", "via link").ok);
+    fs::create_symlink("doc-link", root / "link-to-link");
+    EXPECT_TRUE(write(root / "link-to-link", "via link").ok);
     EXPECT_EQ(read_bytes(root / "doc.txt"), "via link");
+    EXPECT_TRUE(fs::is_symlink(root.path / "doc-link"));
+    EXPECT_TRUE(fs::is_symlink(root.path / "link-to-link"));
+    // A link to a missing file makes the file.
+    fs::create_symlink("made.txt", root / "dangling");
+    EXPECT_TRUE(write(root / "dangling", "made").ok);
+    EXPECT_EQ(read_bytes(root / "made.txt"), "made");
+    EXPECT_TRUE(fs::is_symlink(root.path / "dangling"));
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(root.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "created.md", "dangling", "doc-link", "doc.txt", "home", "link-to-link", "made.txt", "runtime" }));
 
     ::mkfifo((root / "fifo").c_str(), 0600);
     fs::create_directories(root.path / "folder");
@@ -477,4 +501,124 @@ TEST(PathArguments, ANulCharacterIsRefusedAndTouchesNothing)
     EXPECT_EQ(entries, (std::vector<std::string> { "folder", "folder/inner.txt", "home", "keep", "runtime" }));
     EXPECT_EQ(read_bytes(root / "keep"), "kept text");
     EXPECT_EQ(client.finish(), 0);
+}
+
+namespace {
+
+std::vector<std::string> sorted_names(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inode_of(std::string const& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+// While it lives, no entry can be made, removed or renamed in `folder`; the
+// files in it stay writable. Root is refused nothing by permissions, so it
+// marks the folder immutable instead.
+struct LockedFolder {
+    fs::path folder;
+    bool immutable { false };
+    explicit LockedFolder(fs::path path)
+        : folder(std::move(path))
+    {
+        if (::geteuid() != 0) {
+            ::chmod(folder.c_str(), 0555);
+            return;
+        }
+        set_immutable(true);
+    }
+    ~LockedFolder()
+    {
+        if (immutable)
+            set_immutable(false);
+        ::chmod(folder.c_str(), 0755);
+    }
+    void set_immutable(bool on)
+    {
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (on)
+            immutable = done;
+    }
+};
+
+}
+
+TEST(SinglePathCommands, AFailedSaveLeavesTheOldTextWhole)
+{
+    TempFolder root;
+    write_bytes(root / "doc.txt", "old text");
+    write_bytes(root / "shared.txt", "shared old");
+    ASSERT_EQ(::link((root / "shared.txt").c_str(), (root / "shared-twin.txt").c_str()), 0);
+    ino_t const shared = inode_of(root / "shared.txt");
+
+    // The program cannot write a file beyond 4 KiB, as on a full disk.
+    auto client = [&] {
+        FileSizeLimit limit(4096);
+        return IpcClient(isolated_environment(root));
+    }();
+    auto const before = sorted_names(root.path);
+    auto write = [&](std::string const& path, std::string const& contents) {
+        Json args = path_args(path);
+        args.set("contents", contents);
+        return client.call("write_file_text", args);
+    };
+    std::string const big(64 * 1024, 'n');
+    std::string const too_large = "File too large (os error 27)";
+    for (char const* name : { "doc.txt", "new.txt", "shared.txt", "shared-twin.txt" }) {
+        SCOPED_TRACE(name);
+        auto reply = write(root / name, big);
+        EXPECT_EQ(reply.error(), too_large);
+        EXPECT_EQ(sorted_names(root.path), before);
+    }
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "old text");
+    EXPECT_EQ(read_bytes(root / "shared.txt"), "shared old");
+    EXPECT_EQ(read_bytes(root / "shared-twin.txt"), "shared old");
+
+    // A file with several names is written where it is: every name sees the
+    // new text, longer or shorter.
+    EXPECT_TRUE(write(root / "shared-twin.txt", "shared new, and longer").ok);
+    EXPECT_EQ(read_bytes(root / "shared.txt"), "shared new, and longer");
+    EXPECT_TRUE(write(root / "shared.txt", "short").ok);
+    EXPECT_EQ(read_bytes(root / "shared-twin.txt"), "short");
+    EXPECT_EQ(inode_of(root / "shared.txt"), shared);
+    EXPECT_EQ(fs::hard_link_count(root.path / "shared.txt"), 2u);
+    EXPECT_EQ(sorted_names(root.path), before);
+}
+
+TEST(SinglePathCommands, AFolderWhereNoNewFileCanBeMadeIsWrittenInPlace)
+{
+    TempFolder root;
+    write_bytes(root / "locked/doc.txt", "old text that is long");
+    ino_t const inode = inode_of(root / "locked/doc.txt");
+    IpcClient client(isolated_environment(root));
+    {
+        LockedFolder locked(root.path / "locked");
+        ASSERT_TRUE(::geteuid() != 0 || locked.immutable);
+        for (std::string text : { "new", "new text, longer than the old text" }) {
+            Json args = path_args(root / "locked/doc.txt");
+            args.set("contents", text);
+            auto reply = client.call("write_file_text", args);
+            EXPECT_TRUE(reply.ok) << reply.error();
+            EXPECT_EQ(read_bytes(root / "locked/doc.txt"), text);
+        }
+        Json args = path_args(root / "locked/new.txt");
+        args.set("contents", "x");
+        EXPECT_FALSE(client.call("write_file_text", args).ok);
+    }
+    EXPECT_EQ(inode_of(root / "locked/doc.txt"), inode);
+    EXPECT_EQ(sorted_names(root.path / "locked"), std::vector<std::string> { "doc.txt" });
 }

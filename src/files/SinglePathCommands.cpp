@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "FileFingerprint.h"
+#include "FileSave.h"
 #include "PathTests.h"
 #include "PathText.h"
 #include "Unicode.h"
@@ -133,22 +134,26 @@ Result<void> write_file_text(std::string const& path, std::string const& content
     TRY(refuse_nul_in_path(path));
     if (auto parent = path_parent(path); parent && !path_is_folder(*parent))
         return Error { "Parent folder does not exist." };
+    auto target = TRY(follow_last_links(path));
     // A FIFO, socket or device is never opened for writing: opening a FIFO
     // could block and writing a device is never a save.
     struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && is_special_entry(before.st_mode))
+    if (::stat(target.c_str(), &before) == 0 && is_special_entry(before.st_mode))
         return Error { NOT_A_FILE };
-    // Opened without truncating, so nothing is cut before the descriptor is
-    // known to be a regular file.
-    auto fd = TRY(open_regular_file(path, O_WRONLY | O_CREAT));
-    if (::ftruncate(fd.get(), 0) != 0)
+    // Opened, never truncated, to learn that the file may be written (a
+    // read-only file is refused as before) and for the conservative form.
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.is_open()) {
+        if (errno == ENOENT)
+            return save_new_file(target, contents);
         return os_error(errno);
-    if (auto written = write_all(fd.get(), contents); written.is_error())
-        return Error { io_error_text(written.error()) };
-    // Some file systems report a failed write only when the file is closed.
-    if (int error = fd.close_now(); error != 0 && error != EINTR)
-        return os_error(error);
-    return {};
+    }
+    struct stat existing {};
+    if (::fstat(fd.get(), &existing) != 0)
+        return os_error(errno);
+    if (!S_ISREG(existing.st_mode))
+        return Error { NOT_A_FILE };
+    return save_over_existing_file(target, fd, existing, contents);
 }
 
 }

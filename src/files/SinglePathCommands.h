@@ -18,7 +18,8 @@ Result<Json> file_byte_length(std::string const& path);
 Result<Json> file_fingerprint(std::string const& path);
 // The whole regular file as text; binary and non-UTF-8 files are refused.
 Result<std::string> read_file_text(std::string const& path);
-// Writes `contents` in place into a regular file, created when missing.
+// Saves `contents` to a regular file, created when missing, so that a failed
+// save leaves the old text whole (FileSave.h).
 Result<void> write_file_text(std::string const& path, std::string const& contents);
 
 }
