@@ -3,6 +3,7 @@
 #include "EntryCommands.h"
 #include "FilesTestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -621,4 +622,36 @@ TEST(SinglePathCommands, AFolderWhereNoNewFileCanBeMadeIsWrittenInPlace)
     }
     EXPECT_EQ(inode_of(root / "locked/doc.txt"), inode);
     EXPECT_EQ(sorted_names(root.path / "locked"), std::vector<std::string> { "doc.txt" });
+}
+
+// While it lives, this process and the ones it starts may map no more than
+// `bytes` of memory.
+struct AddressSpaceLimit {
+    struct rlimit previous {};
+    explicit AddressSpaceLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_AS, &previous);
+        struct rlimit small = previous;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_AS, &small);
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &previous); }
+};
+
+TEST(SinglePathCommands, BinaryIsToldFromTheFirstBytesAlone)
+{
+    TempFolder root;
+    // 3 GiB without data: zero bytes from the start, and more than the
+    // program may hold in memory.
+    write_bytes(root / "sparse.img", "text, then nothing");
+    fs::resize_file(root.path / "sparse.img", 3ull << 30);
+    auto client = [&] {
+        AddressSpaceLimit limit(1ull << 30);
+        return IpcClient(isolated_environment(root));
+    }();
+    auto started = std::chrono::steady_clock::now();
+    auto reply = client.call("read_file_text", path_args(root / "sparse.img"));
+    EXPECT_EQ(reply.error(), "Binary files cannot be opened.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(client.finish(), 0);
 }

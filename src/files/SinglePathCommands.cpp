@@ -9,6 +9,7 @@
 
 #include <base/ErrorText.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,18 @@ constexpr char const* NOT_A_FILE = "Path is not a file.";
 Error os_error(int code)
 {
     return Error { io_error_text(IoError::from_errno(code)) };
+}
+
+// One read, retried when interrupted; 0 at the end of the file.
+Result<size_t> read_some(int fd, char* into, size_t room)
+{
+    for (;;) {
+        ssize_t count = ::read(fd, into, room);
+        if (count >= 0)
+            return static_cast<size_t>(count);
+        if (errno != EINTR)
+            return os_error(errno);
+    }
 }
 
 bool is_special_entry(mode_t mode)
@@ -91,39 +104,39 @@ Result<std::string> read_file_text(std::string const& path)
     if (::fstat(fd.get(), &info) != 0)
         return os_error(errno);
 
-    // The size is only a hint: files that grow, or report no size, are read
-    // to their end.
-    std::string content;
-    size_t capacity = info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096;
-    try {
-        content.resize(capacity);
-    } catch (std::bad_alloc const&) {
-        return os_error(ENOMEM);
-    }
+    // The leading bytes decide whether the file is binary before the rest is
+    // read or room is made for it: a large binary file costs one small read.
+    std::string content(BINARY_PROBE_LENGTH, '\0');
     size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            try {
-                content.resize(content.size() * 2);
-            } catch (std::bad_alloc const&) {
-                return os_error(ENOMEM);
-            }
-        }
-        ssize_t count = ::read(fd.get(), content.data() + filled, content.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return os_error(errno);
-        }
+    while (filled < content.size()) {
+        auto count = TRY(read_some(fd.get(), content.data() + filled, content.size() - filled));
         if (count == 0)
             break;
-        filled += static_cast<size_t>(count);
+        filled += count;
     }
-    content.resize(filled);
-
-    size_t probe = content.size() < BINARY_PROBE_LENGTH ? content.size() : BINARY_PROBE_LENGTH;
-    if (std::memchr(content.data(), 0, probe))
+    if (std::memchr(content.data(), 0, filled))
         return Error { "Binary files cannot be opened." };
+    if (filled < BINARY_PROBE_LENGTH) {
+        content.resize(filled);
+    } else {
+        // The size is only a hint: files that grow, or report no size, are
+        // read to their end.
+        size_t capacity = std::max<size_t>(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 0, 2 * BINARY_PROBE_LENGTH);
+        for (;;) {
+            if (filled == content.size()) {
+                try {
+                    content.resize(std::max(capacity, content.size() * 2));
+                } catch (std::bad_alloc const&) {
+                    return os_error(ENOMEM);
+                }
+            }
+            auto count = TRY(read_some(fd.get(), content.data() + filled, content.size() - filled));
+            if (count == 0)
+                break;
+            filled += count;
+        }
+        content.resize(filled);
+    }
     if (!is_valid_utf8(content))
         return Error { "This file is not valid UTF-8 text." };
     return content;
