@@ -1,6 +1,7 @@
 #include "SaveDialog.h"
 
 #include "PathText.h"
+#include "Unicode.h"
 
 #include <condition_variable>
 #include <memory>
@@ -88,6 +89,10 @@ Result<Json> choose_save_path(host::App& app, std::string const& window_label, s
         return Error { "receiving on a closed channel" };
     if (!*answer)
         return Json();
+    // The page could only name such a path with replacement characters,
+    // which may name another file.
+    if (!is_valid_utf8(**answer))
+        return Error { CHOSEN_PATH_NOT_UTF8_TEXT };
     return Json(**answer);
 }
 

@@ -64,6 +64,10 @@ std::optional<std::string> file_path_from_argument(std::string const& argument,
         return std::nullopt;
     if (executable && *executable == canonical)
         return std::nullopt;
+    // A path that is not UTF-8 would reach the page with replacement
+    // characters, naming another file or none: it is left out.
+    if (!is_valid_utf8(canonical.native()))
+        return std::nullopt;
     return display_path(canonical.string());
 }
 

@@ -21,7 +21,7 @@ std::string display_path(std::string const& path);
 // The page's form of one launch argument: the canonical display path of an
 // existing regular file (links followed), relative arguments resolved against
 // `base_folder` (dropped when it is not absolute); none for folders, missing
-// paths and the executable itself.
+// paths, the executable itself and paths that are not UTF-8.
 std::optional<std::string> file_path_from_argument(std::string const& argument,
     std::optional<std::filesystem::path> const& executable, std::filesystem::path const& base_folder);
 

@@ -54,6 +54,12 @@ TEST(LaunchPaths, SecondLaunchFiltersItsProgramPathAndUsesItsOwnFolder)
     auto exe = current_executable_path();
     std::vector<std::string> args { exe->string(), "folder/b.txt", "folder" };
     EXPECT_EQ(second_instance_file_paths(args, tree.root), std::vector<std::string> { (tree.root / "folder" / "b.txt").string() });
+    // A name that is not UTF-8 is left out, not turned into one that may
+    // name another file.
+    std::ofstream(tree.root / "b\xFF.txt") << "b";
+    std::ofstream(tree.root / "b\xEF\xBF\xBD.txt") << "b";
+    EXPECT_EQ(second_instance_file_paths({ "b\xFF.txt", "b\xEF\xBF\xBD.txt" }, tree.root),
+        std::vector<std::string> { (tree.root / "b\xEF\xBF\xBD.txt").string() });
     // A name holding a NUL character names no file, not the one before it.
     EXPECT_TRUE(second_instance_file_paths({ (tree.root / "a.txt").string() + std::string("\0.bak", 5) }, tree.root).empty());
     // A copy of the program elsewhere is just a file.
