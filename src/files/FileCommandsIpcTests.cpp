@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -653,5 +654,53 @@ TEST(SinglePathCommands, BinaryIsToldFromTheFirstBytesAlone)
     auto reply = client.call("read_file_text", path_args(root / "sparse.img"));
     EXPECT_EQ(reply.error(), "Binary files cannot be opened.");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(SinglePathCommands, AFullDiskLeavesTheOldTextWhole)
+{
+    TempFolder root;
+    std::string disk = root / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "mounting a small file system needs privileges this run does not have";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount { disk };
+
+    std::string const old_text(6000, 'o');
+    write_bytes(disk + "/doc.txt", old_text);
+    write_bytes(disk + "/shared.txt", old_text);
+    ASSERT_EQ(::link((disk + "/shared.txt").c_str(), (disk + "/shared-twin.txt").c_str()), 0);
+    // Fill what is left of the disk.
+    {
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) { }
+    }
+    auto before = sorted_names(disk);
+
+    IpcClient client(isolated_environment(root));
+    auto write = [&](std::string const& name, std::string const& contents) {
+        Json args = path_args(disk + "/" + name);
+        args.set("contents", contents);
+        return client.call("write_file_text", args);
+    };
+    std::string const new_text(20000, 'n');
+    for (char const* name : { "doc.txt", "shared.txt", "new.txt" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(write(name, new_text).error(), "No space left on device (os error 28)");
+        EXPECT_EQ(sorted_names(disk), before);
+    }
+    EXPECT_EQ(read_bytes(disk + "/doc.txt"), old_text);
+    EXPECT_EQ(read_bytes(disk + "/shared-twin.txt"), old_text);
+
+    // With room again, both forms save.
+    fs::remove(disk + "/filler");
+    EXPECT_TRUE(write("doc.txt", new_text).ok);
+    EXPECT_TRUE(write("shared.txt", new_text).ok);
+    EXPECT_EQ(read_bytes(disk + "/doc.txt"), new_text);
+    EXPECT_EQ(read_bytes(disk + "/shared-twin.txt"), new_text);
     EXPECT_EQ(client.finish(), 0);
 }
