@@ -234,6 +234,11 @@ TEST(SessionIpc, ContentFilesARestoreCannotReadGoAsideInsteadOfBeingDeleted)
         { "fifo", [](fs::path const& file) { fs::remove(file); ::mkfifo(file.c_str(), 0600); },
             [](fs::path const& file) { return fs::is_fifo(file); } },
     };
+    // Permissions refuse root nothing; another user's run has this case too.
+    if (::geteuid() != 0) {
+        cases.push_back({ "no permission", [](fs::path const& file) { ::chmod(file.c_str(), 0); },
+            [](fs::path const& file) { ::chmod(file.c_str(), 0600); return read_bytes(file) == "{\"text\":\"unsaved B\",\"savedText\":\"\"}\n"; } });
+    }
     for (auto const& row : cases) {
         SCOPED_TRACE(row.name);
         StateHome home;
