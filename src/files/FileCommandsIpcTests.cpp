@@ -704,3 +704,44 @@ TEST(SinglePathCommands, AFullDiskLeavesTheOldTextWhole)
     EXPECT_EQ(read_bytes(disk + "/shared-twin.txt"), new_text);
     EXPECT_EQ(client.finish(), 0);
 }
+
+TEST(SinglePathCommands, AFileThisUserDoesNotOwnKeepsItsOwner)
+{
+    // Root owns the file and lets everyone write it and its folder; the
+    // program runs as another user, who cannot give a new file root's
+    // ownership, so the file is written where it is.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the program another user";
+    TempFolder root;
+    fs::create_directories(root.path / "shared");
+    ::chmod(root.path.c_str(), 0755);
+    ::chmod((root.path / "shared").c_str(), 0777);
+    write_bytes(root / "shared/doc.txt", "root's old text");
+    ::chmod((root / "shared/doc.txt").c_str(), 0666);
+    ino_t const inode = inode_of(root / "shared/doc.txt");
+    std::string wrapper = root / "as-nobody.sh";
+    write_bytes(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" + IpcClient::executable() + "' \"$@\"\n");
+    ::chmod(wrapper.c_str(), 0755);
+
+    auto environment = isolated_environment(root);
+    environment["HOME"] = "/nonexistent";
+    auto client = [&] {
+        std::string previous = IpcClient::executable();
+        ::setenv("PAVIX_IPC", wrapper.c_str(), 1);
+        struct Restore {
+            std::string value;
+            ~Restore() { ::setenv("PAVIX_IPC", value.c_str(), 1); }
+        } restore { previous };
+        return IpcClient(environment);
+    }();
+    Json args = path_args(root / "shared/doc.txt");
+    args.set("contents", "nobody's new text");
+    auto reply = client.call("write_file_text", args);
+    EXPECT_TRUE(reply.ok) << reply.error();
+    EXPECT_EQ(read_bytes(root / "shared/doc.txt"), "nobody's new text");
+    struct stat after {};
+    ::stat((root / "shared/doc.txt").c_str(), &after);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(sorted_names(root.path / "shared"), std::vector<std::string> { "doc.txt" });
+}
