@@ -745,3 +745,24 @@ TEST(SinglePathCommands, AFileThisUserDoesNotOwnKeepsItsOwner)
     EXPECT_EQ(after.st_ino, inode);
     EXPECT_EQ(sorted_names(root.path / "shared"), std::vector<std::string> { "doc.txt" });
 }
+
+TEST(SinglePathCommands, AFileMountedOverAnotherIsWrittenInPlace)
+{
+    TempFolder root;
+    write_bytes(root / "source.txt", "source old");
+    write_bytes(root / "mounted.txt", "covered");
+    if (::mount((root / "source.txt").c_str(), (root / "mounted.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts need privileges this run does not have";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount { root / "mounted.txt" };
+
+    IpcClient client(isolated_environment(root));
+    Json args = path_args(root / "mounted.txt");
+    args.set("contents", "written through the mount");
+    auto reply = client.call("write_file_text", args);
+    EXPECT_TRUE(reply.ok) << reply.error();
+    EXPECT_EQ(read_bytes(root / "source.txt"), "written through the mount");
+    EXPECT_EQ(sorted_names(root.path), (std::vector<std::string> { "home", "mounted.txt", "runtime", "source.txt" }));
+}

@@ -26,10 +26,12 @@ Error os_error(int code)
 }
 
 // Refusals that mean no new file can be put in the target's place here,
-// while the target itself may still be writable.
+// while the target itself may still be writable: access refused, or a
+// target that is a mount point of its own (a file bind-mounted into a
+// container), which no rename replaces.
 bool is_refused_access(int code)
 {
-    return code == EACCES || code == EPERM;
+    return code == EACCES || code == EPERM || code == EBUSY;
 }
 
 std::string folder_of(std::string const& target)

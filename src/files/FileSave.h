@@ -22,7 +22,8 @@ namespace pavix::files {
 // where a new file would change what others rely on or cannot be made: a
 // file with several hard links (a new file would leave the other names with
 // the old text), a file whose owner this process cannot give a new file,
-// and a folder where no new file can be made or renamed (access refused).
+// and a folder where no new file can be made or renamed (access refused, or
+// a target that is a mount point).
 // It writes the part beyond the old length first and cuts that part off
 // again when it fails (a full disk), so a failure there also leaves the old
 // text; only then is the old part overwritten, which needs no new space on
