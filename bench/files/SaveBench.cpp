@@ -1,14 +1,10 @@
 // How long write_file_text holds the main thread, from the page's JSON text
 // of the arguments (whose reading is also shown apart) to the handler's
-// answer, saving over an existing file:
-// the usual form (a new file renamed over the old one) and the in-place form
-// of a file with two hard links. Each figure is printed as a ratio against
+// answer, saving over an existing file: the usual form (a new file renamed
+// over the old one) and the in-place form of a file with two hard links. Each figure is printed as a ratio against
 // dd conv=fsync writing the same bytes into a new file.
 
-#include <host/TaskPool.h>
-#include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
-#include <shell/ShellCommands.h>
+#include "../BenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,23 +13,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace pavix;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::dd_seconds;
+using bench::median;
 
 namespace {
 
 constexpr int ROUNDS = 9;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string document(size_t bytes, int round)
 {
@@ -45,44 +36,13 @@ std::string document(size_t bytes, int round)
     return text;
 }
 
-// Seconds for dd to write and flush `bytes` into a new file in `folder`.
-double dd_seconds(fs::path const& folder, uint64_t bytes)
-{
-    fs::path target = folder / "dd.out";
-    std::string count = "count=" + std::to_string(bytes);
-    std::string of = "of=" + target.string();
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("dd", "dd", "if=/dev/zero", of.c_str(), "bs=4M", "iflag=count_bytes", count.c_str(), "conv=fsync", "status=none", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    fs::remove(target);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "dd failed\n");
-        std::exit(1);
-    }
-    return seconds;
-}
-
 }
 
 int main()
 {
     char pattern[] = "/tmp/pavix-save-bench-XXXXXX";
     fs::path root = mkdtemp(pattern);
-    ::setenv("HOME", root.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-
-    host::HeadlessApp app(host::Settings {}, {}, [](std::string const&) { });
-    CommandTable table;
-    register_all_commands(table);
-    host::TaskPool pool;
-    DirectorySearchState state;
-    Dispatcher dispatcher(table, pool, state);
+    bench::CommandBench commands(root);
 
     struct Case {
         char const* name;
@@ -119,7 +79,7 @@ int main()
             decodes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             CallRequest request { "write_file_text", body.release_value(), "main", true };
             bool ok = false;
-            dispatcher.invoke(app, std::move(request), [&](Reply reply) { ok = reply.ok; });
+            commands.dispatcher.invoke(commands.app, std::move(request), [&](Reply reply) { ok = reply.ok; });
             saves.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             if (!ok) {
                 std::fprintf(stderr, "save failed\n");
@@ -131,7 +91,6 @@ int main()
         double baseline = median(baselines);
         std::printf("%-16s %12.2f %12.2f %12.2f %8.2f\n", c.name, save * 1000, median(decodes) * 1000, baseline * 1000, save / baseline);
     }
-    pool.shutdown();
     fs::remove_all(root);
     return 0;
 }
