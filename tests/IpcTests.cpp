@@ -118,3 +118,37 @@ TEST(Ipc, SecondLaunchOpensItsFilesAndBringsMainForward)
     EXPECT_EQ(events(client).size(), 2u);
     EXPECT_EQ(window_ops(client), (std::vector<std::string> { "main:unminimize", "main:show", "main:set_focus", "main:show", "main:set_focus" }));
 }
+
+TEST(Ipc, SecondLaunchWithoutAWorkingFolderLeavesTheInstanceRunning)
+{
+    // The running instance's own working folder is removed, and the second
+    // launch sends none: relative names cannot be resolved and are dropped,
+    // absolute ones still open.
+    TempFolder folder;
+    std::ofstream(folder.path / "kept.md") << "x";
+    fs::create_directory(folder.path / "gone");
+    auto previous = fs::current_path();
+    fs::current_path(folder.path / "gone");
+    IpcClient client;
+    fs::current_path(previous);
+    fs::remove(folder.path / "gone");
+
+    for (std::string cwd : { "", "relative/folder", "/no/such/folder" }) {
+        Json second = Json::object();
+        Json args = Json::array();
+        args.push(Json("/usr/bin/pavix"));
+        args.push(Json("kept.md"));
+        args.push(Json((folder.path / "kept.md").string()));
+        second.set("args", std::move(args));
+        second.set("cwd", cwd);
+        Json hand_over = Json::object();
+        hand_over.set("secondInstance", std::move(second));
+        client.send_line(hand_over.dump());
+    }
+    EXPECT_TRUE(client.call("initial_file_paths").ok);
+    EXPECT_EQ(client.finish(), 0);
+    auto sent = events(client);
+    ASSERT_EQ(sent.size(), 3u);
+    for (auto const& event : sent)
+        EXPECT_EQ(event.get("payload")->dump(), "{\"paths\":[" + pavix::json_quote((folder.path / "kept.md").string()) + "]}");
+}

@@ -3,10 +3,7 @@
 // tabs and for one large tab. Each figure is printed as a ratio against
 // writing and flushing the same number of bytes with dd conv=fsync.
 
-#include <host/TaskPool.h>
-#include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
-#include <shell/ShellCommands.h>
+#include "../BenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,23 +11,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace pavix;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::dd_seconds;
+using bench::median;
 
 namespace {
 
 constexpr int ROUNDS = 5;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string tab_text(size_t bytes, int round, size_t index)
 {
@@ -82,44 +74,13 @@ uint64_t folder_bytes(fs::path const& folder)
     return total;
 }
 
-// Seconds for dd to write and flush `bytes` into a file in `folder`.
-double dd_seconds(fs::path const& folder, uint64_t bytes)
-{
-    fs::path target = folder / "dd.out";
-    std::string count = "count=" + std::to_string(bytes);
-    std::string of = "of=" + target.string();
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("dd", "dd", "if=/dev/zero", of.c_str(), "bs=4M", "iflag=count_bytes", count.c_str(), "conv=fsync", "status=none", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    fs::remove(target);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "dd failed\n");
-        std::exit(1);
-    }
-    return seconds;
-}
-
 }
 
 int main()
 {
     char pattern[] = "/tmp/pavix-session-bench-XXXXXX";
     fs::path root = mkdtemp(pattern);
-    ::setenv("HOME", root.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-
-    host::HeadlessApp app(host::Settings {}, {}, [](std::string const&) { });
-    CommandTable table;
-    register_all_commands(table);
-    host::TaskPool pool;
-    DirectorySearchState state;
-    Dispatcher dispatcher(table, pool, state);
+    bench::CommandBench commands(root);
     fs::path session = root / "data/com.pavix.desktop/editor-session";
 
     struct Case {
@@ -147,7 +108,7 @@ int main()
             auto body = call_body_from_json_text(text);
             CallRequest request { "save_open_file_session", body.release_value(), "main", true };
             bool ok = false;
-            dispatcher.invoke(app, std::move(request), [&](Reply reply) { ok = reply.ok; });
+            commands.dispatcher.invoke(commands.app, std::move(request), [&](Reply reply) { ok = reply.ok; });
             saves.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             if (!ok) {
                 std::fprintf(stderr, "save failed\n");
@@ -161,7 +122,6 @@ int main()
         std::printf("%-18s %12llu %12.1f %12.1f %8.2f\n", c.name, static_cast<unsigned long long>(written), save * 1000, baseline * 1000,
             save / baseline);
     }
-    pool.shutdown();
     fs::remove_all(root);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "DirectoryWalk.h"
 #include "PathTests.h"
+#include "PathText.h"
 #include "Unicode.h"
 
 #include <base/ErrorText.h>
@@ -26,6 +27,7 @@ Result<std::vector<DirectoryChild>> run_directory_search(std::string const& path
 {
     if (counter->load() != request_id)
         return Error { SEARCH_CANCELLED };
+    TRY(refuse_nul_in_path(path));
     if (!path_is_folder(path))
         return Error { "Path is not a directory." };
     auto normalized = remove_white_space(query);

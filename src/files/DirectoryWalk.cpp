@@ -62,14 +62,6 @@ bool cancelled(SearchContext const& context)
     return context.counter->load() != context.request_id;
 }
 
-void lower_name_into(std::string_view raw_name, std::string& out)
-{
-    if (is_valid_utf8(raw_name))
-        lower_case_into(raw_name, out);
-    else
-        lower_case_into(utf8_lossy(raw_name), out);
-}
-
 // Opens a listing through `fd`, recording its folder as visited; null when the
 // folder was entered before or cannot be listed.
 DIR* open_unvisited_listing(int fd, VisitedSet& visited)
@@ -117,7 +109,9 @@ Result<void> search_directory_tree(SearchContext& context)
             continue;
         }
         std::string_view raw_name = entry->d_name;
-        if (raw_name == "." || raw_name == "..")
+        // As in the folder listing, a name that is not UTF-8 is no hit, and
+        // a folder of that name is not entered: no path below it is text.
+        if (raw_name == "." || raw_name == ".." || !is_valid_utf8(raw_name))
             continue;
         int folder_fd = ::dirfd(frame.listing);
         unsigned char type = entry->d_type;
@@ -134,7 +128,7 @@ Result<void> search_directory_tree(SearchContext& context)
         if (is_directory && !context.show_ignored && is_ignored_name(raw_name))
             continue;
 
-        lower_name_into(raw_name, lower_name);
+        lower_case_into(raw_name, lower_name);
         if (auto score = name_match_score(lower_name, context.lower_query)) {
             auto& collection = is_directory ? context.folders : context.files;
             // Hits that would be dropped at once are not built: building a
@@ -143,12 +137,12 @@ Result<void> search_directory_tree(SearchContext& context)
                 DirectorySearchHit hit;
                 auto path = path_join(frame.path, raw_name);
                 hit.lower_name = lower_name;
-                hit.lower_relative_path = lower_case(utf8_lossy(child_relative_path(frame, raw_name)));
+                hit.lower_relative_path = lower_case(child_relative_path(frame, raw_name));
                 hit.score = *score;
                 hit.entry.is_directory = is_directory;
                 hit.entry.has_children = is_directory && has_visible_children(path, context.show_ignored);
-                hit.entry.name = utf8_lossy(raw_name);
-                hit.entry.path = utf8_lossy(path);
+                hit.entry.name = std::string(raw_name);
+                hit.entry.path = std::move(path);
                 collection.offer(std::move(hit));
             }
         }

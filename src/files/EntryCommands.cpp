@@ -27,6 +27,8 @@ Error os_error(int code)
 
 Result<std::string> child_path_in_directory(std::string const& directory, std::string const& name)
 {
+    TRY(refuse_nul_in_path(directory));
+    TRY(refuse_nul_in_name(name));
     auto trimmed = trim_white_space(name);
     if (trimmed.empty())
         return Error { "Name is required." };
@@ -263,6 +265,8 @@ int rename_without_replacing(std::string const& source, std::string const& targe
 
 Result<void> rename_path(std::string const& path, std::string const& new_name)
 {
+    TRY(refuse_nul_in_path(path));
+    TRY(refuse_nul_in_name(new_name));
     auto trimmed = trim_white_space(new_name);
     if (trimmed.empty())
         return Error { "Name is required." };
@@ -277,6 +281,7 @@ Result<void> rename_path(std::string const& path, std::string const& new_name)
 
 Result<void> delete_path(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return Error { "Path does not exist." };
@@ -298,6 +303,7 @@ Result<void> delete_path(std::string const& path)
 
 Result<void> reveal_in_explorer(host::App& app, std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return Error { "Path does not exist." };

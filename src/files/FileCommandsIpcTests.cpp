@@ -3,9 +3,13 @@
 #include "EntryCommands.h"
 #include "FilesTestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -140,7 +144,7 @@ TEST(SinglePathCommands, AnswerEveryKindOfPath)
     EXPECT_EQ(client.finish(), 0);
 }
 
-TEST(SinglePathCommands, WriteInPlaceAndRefuseWhatIsNoFile)
+TEST(SinglePathCommands, WriteReplacesWholeAndRefusesWhatIsNoFile)
 {
     TempFolder root;
     IpcClient client(isolated_environment(root));
@@ -150,25 +154,47 @@ TEST(SinglePathCommands, WriteInPlaceAndRefuseWhatIsNoFile)
         return client.call("write_file_text", args);
     };
 
-    // An existing file keeps its identity; a shorter text leaves no trace.
+    // An existing file keeps its mode and owner; a shorter text leaves no
+    // trace, and nothing else is left in the folder.
     write_bytes(root / "doc.txt", "a much longer old content");
-    struct stat before {};
-    ::stat((root / "doc.txt").c_str(), &before);
+    ::chmod((root / "doc.txt").c_str(), 0640);
+    bool privileged = ::geteuid() == 0;
+    if (privileged) {
+        ASSERT_EQ(::chown((root / "doc.txt").c_str(), 1234, 5678), 0);
+    }
     EXPECT_TRUE(write(root / "doc.txt", "new\r\n\xC3\xA9").ok);
     EXPECT_EQ(read_bytes(root / "doc.txt"), "new\r\n\xC3\xA9");
     struct stat after {};
     ::stat((root / "doc.txt").c_str(), &after);
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (privileged) {
+        EXPECT_EQ(after.st_uid, 1234u);
+        EXPECT_EQ(after.st_gid, 5678u);
+    }
 
     EXPECT_TRUE(write(root / "doc.txt", "").ok);
     EXPECT_EQ(fs::file_size(root / "doc.txt"), 0u);
     EXPECT_TRUE(write(root / "created.md", "").ok);
     EXPECT_TRUE(fs::exists(root / "created.md"));
 
-    // Through a link, the target is written.
+    // Through links, relative or not, the target is written and the links
+    // stay links.
     fs::create_symlink(root / "doc.txt", root / "doc-link");
-    EXPECT_TRUE(write(root / "doc-link", "via link").ok);
+    fs::create_symlink("doc-link", root / "link-to-link");
+    EXPECT_TRUE(write(root / "link-to-link", "via link").ok);
     EXPECT_EQ(read_bytes(root / "doc.txt"), "via link");
+    EXPECT_TRUE(fs::is_symlink(root.path / "doc-link"));
+    EXPECT_TRUE(fs::is_symlink(root.path / "link-to-link"));
+    // A link to a missing file makes the file.
+    fs::create_symlink("made.txt", root / "dangling");
+    EXPECT_TRUE(write(root / "dangling", "made").ok);
+    EXPECT_EQ(read_bytes(root / "made.txt"), "made");
+    EXPECT_TRUE(fs::is_symlink(root.path / "dangling"));
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(root.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "created.md", "dangling", "doc-link", "doc.txt", "home", "link-to-link", "made.txt", "runtime" }));
 
     ::mkfifo((root / "fifo").c_str(), 0600);
     fs::create_directories(root.path / "folder");
@@ -421,4 +447,322 @@ TEST(EntryCommands, RevealThroughFileManagerOrOpener)
         EXPECT_EQ(calls[1].dump(), Json(Json::Array { Json("/opt/test/opener"), Json(folder) }).dump());
         EXPECT_EQ(client.finish(), 0);
     }
+}
+
+TEST(PathArguments, ANulCharacterIsRefusedAndTouchesNothing)
+{
+    TempFolder root;
+    write_bytes(root / "keep", "kept text");
+    write_bytes(root / "folder/inner.txt", "inner");
+    IpcClient client(isolated_environment(root));
+    std::string const nul("\0", 1);
+    std::string const keep_nul = root / ("keep" + nul + ".bak");
+    std::string const folder_nul = root / ("folder" + nul + "/x");
+
+    auto args = [](std::initializer_list<std::pair<char const*, Json>> items) {
+        Json out = Json::object();
+        for (auto const& [key, value] : items)
+            out.set(key, value);
+        return out;
+    };
+    std::string const path_text = "Path contains a NUL character.";
+    std::string const name_text = "Name contains a NUL character.";
+    struct Row {
+        char const* command;
+        Json args;
+        std::string error;
+    } const rows[] = {
+        { "path_kind", path_args(keep_nul), path_text },
+        { "file_byte_length", path_args(keep_nul), path_text },
+        { "file_fingerprint", path_args(keep_nul), path_text },
+        { "read_file_text", path_args(keep_nul), path_text },
+        { "write_file_text", args({ { "path", Json(keep_nul) }, { "contents", Json("overwritten") } }), path_text },
+        { "delete_path", path_args(keep_nul), path_text },
+        { "delete_path", path_args(folder_nul), path_text },
+        { "reveal_in_explorer", path_args(keep_nul), path_text },
+        { "directory_children", args({ { "path", Json(root / ("folder" + nul)) }, { "showIgnored", Json(false) } }), path_text },
+        { "create_file", args({ { "directory", Json(root.path.string()) }, { "name", Json("x" + nul + "y") } }), name_text },
+        { "create_folder", args({ { "directory", Json(root.path.string()) }, { "name", Json("x" + nul + "y") } }), name_text },
+        { "create_file", args({ { "directory", Json(root / ("folder" + nul + "z")) }, { "name", Json("x") } }), path_text },
+        { "rename_path", args({ { "path", Json(keep_nul) }, { "newName", Json("renamed") } }), path_text },
+        { "rename_path", args({ { "path", Json(root / "keep") }, { "newName", Json("x" + nul + "y") } }), name_text },
+        { "search_directory_entries",
+            args({ { "path", Json(root / ("folder" + nul)) }, { "query", Json("inner") }, { "showIgnored", Json(false) },
+                { "requestId", Json(1) } }),
+            path_text },
+        { "choose_save_path", args({ { "defaultPath", Json(keep_nul) } }), path_text },
+    };
+    for (auto const& row : rows) {
+        auto reply = client.call(row.command, row.args);
+        expect_reply(reply, Expect::error(row.error), std::string(row.command) + " " + row.args.dump());
+    }
+    std::vector<std::string> entries;
+    for (auto const& entry : fs::recursive_directory_iterator(root.path))
+        entries.push_back(fs::relative(entry.path(), root.path).string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string> { "folder", "folder/inner.txt", "home", "keep", "runtime" }));
+    EXPECT_EQ(read_bytes(root / "keep"), "kept text");
+    EXPECT_EQ(client.finish(), 0);
+}
+
+namespace {
+
+std::vector<std::string> sorted_names(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inode_of(std::string const& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+// While it lives, no entry can be made, removed or renamed in `folder`; the
+// files in it stay writable. Root is refused nothing by permissions, so it
+// marks the folder immutable instead.
+struct LockedFolder {
+    fs::path folder;
+    bool immutable { false };
+    explicit LockedFolder(fs::path path)
+        : folder(std::move(path))
+    {
+        if (::geteuid() != 0) {
+            ::chmod(folder.c_str(), 0555);
+            return;
+        }
+        set_immutable(true);
+    }
+    ~LockedFolder()
+    {
+        if (immutable)
+            set_immutable(false);
+        ::chmod(folder.c_str(), 0755);
+    }
+    void set_immutable(bool on)
+    {
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (on)
+            immutable = done;
+    }
+};
+
+}
+
+TEST(SinglePathCommands, AFailedSaveLeavesTheOldTextWhole)
+{
+    TempFolder root;
+    write_bytes(root / "doc.txt", "old text");
+    write_bytes(root / "shared.txt", "shared old");
+    ASSERT_EQ(::link((root / "shared.txt").c_str(), (root / "shared-twin.txt").c_str()), 0);
+    ino_t const shared = inode_of(root / "shared.txt");
+
+    // The program cannot write a file beyond 4 KiB, as on a full disk.
+    auto client = [&] {
+        FileSizeLimit limit(4096);
+        return IpcClient(isolated_environment(root));
+    }();
+    auto const before = sorted_names(root.path);
+    auto write = [&](std::string const& path, std::string const& contents) {
+        Json args = path_args(path);
+        args.set("contents", contents);
+        return client.call("write_file_text", args);
+    };
+    std::string const big(64 * 1024, 'n');
+    std::string const too_large = "File too large (os error 27)";
+    for (char const* name : { "doc.txt", "new.txt", "shared.txt", "shared-twin.txt" }) {
+        SCOPED_TRACE(name);
+        auto reply = write(root / name, big);
+        EXPECT_EQ(reply.error(), too_large);
+        EXPECT_EQ(sorted_names(root.path), before);
+    }
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "old text");
+    EXPECT_EQ(read_bytes(root / "shared.txt"), "shared old");
+    EXPECT_EQ(read_bytes(root / "shared-twin.txt"), "shared old");
+
+    // A file with several names is written where it is: every name sees the
+    // new text, longer or shorter.
+    EXPECT_TRUE(write(root / "shared-twin.txt", "shared new, and longer").ok);
+    EXPECT_EQ(read_bytes(root / "shared.txt"), "shared new, and longer");
+    EXPECT_TRUE(write(root / "shared.txt", "short").ok);
+    EXPECT_EQ(read_bytes(root / "shared-twin.txt"), "short");
+    EXPECT_EQ(inode_of(root / "shared.txt"), shared);
+    EXPECT_EQ(fs::hard_link_count(root.path / "shared.txt"), 2u);
+    EXPECT_EQ(sorted_names(root.path), before);
+}
+
+TEST(SinglePathCommands, AFolderWhereNoNewFileCanBeMadeIsWrittenInPlace)
+{
+    TempFolder root;
+    write_bytes(root / "locked/doc.txt", "old text that is long");
+    ino_t const inode = inode_of(root / "locked/doc.txt");
+    IpcClient client(isolated_environment(root));
+    {
+        LockedFolder locked(root.path / "locked");
+        ASSERT_TRUE(::geteuid() != 0 || locked.immutable);
+        for (std::string text : { "new", "new text, longer than the old text" }) {
+            Json args = path_args(root / "locked/doc.txt");
+            args.set("contents", text);
+            auto reply = client.call("write_file_text", args);
+            EXPECT_TRUE(reply.ok) << reply.error();
+            EXPECT_EQ(read_bytes(root / "locked/doc.txt"), text);
+        }
+        Json args = path_args(root / "locked/new.txt");
+        args.set("contents", "x");
+        EXPECT_FALSE(client.call("write_file_text", args).ok);
+    }
+    EXPECT_EQ(inode_of(root / "locked/doc.txt"), inode);
+    EXPECT_EQ(sorted_names(root.path / "locked"), std::vector<std::string> { "doc.txt" });
+}
+
+// While it lives, this process and the ones it starts may map no more than
+// `bytes` of memory.
+struct AddressSpaceLimit {
+    struct rlimit previous {};
+    explicit AddressSpaceLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_AS, &previous);
+        struct rlimit small = previous;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_AS, &small);
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &previous); }
+};
+
+TEST(SinglePathCommands, BinaryIsToldFromTheFirstBytesAlone)
+{
+    TempFolder root;
+    // 3 GiB without data: zero bytes from the start, and more than the
+    // program may hold in memory.
+    write_bytes(root / "sparse.img", "text, then nothing");
+    fs::resize_file(root.path / "sparse.img", 3ull << 30);
+    auto client = [&] {
+        AddressSpaceLimit limit(1ull << 30);
+        return IpcClient(isolated_environment(root));
+    }();
+    auto started = std::chrono::steady_clock::now();
+    auto reply = client.call("read_file_text", path_args(root / "sparse.img"));
+    EXPECT_EQ(reply.error(), "Binary files cannot be opened.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(SinglePathCommands, AFullDiskLeavesTheOldTextWhole)
+{
+    TempFolder root;
+    std::string disk = root / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "mounting a small file system needs privileges this run does not have";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount { disk };
+
+    std::string const old_text(6000, 'o');
+    write_bytes(disk + "/doc.txt", old_text);
+    write_bytes(disk + "/shared.txt", old_text);
+    ASSERT_EQ(::link((disk + "/shared.txt").c_str(), (disk + "/shared-twin.txt").c_str()), 0);
+    // Fill what is left of the disk.
+    {
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) { }
+    }
+    auto before = sorted_names(disk);
+
+    IpcClient client(isolated_environment(root));
+    auto write = [&](std::string const& name, std::string const& contents) {
+        Json args = path_args(disk + "/" + name);
+        args.set("contents", contents);
+        return client.call("write_file_text", args);
+    };
+    std::string const new_text(20000, 'n');
+    for (char const* name : { "doc.txt", "shared.txt", "new.txt" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(write(name, new_text).error(), "No space left on device (os error 28)");
+        EXPECT_EQ(sorted_names(disk), before);
+    }
+    EXPECT_EQ(read_bytes(disk + "/doc.txt"), old_text);
+    EXPECT_EQ(read_bytes(disk + "/shared-twin.txt"), old_text);
+
+    // With room again, both forms save.
+    fs::remove(disk + "/filler");
+    EXPECT_TRUE(write("doc.txt", new_text).ok);
+    EXPECT_TRUE(write("shared.txt", new_text).ok);
+    EXPECT_EQ(read_bytes(disk + "/doc.txt"), new_text);
+    EXPECT_EQ(read_bytes(disk + "/shared-twin.txt"), new_text);
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(SinglePathCommands, AFileThisUserDoesNotOwnKeepsItsOwner)
+{
+    // Root owns the file and lets everyone write it and its folder; the
+    // program runs as another user, who cannot give a new file root's
+    // ownership, so the file is written where it is.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the program another user";
+    TempFolder root;
+    fs::create_directories(root.path / "shared");
+    ::chmod(root.path.c_str(), 0755);
+    ::chmod((root.path / "shared").c_str(), 0777);
+    write_bytes(root / "shared/doc.txt", "root's old text");
+    ::chmod((root / "shared/doc.txt").c_str(), 0666);
+    ino_t const inode = inode_of(root / "shared/doc.txt");
+    std::string wrapper = root / "as-nobody.sh";
+    write_bytes(wrapper, "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" + IpcClient::executable() + "' \"$@\"\n");
+    ::chmod(wrapper.c_str(), 0755);
+
+    auto environment = isolated_environment(root);
+    environment["HOME"] = "/nonexistent";
+    auto client = [&] {
+        std::string previous = IpcClient::executable();
+        ::setenv("PAVIX_IPC", wrapper.c_str(), 1);
+        struct Restore {
+            std::string value;
+            ~Restore() { ::setenv("PAVIX_IPC", value.c_str(), 1); }
+        } restore { previous };
+        return IpcClient(environment);
+    }();
+    Json args = path_args(root / "shared/doc.txt");
+    args.set("contents", "nobody's new text");
+    auto reply = client.call("write_file_text", args);
+    EXPECT_TRUE(reply.ok) << reply.error();
+    EXPECT_EQ(read_bytes(root / "shared/doc.txt"), "nobody's new text");
+    struct stat after {};
+    ::stat((root / "shared/doc.txt").c_str(), &after);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(sorted_names(root.path / "shared"), std::vector<std::string> { "doc.txt" });
+}
+
+TEST(SinglePathCommands, AFileMountedOverAnotherIsWrittenInPlace)
+{
+    TempFolder root;
+    write_bytes(root / "source.txt", "source old");
+    write_bytes(root / "mounted.txt", "covered");
+    if (::mount((root / "source.txt").c_str(), (root / "mounted.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts need privileges this run does not have";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount { root / "mounted.txt" };
+
+    IpcClient client(isolated_environment(root));
+    Json args = path_args(root / "mounted.txt");
+    args.set("contents", "written through the mount");
+    auto reply = client.call("write_file_text", args);
+    EXPECT_TRUE(reply.ok) << reply.error();
+    EXPECT_EQ(read_bytes(root / "source.txt"), "written through the mount");
+    EXPECT_EQ(sorted_names(root.path), (std::vector<std::string> { "home", "mounted.txt", "runtime", "source.txt" }));
 }

@@ -24,7 +24,7 @@ Result<Json> null_or_error(Result<void> result)
 
 void register_files_commands(CommandTable& table)
 {
-    table.bind("path_kind", [](CommandCall& call) -> Result<Json> { return Json(files::path_kind(call.args.text("path"))); });
+    table.bind("path_kind", [](CommandCall& call) -> Result<Json> { return Json(TRY(files::path_kind(call.args.text("path")))); });
     table.bind("file_byte_length", [](CommandCall& call) { return files::file_byte_length(call.args.text("path")); });
     table.bind("file_fingerprint", [](CommandCall& call) { return files::file_fingerprint(call.args.text("path")); });
     table.bind("read_file_text", [](CommandCall& call) -> Result<Json> {

@@ -7,11 +7,13 @@
 
 #include <base/Json.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,27 @@ inline std::map<std::string, std::string> isolated_environment(TempFolder const&
         environment[key] = value;
     return environment;
 }
+
+// While it lives, this process and the ones it starts cannot write files
+// larger than `bytes`: writes beyond fail as on a full disk.
+struct FileSizeLimit {
+    struct rlimit previous {};
+    void (*previous_handler)(int);
+
+    explicit FileSizeLimit(rlim_t bytes)
+        : previous_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        struct rlimit small = previous;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+};
 
 inline Json json(std::string_view text)
 {

@@ -69,7 +69,7 @@ bool has_visible_children(std::string const& path, bool show_ignored)
         return false;
     while (dirent* entry = ::readdir(listing.get())) {
         std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
+        if (name == "." || name == ".." || !is_valid_utf8(name))
             continue;
         if (!is_ignored_folder(path_join(path, name), name, show_ignored))
             return true;
@@ -98,6 +98,7 @@ void sort_directory_children(std::vector<DirectoryChild>& children)
 
 Result<std::vector<DirectoryChild>> directory_children(std::string const& path, bool show_ignored)
 {
+    TRY(refuse_nul_in_path(path));
     if (!path_is_folder(path))
         return Error { "Path is not a directory." };
     Listing listing(::opendir(path.c_str()));
@@ -107,7 +108,9 @@ Result<std::vector<DirectoryChild>> directory_children(std::string const& path, 
     // An error while reading further entries ends the listing with what it has.
     while (dirent* entry = ::readdir(listing.get())) {
         std::string_view raw_name = entry->d_name;
-        if (raw_name == "." || raw_name == "..")
+        // A name that is not UTF-8 has no text form that names it alone, so
+        // it is left out rather than shown under a name another entry may have.
+        if (raw_name == "." || raw_name == ".." || !is_valid_utf8(raw_name))
             continue;
         auto entry_path = path_join(path, raw_name);
         if (is_ignored_folder(entry_path, raw_name, show_ignored))
@@ -118,8 +121,8 @@ Result<std::vector<DirectoryChild>> directory_children(std::string const& path, 
         DirectoryChild child;
         child.is_directory = S_ISDIR(info.st_mode);
         child.has_children = child.is_directory && has_visible_children(entry_path, show_ignored);
-        child.name = utf8_lossy(raw_name);
-        child.path = utf8_lossy(entry_path);
+        child.name = std::string(raw_name);
+        child.path = std::move(entry_path);
         children.push_back(std::move(child));
     }
     if (children.size() > 1)

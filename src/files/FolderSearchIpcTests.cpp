@@ -340,3 +340,33 @@ TEST(ChooseSavePath, ScriptedDialogAnswers)
             R"({"window":"detached-3","proposedName":"untitled.txt","folder":null,)" + filters + "}" }));
     EXPECT_EQ(client.finish(), 0);
 }
+
+TEST(DirectoryChildren, NamesThatAreNotUtf8AreLeftOutOfListingsAndSearch)
+{
+    // A name with byte FF and one with U+FFFD in its place would read alike;
+    // only the one whose name is text is listed or found, so acting on a
+    // listed path always reaches the file that was listed.
+    TempFolder root;
+    std::string dir = root / "tree";
+    std::string const text_name = "a\xEF\xBF\xBD.txt";
+    std::string const byte_name = "a\xFF.txt";
+    write_bytes(dir + "/" + text_name, "text name");
+    write_bytes(dir + "/" + byte_name, "byte name");
+    write_bytes(dir + "/bytes-only/\xFE" "a", "x");
+    write_bytes(dir + "/d\xFE/inside-a.txt", "x");
+
+    IpcClient client(isolated_environment(root));
+    auto listed = client.call("directory_children", listing_args(dir, false));
+    ASSERT_TRUE(listed.ok) << listed.error();
+    EXPECT_EQ(summary(listed.value, dir), (Names { "bytes-only dir", text_name }));
+    auto found = client.call("search_directory_entries", search_args(dir, "a", 1));
+    ASSERT_TRUE(found.ok) << found.error();
+    EXPECT_EQ(summary(found.value, dir), (Names { text_name }));
+
+    // Deleting the listed entry removes that file and no other.
+    auto deleted = client.call("delete_path", path_args(listed.value.as_array()[1].get("path")->as_string()));
+    EXPECT_TRUE(deleted.ok) << deleted.error();
+    EXPECT_FALSE(fs::exists(dir + "/" + text_name));
+    EXPECT_EQ(read_bytes(dir + "/" + byte_name), "byte name");
+    EXPECT_EQ(client.finish(), 0);
+}

@@ -39,6 +39,25 @@ std::vector<Component> components(std::string_view path, bool& has_root)
 
 }
 
+bool holds_nul(std::string_view text)
+{
+    return text.find('\0') != std::string_view::npos;
+}
+
+Result<void> refuse_nul_in_path(std::string_view path)
+{
+    if (holds_nul(path))
+        return Error { PATH_HOLDS_NUL_TEXT };
+    return {};
+}
+
+Result<void> refuse_nul_in_name(std::string_view name)
+{
+    if (holds_nul(name))
+        return Error { NAME_HOLDS_NUL_TEXT };
+    return {};
+}
+
 std::string path_join(std::string_view folder, std::string_view name)
 {
     if (!name.empty() && name.front() == '/')

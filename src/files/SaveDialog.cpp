@@ -1,6 +1,7 @@
 #include "SaveDialog.h"
 
 #include "PathText.h"
+#include "Unicode.h"
 
 #include <condition_variable>
 #include <memory>
@@ -74,6 +75,7 @@ host::SaveDialogSpec save_dialog_spec(std::string const& window_label, std::stri
 
 Result<Json> choose_save_path(host::App& app, std::string const& window_label, std::string const& default_path)
 {
+    TRY(refuse_nul_in_path(default_path));
     auto channel = std::make_shared<AnswerChannel>();
     auto sender = std::make_shared<AnswerSender>(channel);
     auto spec = save_dialog_spec(window_label, default_path);
@@ -87,6 +89,10 @@ Result<Json> choose_save_path(host::App& app, std::string const& window_label, s
         return Error { "receiving on a closed channel" };
     if (!*answer)
         return Json();
+    // The page could only name such a path with replacement characters,
+    // which may name another file.
+    if (!is_valid_utf8(**answer))
+        return Error { CHOSEN_PATH_NOT_UTF8_TEXT };
     return Json(**answer);
 }
 

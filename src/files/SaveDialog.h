@@ -14,7 +14,9 @@ namespace pavix::files {
 host::SaveDialogSpec save_dialog_spec(std::string const& window_label, std::string const& default_path);
 
 // Shows the dialog on the main thread and waits for its answer on the calling
-// (pool) thread: the chosen path, or null when cancelled.
+// (pool) thread: the chosen path, or null when cancelled. A chosen path that
+// is not UTF-8 is refused with CHOSEN_PATH_NOT_UTF8_TEXT.
+inline constexpr char const* CHOSEN_PATH_NOT_UTF8_TEXT = "The chosen path is not valid UTF-8 text.";
 Result<Json> choose_save_path(host::App& app, std::string const& window_label, std::string const& default_path);
 
 }

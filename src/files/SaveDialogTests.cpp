@@ -21,9 +21,10 @@ enum class JobFate {
 // them on a thread of its own.
 class MainThreadStub final : public host::App {
 public:
-    explicit MainThreadStub(JobFate fate)
+    explicit MainThreadStub(JobFate fate, std::string chosen_name = "chosen.txt")
         : App(host::Settings {}, {})
         , m_fate(fate)
+        , m_chosen_name(std::move(chosen_name))
     {
     }
     ~MainThreadStub() override
@@ -58,7 +59,7 @@ protected:
     std::optional<std::string> show_save_dialog_impl(host::SaveDialogSpec const& spec) override
     {
         ++dialogs_shown;
-        return spec.folder.value_or("") + "/chosen.txt";
+        return spec.folder.value_or("") + "/" + m_chosen_name;
     }
 
     Result<void> emit_impl(std::string_view, Json const&) override { return {}; }
@@ -74,6 +75,7 @@ protected:
 
 private:
     JobFate m_fate;
+    std::string m_chosen_name;
     std::thread m_main;
 };
 
@@ -98,4 +100,12 @@ TEST(SaveDialogHandOver, EveryFateIsAnswered)
         EXPECT_EQ(result.has_value() ? result.value().dump() : result.error().message, c.answer);
         EXPECT_EQ(app.dialogs_shown, c.dialogs);
     }
+}
+
+TEST(SaveDialogHandOver, AChosenPathThatIsNotUtf8IsRefused)
+{
+    MainThreadStub app(JobFate::RunLater, "a\xFF.txt");
+    auto result = files::choose_save_path(app, "main", "/docs/a.md");
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().message, files::CHOSEN_PATH_NOT_UTF8_TEXT);
 }

@@ -2,12 +2,14 @@
 
 #include "FileDescriptor.h"
 #include "FileFingerprint.h"
+#include "FileSave.h"
 #include "PathTests.h"
 #include "PathText.h"
 #include "Unicode.h"
 
 #include <base/ErrorText.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +25,18 @@ constexpr char const* NOT_A_FILE = "Path is not a file.";
 Error os_error(int code)
 {
     return Error { io_error_text(IoError::from_errno(code)) };
+}
+
+// One read, retried when interrupted; 0 at the end of the file.
+Result<size_t> read_some(int fd, char* into, size_t room)
+{
+    for (;;) {
+        ssize_t count = ::read(fd, into, room);
+        if (count >= 0)
+            return static_cast<size_t>(count);
+        if (errno != EINTR)
+            return os_error(errno);
+    }
 }
 
 bool is_special_entry(mode_t mode)
@@ -47,17 +61,19 @@ Result<FileDescriptor> open_regular_file(std::string const& path, int flags)
 
 }
 
-std::string path_kind(std::string const& path)
+Result<std::string> path_kind(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     if (path_is_file(path))
-        return "file";
+        return std::string("file");
     if (path_is_folder(path))
-        return "directory";
-    return "other";
+        return std::string("directory");
+    return std::string("other");
 }
 
 Result<Json> file_byte_length(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     if (!path_is_file(path))
         return Error { NOT_A_FILE };
     struct stat info {};
@@ -68,6 +84,7 @@ Result<Json> file_byte_length(std::string const& path)
 
 Result<Json> file_fingerprint(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return os_error(errno);
@@ -79,6 +96,7 @@ Result<Json> file_fingerprint(std::string const& path)
 
 Result<std::string> read_file_text(std::string const& path)
 {
+    TRY(refuse_nul_in_path(path));
     if (!path_is_file(path))
         return Error { NOT_A_FILE };
     auto fd = TRY(open_regular_file(path, O_RDONLY));
@@ -86,39 +104,39 @@ Result<std::string> read_file_text(std::string const& path)
     if (::fstat(fd.get(), &info) != 0)
         return os_error(errno);
 
-    // The size is only a hint: files that grow, or report no size, are read
-    // to their end.
-    std::string content;
-    size_t capacity = info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096;
-    try {
-        content.resize(capacity);
-    } catch (std::bad_alloc const&) {
-        return os_error(ENOMEM);
-    }
+    // The leading bytes decide whether the file is binary before the rest is
+    // read or room is made for it: a large binary file costs one small read.
+    std::string content(BINARY_PROBE_LENGTH, '\0');
     size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            try {
-                content.resize(content.size() * 2);
-            } catch (std::bad_alloc const&) {
-                return os_error(ENOMEM);
-            }
-        }
-        ssize_t count = ::read(fd.get(), content.data() + filled, content.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return os_error(errno);
-        }
+    while (filled < content.size()) {
+        auto count = TRY(read_some(fd.get(), content.data() + filled, content.size() - filled));
         if (count == 0)
             break;
-        filled += static_cast<size_t>(count);
+        filled += count;
     }
-    content.resize(filled);
-
-    size_t probe = content.size() < BINARY_PROBE_LENGTH ? content.size() : BINARY_PROBE_LENGTH;
-    if (std::memchr(content.data(), 0, probe))
+    if (std::memchr(content.data(), 0, filled))
         return Error { "Binary files cannot be opened." };
+    if (filled < BINARY_PROBE_LENGTH) {
+        content.resize(filled);
+    } else {
+        // The size is only a hint: files that grow, or report no size, are
+        // read to their end.
+        size_t capacity = std::max<size_t>(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 0, 2 * BINARY_PROBE_LENGTH);
+        for (;;) {
+            if (filled == content.size()) {
+                try {
+                    content.resize(std::max(capacity, content.size() * 2));
+                } catch (std::bad_alloc const&) {
+                    return os_error(ENOMEM);
+                }
+            }
+            auto count = TRY(read_some(fd.get(), content.data() + filled, content.size() - filled));
+            if (count == 0)
+                break;
+            filled += count;
+        }
+        content.resize(filled);
+    }
     if (!is_valid_utf8(content))
         return Error { "This file is not valid UTF-8 text." };
     return content;
@@ -126,24 +144,29 @@ Result<std::string> read_file_text(std::string const& path)
 
 Result<void> write_file_text(std::string const& path, std::string const& contents)
 {
+    TRY(refuse_nul_in_path(path));
     if (auto parent = path_parent(path); parent && !path_is_folder(*parent))
         return Error { "Parent folder does not exist." };
+    auto target = TRY(follow_last_links(path));
     // A FIFO, socket or device is never opened for writing: opening a FIFO
     // could block and writing a device is never a save.
     struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && is_special_entry(before.st_mode))
+    if (::stat(target.c_str(), &before) == 0 && is_special_entry(before.st_mode))
         return Error { NOT_A_FILE };
-    // Opened without truncating, so nothing is cut before the descriptor is
-    // known to be a regular file.
-    auto fd = TRY(open_regular_file(path, O_WRONLY | O_CREAT));
-    if (::ftruncate(fd.get(), 0) != 0)
+    // Opened, never truncated, to learn that the file may be written (a
+    // read-only file is refused as before) and for the conservative form.
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.is_open()) {
+        if (errno == ENOENT)
+            return save_new_file(target, contents);
         return os_error(errno);
-    if (auto written = write_all(fd.get(), contents); written.is_error())
-        return Error { io_error_text(written.error()) };
-    // Some file systems report a failed write only when the file is closed.
-    if (int error = fd.close_now(); error != 0 && error != EINTR)
-        return os_error(error);
-    return {};
+    }
+    struct stat existing {};
+    if (::fstat(fd.get(), &existing) != 0)
+        return os_error(errno);
+    if (!S_ISREG(existing.st_mode))
+        return Error { NOT_A_FILE };
+    return save_over_existing_file(target, fd, existing, contents);
 }
 
 }

@@ -4,6 +4,8 @@
 #include <base/Utf8.h>
 #include <host/App.h>
 
+#include <cstdio>
+#include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,11 +46,16 @@ std::string display_path(std::string const& path)
 std::optional<std::string> file_path_from_argument(std::string const& argument,
     std::optional<std::filesystem::path> const& executable, std::filesystem::path const& base_folder)
 {
-    if (argument.empty())
+    // A NUL would end the name early at the system and reach another file.
+    if (argument.empty() || argument.find('\0') != std::string::npos)
         return std::nullopt;
     std::filesystem::path path(argument);
-    if (path.is_relative())
+    if (path.is_relative()) {
+        // Without a folder to resolve it against, a relative name names nothing.
+        if (!base_folder.is_absolute())
+            return std::nullopt;
         path = base_folder / path;
+    }
     if (!is_regular_file_following_links(path))
         return std::nullopt;
     std::error_code error;
@@ -56,6 +63,10 @@ std::optional<std::string> file_path_from_argument(std::string const& argument,
     if (error)
         return std::nullopt;
     if (executable && *executable == canonical)
+        return std::nullopt;
+    // A path that is not UTF-8 would reach the page with replacement
+    // characters, naming another file or none: it is left out.
+    if (!is_valid_utf8(canonical.native()))
         return std::nullopt;
     return display_path(canonical.string());
 }
@@ -82,10 +93,23 @@ std::vector<std::string> second_instance_file_paths(std::vector<std::string> con
     return paths;
 }
 
-void on_second_instance(host::App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
+namespace {
+
+// The folder a second launch's relative names are resolved against: its own,
+// else the running program's; empty when neither can be told (a removed
+// working folder), and then relative names are dropped.
+std::filesystem::path second_launch_folder(std::string const& working_folder)
 {
-    std::filesystem::path folder = working_folder.empty() ? std::filesystem::current_path() : std::filesystem::path(working_folder);
-    auto paths = second_instance_file_paths(arguments, folder);
+    if (!working_folder.empty())
+        return working_folder;
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+void hand_over_second_launch(host::App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
+{
+    auto paths = second_instance_file_paths(arguments, second_launch_folder(working_folder));
     if (!paths.empty()) {
         Json list = Json::array();
         for (auto& path : paths)
@@ -103,6 +127,21 @@ void on_second_instance(host::App& app, std::vector<std::string> const& argument
     }
     (void)app.show("main");
     (void)app.set_focus("main");
+}
+
+}
+
+void on_second_instance(host::App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
+{
+    // Runs from the event loop: whatever a launch message holds, the running
+    // editor and its unsaved edits go on.
+    try {
+        hand_over_second_launch(app, arguments, working_folder);
+    } catch (std::exception const& failure) {
+        std::fprintf(stderr, "pavix: a second launch could not be handed over: %s\n", failure.what());
+    } catch (...) {
+        std::fputs("pavix: a second launch could not be handed over\n", stderr);
+    }
 }
 
 }

@@ -20,7 +20,8 @@ std::string display_path(std::string const& path);
 
 // The page's form of one launch argument: the canonical display path of an
 // existing regular file (links followed), relative arguments resolved against
-// `base_folder`; none for folders, missing paths and the executable itself.
+// `base_folder` (dropped when it is not absolute); none for folders, missing
+// paths, the executable itself and paths that are not UTF-8.
 std::optional<std::string> file_path_from_argument(std::string const& argument,
     std::optional<std::filesystem::path> const& executable, std::filesystem::path const& base_folder);
 
@@ -32,7 +33,8 @@ std::vector<std::string> initial_file_paths(std::vector<std::string> const& laun
 std::vector<std::string> second_instance_file_paths(std::vector<std::string> const& arguments, std::filesystem::path const& working_folder);
 
 // Hands a second launch to the running instance: emits "open-files" when it
-// names files (unminimising "main"), then shows and focuses "main".
+// names files (unminimising "main"), then shows and focuses "main". Never
+// throws: no launch message ends the running instance.
 void on_second_instance(host::App& app, std::vector<std::string> const& arguments, std::string const& working_folder);
 
 }

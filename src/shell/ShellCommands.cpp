@@ -17,13 +17,14 @@ namespace pavix {
 namespace {
 
 // The working folder at start, against which the first launch's relative
-// arguments are resolved.
+// arguments are resolved; empty when it cannot be told, which drops them
+// rather than resolving them against some other folder.
 std::filesystem::path const& start_folder()
 {
     static std::filesystem::path const folder = [] {
         std::error_code error;
         auto path = std::filesystem::current_path(error);
-        return error ? std::filesystem::path("/") : path;
+        return error ? std::filesystem::path() : path;
     }();
     return folder;
 }

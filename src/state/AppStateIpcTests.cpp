@@ -148,3 +148,48 @@ TEST(AppStateIpc, StateFileDropsItsTabsOnceTheSessionHasAManifest)
     EXPECT_EQ(state.get("sessionTabs")->dump(), "[]");
     EXPECT_EQ(stored_fields(home), "900 700 3 4 false null 250");
 }
+
+TEST(AppStateIpc, AFifoInPlaceOfAStateFileNeverBlocks)
+{
+    // Each case puts a FIFO where a state file belongs; every command that
+    // reads it answers at once, as if nothing readable were stored.
+    struct Case {
+        char const* name;
+        std::function<fs::path(StateHome const&)> place;
+        char const* command;
+        Json args;
+        std::string answer;
+    };
+    Json settings = Json::object();
+    settings.set("sourceChannel", "web");
+    std::vector<Case> cases {
+        { "state file", [](StateHome const& home) { return home.state_file(); }, "saved_app_state", Json::object(), EMPTY_STATE },
+        { "manifest", [](StateHome const& home) { return home.manifest(); }, "saved_app_state", Json::object(), EMPTY_STATE },
+        { "shared settings", [](StateHome const& home) { return home.shared() / "shared-settings-web-v1.json"; }, "read_shared_editor_settings",
+            settings, "null" },
+        { "legacy settings", [](StateHome const& home) { return home.shared() / "shared-settings-v1.json"; }, "read_shared_editor_settings",
+            settings, "null" },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        StateHome home;
+        fs::path fifo = row.place(home);
+        fs::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto client = home.client();
+        auto reply = client.wait_reply(client.send(row.command, row.args), std::chrono::seconds(3));
+        EXPECT_TRUE(reply.ok) << reply.error();
+        EXPECT_EQ(reply.value.dump(), row.answer);
+    }
+
+    // A session save over a FIFO manifest is refused with a clear text and
+    // leaves the FIFO where it is.
+    StateHome home;
+    fs::create_directories(home.session());
+    ASSERT_EQ(::mkfifo(home.manifest().c_str(), 0600), 0);
+    auto client = home.client();
+    Json args = json(R"({"paths":[],"activePath":null,"tabs":[],"tabOrder":[],"activeTabId":null})");
+    auto reply = client.wait_reply(client.send("save_open_file_session", args), std::chrono::seconds(3));
+    EXPECT_EQ(reply.error(), "State file is not a regular file.");
+    EXPECT_TRUE(fs::is_fifo(home.manifest()));
+}

@@ -168,12 +168,16 @@ TEST(SessionIpc, OpenPathsKeepOnlyExistingFiles)
     write_bytes(file, "a");
     fs::create_directories(home.root.path / "folder");
     auto client = home.client();
-    ok(client, "save_open_file_session", session({}, {}, {}, { home.root / "folder", home.root / "missing", file }, home.root / "folder"));
+    // A path holding a NUL character names no file, not the one before it.
+    std::string with_nul = file + std::string("\0.bak", 5);
+    ok(client, "save_open_file_session", session({}, {}, {}, { home.root / "folder", home.root / "missing", file, with_nul }, home.root / "folder"));
     auto manifest = read_json(home.manifest());
     EXPECT_EQ(manifest.get("openPaths")->dump(), "[" + json_quote(file) + "]");
     EXPECT_TRUE(manifest.get("activePath")->is_null());
     EXPECT_EQ(read_bytes(home.manifest()), "{\"openPaths\":[" + json_quote(file) + "],\"activePath\":null,\"tabs\":[],\"activeTabId\":null}\n");
 
+    ok(client, "save_open_file_session", session({}, {}, {}, { file }, with_nul));
+    EXPECT_TRUE(read_json(home.manifest()).get("activePath")->is_null());
     ok(client, "save_open_file_session", session({}, {}, {}, { file }, file));
     EXPECT_EQ(read_json(home.manifest()).get("activePath")->dump(), json_quote(file));
     EXPECT_EQ(ok(client, "saved_app_state").get("activePath")->dump(), json_quote(file));
@@ -208,6 +212,53 @@ TEST(SessionIpc, RestoreLeavesOutTabsWhoseContentCannotBeRead)
 
     write_bytes(home.tabs() / content_of(home, "3"), "{\"text\":\"three\"} x");
     EXPECT_EQ(restored(client), (std::vector<std::string> { "1=one" }));
+}
+
+TEST(SessionIpc, ContentFilesARestoreCannotReadGoAsideInsteadOfBeingDeleted)
+{
+    // Each case spoils B's content file another way; the page, which never
+    // sees B, then saves its one tab with the order it knows.
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> spoil;
+        std::function<bool(fs::path const&)> kept;
+    };
+    std::string damaged = "{\"text\":\"unsaved \xff B\",\"savedText\":\"\"}\n";
+    std::vector<Case> cases {
+        { "damaged bytes", [&](fs::path const& file) { write_bytes(file, damaged); },
+            [&](fs::path const& file) { return read_bytes(file) == damaged; } },
+        { "text after the record", [](fs::path const& file) { write_bytes(file, read_bytes(file) + "x"); },
+            [](fs::path const& file) { return read_bytes(file) == "{\"text\":\"unsaved B\",\"savedText\":\"\"}\nx"; } },
+        { "folder", [](fs::path const& file) { fs::remove(file); fs::create_directory(file); write_bytes(file / "inside", "i"); },
+            [](fs::path const& file) { return read_bytes(file / "inside") == "i"; } },
+        { "fifo", [](fs::path const& file) { fs::remove(file); ::mkfifo(file.c_str(), 0600); },
+            [](fs::path const& file) { return fs::is_fifo(file); } },
+    };
+    // Permissions refuse root nothing; another user's run has this case too.
+    if (::geteuid() != 0) {
+        cases.push_back({ "no permission", [](fs::path const& file) { ::chmod(file.c_str(), 0); },
+            [](fs::path const& file) { ::chmod(file.c_str(), 0600); return read_bytes(file) == "{\"text\":\"unsaved B\",\"savedText\":\"\"}\n"; } });
+    }
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        StateHome home;
+        auto client = home.client();
+        ok(client, "save_open_file_session", session({ tab("a", "unsaved A"), tab("b", "unsaved B") }, { "a", "b" }));
+        std::string b = content_of(home, "b");
+        row.spoil(home.tabs() / b);
+
+        auto reply = client.wait_reply(client.send("saved_app_state"), std::chrono::seconds(3));
+        ASSERT_TRUE(reply.ok);
+        EXPECT_EQ(reply.value.get("sessionTabs")->as_array().size(), 1u);
+        EXPECT_EQ(manifest_entries(home).size(), 2u);
+        ok(client, "save_open_file_session", session({}, { "a" }));
+
+        auto aside = aside_folders(home);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(row.kept(home.tabs() / aside[0] / b));
+        EXPECT_EQ(entry_names(home.tabs() / aside[0]), std::vector<std::string> { b });
+        EXPECT_EQ(restored(client), (std::vector<std::string> { "a=unsaved A" }));
+    }
 }
 
 TEST(SessionIpc, RestoreReadsOnlyContentFilesTheStoreNamed)

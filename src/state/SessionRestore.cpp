@@ -67,10 +67,17 @@ SavedAppState assemble_saved_app_state(host::App& app)
     if (!manifest)
         return state;
     state.session_tabs.clear();
+    std::set<std::string> unreadable;
     for (auto const& entry : manifest->tabs) {
         if (auto tab = load_session_tab(folder.value(), entry))
             state.session_tabs.push_back(std::move(*tab));
+        else if (is_content_file_name(entry.content_file) && entry_exists(folder.value() / TABS_FOLDER_NAME / entry.content_file))
+            unreadable.insert(entry.content_file);
     }
+    // The page never sees these tabs, so its next save drops their entries
+    // and the clean-up would delete their files: they go aside first. The
+    // manifest stays as it was.
+    (void)set_aside_unreadable_content_files(folder.value(), unreadable);
     state.open_paths = std::move(manifest->open_paths);
     state.active_path = std::move(manifest->active_path);
     std::optional<std::string> active;

@@ -122,19 +122,24 @@ Error rename_error(int code)
     return Error { io_error_text_from_errno(code) };
 }
 
+// A new folder "unreadable-session-<nanoseconds>" inside tabs.
+Result<fs::path> make_aside_folder(fs::path const& tabs)
+{
+    for (int attempt = 0;; ++attempt) {
+        fs::path aside = tabs / ("unreadable-session-" + std::to_string(static_cast<unsigned long long>(nanoseconds_since_epoch())));
+        if (::mkdir(aside.c_str(), 0700) == 0)
+            return aside;
+        if (errno != EEXIST || attempt == 8)
+            return rename_error(errno);
+    }
+}
+
 }
 
 Result<void> set_aside_unreadable_session(fs::path const& session_folder, std::set<std::string> const& kept)
 {
     fs::path tabs = session_folder / TABS_FOLDER_NAME;
-    fs::path aside;
-    for (int attempt = 0;; ++attempt) {
-        aside = tabs / ("unreadable-session-" + std::to_string(static_cast<unsigned long long>(nanoseconds_since_epoch())));
-        if (::mkdir(aside.c_str(), 0700) == 0)
-            break;
-        if (errno != EEXIST || attempt == 8)
-            return rename_error(errno);
-    }
+    fs::path aside = TRY(make_aside_folder(tabs));
     // The content files go first: until the manifest itself has moved, the
     // next save finds it again and sets aside what is left.
     for (auto const& name : unreferenced_content_files(tabs, kept)) {
@@ -145,6 +150,20 @@ Result<void> set_aside_unreadable_session(fs::path const& session_folder, std::s
         return rename_error(errno);
     (void)flush_folder(tabs);
     (void)flush_folder(session_folder);
+    return {};
+}
+
+Result<void> set_aside_unreadable_content_files(fs::path const& session_folder, std::set<std::string> const& names)
+{
+    if (names.empty())
+        return {};
+    fs::path tabs = session_folder / TABS_FOLDER_NAME;
+    fs::path aside = TRY(make_aside_folder(tabs));
+    for (auto const& name : names) {
+        if (::rename((tabs / name).c_str(), (aside / name).c_str()) != 0 && errno != ENOENT)
+            return rename_error(errno);
+    }
+    (void)flush_folder(tabs);
     return {};
 }
 

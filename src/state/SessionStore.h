@@ -56,6 +56,11 @@ Result<void> write_session_manifest(std::filesystem::path const& manifest_path, 
 // where no clean-up looks, so no stored text goes without a trace.
 Result<void> set_aside_unreadable_session(std::filesystem::path const& session_folder, std::set<std::string> const& kept);
 
+// Moves the named content files of tabs into a new folder inside tabs, so
+// that a file a restore could not read is never taken for one no entry
+// needs and deleted by the next clean-up. Names already gone are passed over.
+Result<void> set_aside_unreadable_content_files(std::filesystem::path const& session_folder, std::set<std::string> const& names);
+
 std::set<std::string> collect_referenced_content_files(std::vector<SavedTabMetadata> const& entries);
 
 struct SessionInput {

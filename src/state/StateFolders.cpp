@@ -188,15 +188,29 @@ namespace pavix {
 
 Result<std::optional<std::string>> read_state_file(fs::path const& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so a FIFO put in a state file's place can
+    // never stall the program; what the descriptor shows decides.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return std::optional<std::string> {};
         return errno_error(errno);
     }
-    std::string content;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    if (::fstat(fd, &info) != 0) {
+        int code = errno;
+        ::close(fd);
+        return errno_error(code);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        // A folder answers as reading one would.
+        if (S_ISDIR(info.st_mode))
+            return errno_error(EISDIR);
+        return Error { NOT_A_STATE_FILE_TEXT };
+    }
+    std::string content;
+    if (info.st_size > 0)
         content.reserve(static_cast<size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {

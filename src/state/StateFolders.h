@@ -45,12 +45,15 @@ Result<void> flush_folder(std::filesystem::path const& folder);
 
 inline constexpr char const* UNKNOWN_PATH_TEXT = "unknown path";
 inline constexpr char const* INVALID_STATE_PATH_TEXT = "Invalid state path.";
+inline constexpr char const* NOT_A_STATE_FILE_TEXT = "State file is not a regular file.";
 
 }
 
 namespace pavix {
 
 // A state file's whole content; none when there is no entry of that name.
+// Opened without blocking: a FIFO, socket or device in a state file's place
+// is refused with NOT_A_STATE_FILE_TEXT, a folder with the system's text.
 Result<std::optional<std::string>> read_state_file(std::filesystem::path const& path);
 
 // Whether an entry of that name exists (a link counts, whatever it points to).

@@ -5,16 +5,15 @@
 
 #include <files/FilesTestSupport.h>
 
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace pavix::state_testing {
 
 using files::testing::json;
 using files::testing::read_bytes;
+using files::testing::FileSizeLimit;
 using files::testing::TempFolder;
 using files::testing::write_bytes;
 using testing::IpcClient;
@@ -81,26 +80,5 @@ inline std::vector<std::string> entry_names_where(fs::path const& folder, std::f
             names.push_back(std::move(name));
     return names;
 }
-
-// While it lives, this process and the ones it starts cannot write files
-// larger than `bytes`: writes beyond fail as on a full disk.
-struct FileSizeLimit {
-    struct rlimit previous {};
-    void (*previous_handler)(int);
-
-    explicit FileSizeLimit(rlim_t bytes)
-        : previous_handler(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        struct rlimit small = previous;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previous_handler);
-    }
-};
 
 }
