@@ -3,27 +3,33 @@
 import { EditorView, basicSetup } from "codemirror";
 import { EditorState } from "@codemirror/state";
 import { javascript } from "@codemirror/lang-javascript";
+import { python } from "@codemirror/lang-python";
+import { html } from "@codemirror/lang-html";
+import { css } from "@codemirror/lang-css";
+
+const LANGUAGES = { js: javascript, py: python, html, css };
 
 document.body.style.margin = "0";
 const host = document.createElement("div");
 host.style.height = "100vh";
 document.body.append(host);
 const style = document.createElement("style");
-style.textContent = ".cm-editor { height: 100vh; } .cm-scroller { font-family: monospace; font-size: 15px; line-height: 1.65; }";
+style.textContent = ".cm-editor { height: 100vh; } .cm-scroller { font-family: monospace; font-size: 15px; line-height: 25px; }";
 document.head.append(style);
 
 const view = new EditorView({ parent: host, state: EditorState.create({ doc: "", extensions: [basicSetup, javascript()] }) });
 
 window.benchEditor = {
   name: "CodeMirror 6",
-  setText(text) {
-    view.setState(EditorState.create({ doc: text, extensions: [basicSetup, javascript()] }));
+  setText(text, extension = "js") {
+    view.setState(EditorState.create({ doc: text, extensions: [basicSetup, (LANGUAGES[extension] ?? javascript)()] }));
   },
   coloured() {
     return view.contentDOM.querySelector(".cm-line span[class]") !== null;
   },
   caretTo(where) {
-    const pos = where === "top" ? 0 : view.state.doc.line(view.state.doc.lines).from;
+    const doc = view.state.doc;
+    const pos = where === "top" ? 0 : doc.line(where === "middle" ? Math.ceil(doc.lines / 2) : doc.lines).from;
     view.focus();
     view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
   },

@@ -5,10 +5,18 @@ import "../../web/editor/testing/page.ts";
 const api = window.pavixEditorTest;
 let sequence = 0;
 
+const rowsOf = (text) => text.split("\n").length;
+// The offset where a row (from 1) starts.
+function rowStart(text, row) {
+  let at = 0;
+  for (let r = 1; r < row; r++) at = text.indexOf("\n", at) + 1;
+  return at;
+}
+
 window.benchEditor = {
   name: "Pavix editor",
-  setText(text) {
-    api.open(`/bench/file-${++sequence}.js`, text);
+  setText(text, extension = "js") {
+    api.open(`/bench/file-${++sequence}.${extension}`, text);
   },
   coloured() {
     return document.querySelector("#highlight-layer .syntax-line span[class^=hljs]") !== null;
@@ -16,7 +24,8 @@ window.benchEditor = {
   caretTo(where) {
     const tab = api.active();
     const editor = document.getElementById("editor");
-    const pos = where === "top" ? 0 : tab.text.lastIndexOf("\n") + 1;
+    const text = tab.text;
+    const pos = rowStart(text, where === "top" ? 1 : where === "middle" ? Math.ceil(rowsOf(text) / 2) : rowsOf(text));
     editor.focus();
     editor.setSelectionRange(pos, pos);
     tab.selectionStart = tab.selectionEnd = pos;

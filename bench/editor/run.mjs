@@ -2,16 +2,14 @@
 // Chromium, on generated JavaScript files; prints each figure and its ratio
 // (ours / CodeMirror 6; below 1 means faster).
 //   node run.mjs [--quick]
-import * as esbuild from "esbuild";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serveFolder } from "../../web/testing/static-server.mjs";
 import { javascriptOfSize, javascriptOneRow, javascriptRows } from "./generate.mjs";
+import { buildPage, PAGE_HELPERS, percentile } from "./pages.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const quick = process.argv.includes("--quick");
 const KEYS = quick ? 8 : 25;
 const MIB = 1024 * 1024;
@@ -29,57 +27,6 @@ const pasteText = javascriptRows(10_000);
 const onlyIndex = process.argv.indexOf("--only");
 const only = onlyIndex > 0 ? process.argv[onlyIndex + 1].split(",") : null;
 const selected = only ? files.filter((file) => only.includes(file.name.replace(/[^0-9a-z]/gi, ""))) : files;
-
-async function buildPage(entry, folder) {
-  fs.mkdirSync(folder, { recursive: true });
-  await esbuild.build({
-    entryPoints: { page: path.join(here, entry) },
-    bundle: true,
-    format: "esm",
-    target: "es2022",
-    minify: true,
-    outdir: folder,
-    logLevel: "error",
-    nodePaths: [path.join(here, "node_modules"), path.join(here, "..", "..", "web", "node_modules")],
-  });
-  const css = fs.existsSync(path.join(folder, "page.css")) ? '<link rel="stylesheet" href="/page.css">' : "";
-  fs.writeFileSync(path.join(folder, "index.html"), `<!doctype html><html><head><meta charset="UTF-8">${css}<script type="module" src="/page.js"></script></head><body></body></html>`);
-}
-
-const PAGE_HELPERS = () => {
-  window.benchFrameAfter = () =>
-    new Promise((resolve) =>
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now());
-        channel.port2.postMessage(0);
-      }),
-    );
-  window.benchLatencies = [];
-  window.benchPastes = [];
-  // The clipboard's text arrives in a task of its own after the key: a paste is timed from its event.
-  window.addEventListener(
-    "paste",
-    () => {
-      const start = performance.now();
-      window.benchFrameAfter().then((end) => window.benchPastes.push(end - start));
-    },
-    true,
-  );
-  window.addEventListener(
-    "keydown",
-    () => {
-      const start = performance.now();
-      window.benchFrameAfter().then((end) => window.benchLatencies.push(end - start));
-    },
-    true,
-  );
-};
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
 
 async function measureEditor(browser, url, file) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });

@@ -103,8 +103,8 @@ class Page {
     });
   }
 
-  waitForFunction(fn, { timeoutMs = 10000 } = {}) {
-    return waitFor(() => this.evaluate(fn), { timeoutMs, what: fn.toString() });
+  waitForFunction(fn, { timeoutMs = 10000, args = [] } = {}) {
+    return waitFor(() => this.evaluate(fn, ...args), { timeoutMs, what: fn.toString() });
   }
 
   waitForTimeout(ms) {

@@ -1,0 +1,115 @@
+// Editor benchmark in the application's engine: the page's editor,
+// CodeMirror 6 and a bare text area, each on its own page in WebKitGTK's
+// MiniBrowser, on generated files of several languages and contents.
+// Typing is timed from the key event to the frame after it, one key at a
+// time and at a steady 10 keys a second, at the top, the middle and the end.
+// Every figure is printed with its ratio against CodeMirror 6 and the text area.
+//   node webkit.mjs [--quick] [--large]
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { openWebKitPage } from "../../tests/e2e/page-session.mjs";
+import { serveFolder } from "../../web/testing/static-server.mjs";
+import { javascriptOfSize, javascriptOneRow, javascriptRows, TYPING_CONTENTS } from "./generate.mjs";
+import { buildPage, PAGE_HELPERS, percentile } from "./pages.mjs";
+
+const quick = process.argv.includes("--quick");
+const large = process.argv.includes("--large");
+const KEYS = quick ? 6 : 12;
+const MIB = 1024 * 1024;
+const BACKSPACE = "\uE003";
+
+const files = [];
+for (const rows of quick ? [1_000, 10_000] : [1_000, 10_000]) {
+  for (const content of quick ? TYPING_CONTENTS.slice(0, 4) : TYPING_CONTENTS) {
+    files.push({ name: `${content.name}, ${rows.toLocaleString("en")} rows`, extension: content.extension, text: content.rows(rows), places: ["top", "middle", "bottom"], steady: true });
+  }
+}
+if (large) {
+  files.push({ name: "JavaScript, 100,000 rows", extension: "js", text: javascriptRows(100_000), places: ["top", "bottom"], steady: false });
+  files.push({ name: "JavaScript, 2.9 MiB", extension: "js", text: javascriptOfSize(Math.round(2.9 * MIB)), places: ["top", "bottom"], steady: false });
+  files.push({ name: "JavaScript, 2.9 MiB in one row", extension: "js", text: javascriptOneRow(Math.round(2.9 * MIB)), places: ["top"], steady: false, keys: 3 });
+}
+
+const editors = [
+  { name: "Pavix", entry: "ours-page.js" },
+  { name: "CodeMirror 6", entry: "cm-page.js" },
+  { name: "text area", entry: "bare-page.js" },
+];
+
+async function firstPaint(page, file) {
+  return page.evaluate(async (text, extension) => {
+    const start = performance.now();
+    window.benchEditor.setText(text, extension);
+    for (;;) {
+      const end = await window.benchFrameAfter();
+      if (window.benchEditor.coloured() || end - start > 300_000) return end - start;
+    }
+  }, file.text, file.extension);
+}
+
+/// Latencies of `count` keys at a place: one at a time, or all sent at 10 a second.
+async function typeAt(page, where, count, steady) {
+  await page.evaluate((w) => window.benchEditor.caretTo(w), where);
+  await page.waitForTimeout(400);
+  await page.evaluate(() => {
+    window.benchLatencies = [];
+  });
+  const key = (i) => (i % 5 === 4 ? BACKSPACE : "x");
+  if (steady) {
+    const actions = [];
+    for (let i = 0; i < count; i++) actions.push({ type: "keyDown", value: key(i) }, { type: "keyUp", value: key(i) }, { type: "pause", duration: 100 });
+    await page.keys(actions);
+  } else {
+    for (let i = 0; i < count; i++) {
+      await page.keys([{ type: "keyDown", value: key(i) }, { type: "keyUp", value: key(i) }]);
+      await page.waitForFunction((n) => window.benchLatencies.length >= n, { timeoutMs: 600_000, args: [i + 1] });
+    }
+  }
+  await page.waitForFunction((n) => window.benchLatencies.length >= n, { timeoutMs: 600_000, args: [count] });
+  return page.evaluate(() => window.benchLatencies);
+}
+
+async function measure(page, file) {
+  const figures = { "set text to first coloured paint": await firstPaint(page, file) };
+  await page.waitForTimeout(500);
+  const count = file.keys ?? KEYS;
+  for (const where of file.places) {
+    for (const steady of file.steady ? [false, true] : [false]) {
+      const latencies = await typeAt(page, where, count, steady);
+      const label = `key at the ${where}${steady ? ", 10 a second" : ""}`;
+      figures[`${label}, p50`] = percentile(latencies, 50);
+      figures[`${label}, p95`] = percentile(latencies, 95);
+    }
+  }
+  return figures;
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-editor-webkit-"));
+const opened = [];
+try {
+  for (const editor of editors) {
+    await buildPage(editor.entry, path.join(work, editor.entry));
+    const server = await serveFolder(path.join(work, editor.entry));
+    const session = await openWebKitPage(server.url, { width: 1200, height: 800 });
+    opened.push({ server, session });
+    await session.page.waitForFunction(() => Boolean(window.benchEditor), { timeoutMs: 60_000 });
+    await session.page.evaluate(PAGE_HELPERS);
+    editor.page = session.page;
+  }
+  console.log(`${"figure (WebKitGTK)".padEnd(62)} ${"Pavix".padStart(11)} ${"CodeMirror 6".padStart(13)} ${"text area".padStart(11)}  ratios: ÷CM6  ÷area`);
+  for (const file of files) {
+    const results = [];
+    for (const editor of editors) results.push(await measure(editor.page, file));
+    for (const figure of Object.keys(results[0])) {
+      const [ours, cm, bare] = results.map((r) => r[figure]);
+      console.log(`${`${file.name}: ${figure}`.padEnd(62)} ${ours.toFixed(1).padStart(8)} ms ${cm.toFixed(1).padStart(10)} ms ${bare.toFixed(1).padStart(8)} ms  ${(ours / cm).toFixed(2).padStart(12)} ${(ours / bare).toFixed(2).padStart(6)}`);
+    }
+  }
+} finally {
+  for (const { server, session } of opened) {
+    await session.close();
+    await server.close();
+  }
+  fs.rmSync(work, { recursive: true, force: true });
+}
