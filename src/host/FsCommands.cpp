@@ -18,15 +18,22 @@ Error os_error(int code)
     return Error { io_error_text_from_errno(code) };
 }
 
+// The entry opened in its folder, never through a link: one found there now
+// was put in place after the path was checked.
+Result<FileDescriptor> open_entry(ScopedEntry const& entry, std::string const& path, int flags)
+{
+    FileDescriptor opened(::openat(entry.folder.get(), entry.name.c_str(), flags | O_NOFOLLOW | OPEN_WITHOUT_BLOCKING, 0644));
+    if (!opened.is_open())
+        return errno == ELOOP ? Error { FsScope::refusal_text(path) } : os_error(errno);
+    return require_regular_file(std::move(opened), FS_NOT_A_FILE);
+}
+
 }
 
 Result<std::string> fs_read_text_file(FsScope const& scope, std::string const& path)
 {
-    auto resolved = TRY(scope.check(path));
-    FileDescriptor opened(::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | OPEN_WITHOUT_BLOCKING));
-    if (!opened.is_open())
-        return os_error(errno);
-    auto fd = TRY(require_regular_file(std::move(opened), FS_NOT_A_FILE));
+    auto entry = TRY(scope.open_folder_of(path));
+    auto fd = TRY(open_entry(entry, path, O_RDONLY));
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -46,18 +53,19 @@ Result<std::string> fs_read_text_file(FsScope const& scope, std::string const& p
 
 Result<void> fs_write_text_file(FsScope const& scope, std::string const& path, std::string const& contents)
 {
-    auto resolved = TRY(scope.check(path));
+    auto entry = TRY(scope.open_folder_of(path));
     // What is there already must be a regular file: a FIFO without a reader
     // would otherwise fail with a device error, and with one would be written.
     struct stat before {};
-    if (::lstat(resolved.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
-        return Error { FS_NOT_A_FILE };
+    if (::fstatat(entry.folder.get(), entry.name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(before.st_mode))
+            return Error { FsScope::refusal_text(path) };
+        if (!S_ISREG(before.st_mode))
+            return Error { FS_NOT_A_FILE };
+    }
     // Not truncated on opening: nothing is cut before the descriptor is known
     // to be a regular file.
-    FileDescriptor opened(::open(resolved.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | OPEN_WITHOUT_BLOCKING, 0644));
-    if (!opened.is_open())
-        return os_error(errno);
-    auto fd = TRY(require_regular_file(std::move(opened), FS_NOT_A_FILE));
+    auto fd = TRY(open_entry(entry, path, O_WRONLY | O_CREAT));
     if (::ftruncate(fd.get(), 0) != 0)
         return os_error(errno);
     if (auto written = write_all(fd.get(), contents); written.is_error())

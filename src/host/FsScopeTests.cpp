@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
 
@@ -82,5 +83,101 @@ TEST(FsScope, ResolvesDotDotAndLinksBeforeChecking)
 
     // No home folder: nothing is in scope.
     EXPECT_TRUE(FsScope::home_scope("").check((home / "docs" / "a.txt").string()).is_error());
+    fs::remove_all(root);
+}
+
+TEST(FsScope, HomeFolderNameIsTakenLiterally)
+{
+    char pattern[] = "/tmp/pavix-scope-XXXXXX";
+    fs::path root = fs::canonical(mkdtemp(pattern));
+    struct Case {
+        char const* home;
+        char const* sibling;
+    } cases[] = {
+        { "h?me", "hXme" },
+        { "h*me", "hXYme" },
+        { "**", "a" },
+    };
+    for (auto const& c : cases) {
+        fs::create_directories(root / c.home);
+        fs::create_directories(root / c.sibling);
+        std::ofstream(root / c.home / "a.txt") << "in";
+        std::ofstream(root / c.sibling / "a.txt") << "out";
+        auto scope = FsScope::home_scope(root / c.home);
+        EXPECT_TRUE(scope.check((root / c.home / "a.txt").string()).has_value()) << c.home;
+        EXPECT_TRUE(scope.check((root / c.sibling / "a.txt").string()).is_error()) << c.home << " admits " << c.sibling;
+        EXPECT_TRUE(scope.check((root / c.sibling / "new.txt").string()).is_error()) << c.home << " admits " << c.sibling;
+    }
+    fs::remove_all(root);
+}
+
+// Between the check and the open a folder on the way is swapped for a link
+// to the outside: the open goes beneath the home folder without following
+// links, so it is refused, whether by openat2 or by the walk.
+TEST(FsScope, FolderSwappedForALinkAfterTheCheckIsRefused)
+{
+    char pattern[] = "/tmp/pavix-scope-XXXXXX";
+    fs::path root = fs::canonical(mkdtemp(pattern));
+    fs::path home = root / "home";
+    fs::create_directories(home / "docs" / "inner");
+    fs::create_directories(root / "outside" / "inner");
+    std::ofstream(home / "docs" / "inner" / "a.txt") << "mine";
+    std::ofstream(root / "outside" / "inner" / "a.txt") << "secret";
+
+    for (bool walk_only : { false, true }) {
+        auto scope = FsScope::home_scope(home);
+        scope.set_walk_only(walk_only);
+        auto requested = (home / "docs" / "inner" / "a.txt").string();
+        auto checked = scope.check(requested);
+        ASSERT_TRUE(checked.has_value());
+        auto entry = scope.open_resolved(checked.value(), requested);
+        ASSERT_TRUE(entry.has_value()) << entry.error().message;
+        EXPECT_EQ(entry.value().name, "a.txt");
+
+        fs::rename(home / "docs", home / "docs-moved");
+        fs::create_directory_symlink(root / "outside", home / "docs");
+        // Opened by its checked path, the file now is the one outside.
+        std::ifstream through_link(checked.value());
+        std::string seen;
+        through_link >> seen;
+        EXPECT_EQ(seen, "secret");
+        auto swapped = scope.open_resolved(checked.value(), requested);
+        ASSERT_TRUE(swapped.is_error()) << "walk only: " << walk_only;
+        EXPECT_EQ(swapped.error().message, FsScope::refusal_text(requested));
+
+        fs::remove(home / "docs");
+        fs::rename(home / "docs-moved", home / "docs");
+    }
+    fs::remove_all(root);
+}
+
+TEST(FsScope, OpensFoldersBeneathWithoutLinks)
+{
+    char pattern[] = "/tmp/pavix-scope-XXXXXX";
+    fs::path root = fs::canonical(mkdtemp(pattern));
+    fs::create_directories(root / "a" / "b");
+    fs::create_directory_symlink(root / "a", root / "link");
+    std::ofstream(root / "a" / "file") << "x";
+    int base = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(base, 0);
+    for (bool walk_only : { false, true }) {
+        struct Case {
+            std::vector<std::string> relative;
+            int error;
+        } cases[] = {
+            { {}, 0 },
+            { { "a", "b" }, 0 },
+            { { "link", "b" }, ELOOP },
+            { { "a", "..", "a" }, EINVAL },
+            { { "a/b" }, EINVAL },
+            { { "a", "file" }, ENOTDIR },
+            { { "a", "missing" }, ENOENT },
+        };
+        for (auto const& c : cases) {
+            auto opened = open_folder_beneath(base, c.relative, walk_only);
+            EXPECT_EQ(opened.is_error() ? opened.error() : 0, c.error) << "walk only " << walk_only << ", " << c.relative.size() << " parts";
+        }
+    }
+    ::close(base);
     fs::remove_all(root);
 }
