@@ -104,6 +104,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
         static_cast<GtkWindowEntry*>(data)->listeners.clear();
 }
 
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    return window->app->script_dialog(*window, dialog);
+}
+
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto* window = static_cast<GtkWindowEntry*>(data);
@@ -349,6 +355,7 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
     g_signal_connect(entry->view, "create", G_CALLBACK(on_create), entry.get());
     g_signal_connect(entry->view, "close", G_CALLBACK(on_view_close), entry.get());
     g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+    g_signal_connect(entry->view, "script-dialog", G_CALLBACK(on_script_dialog), entry.get());
     g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), entry.get());
 
     entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -142,6 +142,9 @@ struct GtkApp::Impl {
     void save_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
     void message_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
 
+    // ScriptDialogs.cpp
+    gboolean script_dialog(GtkWindowEntry& window, WebKitScriptDialog* dialog);
+
     // DragDrop.cpp
     void connect_drag_and_drop(GtkWindowEntry& window);
 
