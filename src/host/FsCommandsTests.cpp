@@ -1,4 +1,5 @@
 #include <host/FsCommands.h>
+#include <host/HostTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Home {
-    fs::path path;
-    Home()
-    {
-        char pattern[] = "/tmp/pavix-fs-XXXXXX";
-        path = fs::canonical(mkdtemp(pattern));
-    }
-    ~Home() { fs::remove_all(path); }
+struct Home : pavix::host::testing::TempFolder {
     std::string operator/(char const* name) const { return (path / name).string(); }
 };
 

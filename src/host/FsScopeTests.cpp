@@ -1,4 +1,5 @@
 #include <host/FsScope.h>
+#include <host/HostTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 using namespace pavix::host;
+using pavix::host::testing::TempFolder;
 namespace fs = std::filesystem;
 
 TEST(FsScope, PatternMatching)
@@ -34,8 +36,8 @@ TEST(FsScope, PatternMatching)
 
 TEST(FsScope, ResolvesDotDotAndLinksBeforeChecking)
 {
-    char pattern[] = "/tmp/pavix-scope-XXXXXX";
-    fs::path root = fs::canonical(mkdtemp(pattern));
+    TempFolder temp;
+    fs::path const& root = temp.path;
     fs::path home = root / "home";
     fs::path outside = root / "outside";
     fs::create_directories(home / "docs");
@@ -83,13 +85,12 @@ TEST(FsScope, ResolvesDotDotAndLinksBeforeChecking)
 
     // No home folder: nothing is in scope.
     EXPECT_TRUE(FsScope::home_scope("").check((home / "docs" / "a.txt").string()).is_error());
-    fs::remove_all(root);
 }
 
 TEST(FsScope, HomeFolderNameIsTakenLiterally)
 {
-    char pattern[] = "/tmp/pavix-scope-XXXXXX";
-    fs::path root = fs::canonical(mkdtemp(pattern));
+    TempFolder temp;
+    fs::path const& root = temp.path;
     struct Case {
         char const* home;
         char const* sibling;
@@ -108,7 +109,6 @@ TEST(FsScope, HomeFolderNameIsTakenLiterally)
         EXPECT_TRUE(scope.check((root / c.sibling / "a.txt").string()).is_error()) << c.home << " admits " << c.sibling;
         EXPECT_TRUE(scope.check((root / c.sibling / "new.txt").string()).is_error()) << c.home << " admits " << c.sibling;
     }
-    fs::remove_all(root);
 }
 
 // Between the check and the open a folder on the way is swapped for a link
@@ -116,8 +116,8 @@ TEST(FsScope, HomeFolderNameIsTakenLiterally)
 // links, so it is refused, whether by openat2 or by the walk.
 TEST(FsScope, FolderSwappedForALinkAfterTheCheckIsRefused)
 {
-    char pattern[] = "/tmp/pavix-scope-XXXXXX";
-    fs::path root = fs::canonical(mkdtemp(pattern));
+    TempFolder temp;
+    fs::path const& root = temp.path;
     fs::path home = root / "home";
     fs::create_directories(home / "docs" / "inner");
     fs::create_directories(root / "outside" / "inner");
@@ -148,13 +148,12 @@ TEST(FsScope, FolderSwappedForALinkAfterTheCheckIsRefused)
         fs::remove(home / "docs");
         fs::rename(home / "docs-moved", home / "docs");
     }
-    fs::remove_all(root);
 }
 
 TEST(FsScope, OpensFoldersBeneathWithoutLinks)
 {
-    char pattern[] = "/tmp/pavix-scope-XXXXXX";
-    fs::path root = fs::canonical(mkdtemp(pattern));
+    TempFolder temp;
+    fs::path const& root = temp.path;
     fs::create_directories(root / "a" / "b");
     fs::create_directory_symlink(root / "a", root / "link");
     std::ofstream(root / "a" / "file") << "x";
@@ -179,5 +178,4 @@ TEST(FsScope, OpensFoldersBeneathWithoutLinks)
         }
     }
     ::close(base);
-    fs::remove_all(root);
 }
