@@ -2,6 +2,7 @@
 
 #include <base/ErrorText.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -96,12 +97,12 @@ bool split_pattern_matches(std::vector<std::string> const& folder, std::vector<s
     return components_match(path, folder.size(), below, 0);
 }
 
-// The leading components without wildcards are the folder, the rest what is
-// matched below it; the last component is always matched below.
+// The leading components without wildcards (and the first `literal` ones,
+// whatever they hold) are the folder, the rest what is matched below it.
 void split_pattern(std::vector<std::string_view> const& parts, size_t literal, std::vector<std::string>& folder, std::vector<std::string>& below)
 {
     size_t split = 0;
-    while (split < parts.size() && split + 1 < parts.size() && (split < literal || !has_wildcard(parts[split])))
+    while (split < parts.size() && (split < literal || !has_wildcard(parts[split])))
         ++split;
     folder.assign(parts.begin(), parts.begin() + static_cast<ptrdiff_t>(split));
     below.assign(parts.begin() + static_cast<ptrdiff_t>(split), parts.end());
@@ -205,15 +206,18 @@ Result<ScopedEntry> FsScope::open_resolved(std::filesystem::path const& resolved
     auto text = resolved.string();
     auto parts = components(text);
     auto const* pattern = text.empty() || text.front() != '/' ? nullptr : pattern_for(parts);
-    if (!pattern || parts.size() <= pattern->folder.size())
+    if (!pattern || parts.empty())
         return Error { refusal_text(requested) };
+    // Opened from the pattern's folder down; from its parent when the path
+    // is that folder itself.
+    size_t base_parts = std::min(pattern->folder.size(), parts.size() - 1);
     std::string folder_text;
-    for (auto const& part : pattern->folder)
-        folder_text += "/" + part;
+    for (size_t i = 0; i < base_parts; ++i)
+        folder_text += "/" + pattern->folder[i];
     FileDescriptor base(::open(folder_text.empty() ? "/" : folder_text.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!base.is_open())
         return Error { io_error_text_from_errno(errno) };
-    std::vector<std::string> between(parts.begin() + static_cast<ptrdiff_t>(pattern->folder.size()), parts.end() - 1);
+    std::vector<std::string> between(parts.begin() + static_cast<ptrdiff_t>(base_parts), parts.end() - 1);
     auto folder = open_folder_beneath(base.get(), between, m_walk_only);
     if (folder.is_error()) {
         // A link or a way out appeared since the check.

@@ -59,7 +59,7 @@ public:
 
 private:
     // A pattern as the folder it names literally and the components matched
-    // below it (never none).
+    // below it (none when the pattern names one path).
     struct Pattern {
         std::vector<std::string> folder;
         std::vector<std::string> below;

@@ -29,6 +29,11 @@ TEST(FsScope, PatternMatching)
         { "/home/u/**/x", "/home/u/x", true },
         { "/home/u/**/x", "/home/u/a/b/x", true },
         { "/home/u/**/x", "/home/u/a/b/y", false },
+        { "/home/u/a.txt", "/home/u/a.txt", true },
+        { "/home/u/a.txt", "/home/u/a.txt/b", false },
+        { "/home/u/a.txt", "/home/u", false },
+        { "/home/u/?.txt", "/home/u/a.txt", true },
+        { "/home/u/?.txt", "/home/u/ab.txt", false },
     };
     for (auto const& c : cases)
         EXPECT_EQ(scope_pattern_matches(c.pattern, c.path), c.matches) << c.pattern << " ~ " << c.path;
@@ -104,11 +109,23 @@ TEST(FsScope, HomeFolderNameIsTakenLiterally)
         fs::create_directories(root / c.sibling);
         std::ofstream(root / c.home / "a.txt") << "in";
         std::ofstream(root / c.sibling / "a.txt") << "out";
-        auto scope = FsScope::home_scope(root / c.home);
-        EXPECT_TRUE(scope.check((root / c.home / "a.txt").string()).has_value()) << c.home;
-        EXPECT_TRUE(scope.check((root / c.sibling / "a.txt").string()).is_error()) << c.home << " admits " << c.sibling;
-        EXPECT_TRUE(scope.check((root / c.sibling / "new.txt").string()).is_error()) << c.home << " admits " << c.sibling;
+        for (auto const& scope : { FsScope::home_scope(root / c.home), FsScope({ "$HOME/*.txt" }, root / c.home) }) {
+            EXPECT_TRUE(scope.check((root / c.home / "a.txt").string()).has_value()) << c.home;
+            EXPECT_TRUE(scope.open_folder_of((root / c.home / "a.txt").string()).has_value()) << c.home;
+            EXPECT_TRUE(scope.check((root / c.sibling / "a.txt").string()).is_error()) << c.home << " admits " << c.sibling;
+            EXPECT_TRUE(scope.check((root / c.sibling / "new.txt").string()).is_error()) << c.home << " admits " << c.sibling;
+        }
+        // A pattern of the home folder alone names that folder, not its siblings.
+        FsScope home_only({ "$HOME" }, root / c.home);
+        EXPECT_TRUE(home_only.allows_resolved(root / c.home)) << c.home;
+        EXPECT_FALSE(home_only.allows_resolved(root / c.sibling)) << c.home << " admits " << c.sibling;
     }
+    // A pattern that names one file opens it from its folder.
+    FsScope one_file({ (root / "hXme" / "a.txt").string() }, "");
+    auto entry = one_file.open_folder_of((root / "hXme" / "a.txt").string());
+    ASSERT_TRUE(entry.has_value()) << entry.error().message;
+    EXPECT_EQ(entry.value().name, "a.txt");
+    EXPECT_TRUE(one_file.check((root / "hXme" / "b.txt").string()).is_error());
 }
 
 // Between the check and the open a folder on the way is swapped for a link
