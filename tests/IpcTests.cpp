@@ -70,12 +70,33 @@ TEST(Ipc, UnknownAndBuiltCommands)
     EXPECT_EQ(client.wait_reply(51).error(),
         "invalid args `requestId` for command `cancel_directory_search`: command cancel_directory_search expected a value for key requestId but the IPC call used a bytes payload");
 
-    std::string deep = "{\"requestId\":1,\"x\":" + std::string(130, '[') + std::string(130, ']') + "}";
+    // Arguments one level deeper than their limit.
+    std::string deep = "{\"requestId\":1,\"x\":" + std::string(127, '[') + std::string(127, ']') + "}";
     auto too_deep = client.call("cancel_directory_search", parse(deep.substr(0, 14) + "}"));
     EXPECT_TRUE(too_deep.ok);
     client.send_line("{\"id\":60,\"cmd\":\"cancel_directory_search\",\"args\":" + deep + "}");
     EXPECT_EQ(client.wait_reply(60).error(), "recursion limit exceeded at line 1 column 146");
     EXPECT_EQ(client.finish(), 0);
+}
+
+// A line deeper than any request needs is refused as a whole, whatever part
+// of it is deep, and the runner goes on with the next line.
+TEST(Ipc, EveryLineHasTheNestingLimit)
+{
+    IpcClient client;
+    std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    std::vector<std::string> expected;
+    for (auto const& line : { "{\"id\":" + deep + ",\"cmd\":\"initial_file_paths\"}", "{\"openWindow\":" + deep + "}" }) {
+        client.send_line(line);
+        // Lines are answered in order, so the refusal has come when this has.
+        EXPECT_TRUE(client.call("initial_file_paths").ok);
+        expected.push_back(R"({"id":null,"err":"request is not JSON: recursion limit exceeded at line 1 column )" + std::to_string(line.find('[') + 129) + "\"}");
+    }
+    EXPECT_EQ(client.finish(), 0);
+    std::vector<std::string> refused;
+    for (auto const& line : client.other_lines())
+        refused.push_back(line.dump());
+    EXPECT_EQ(refused, expected);
 }
 
 TEST(Ipc, FirstLaunchPathsAreFilteredFiles)

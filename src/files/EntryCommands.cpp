@@ -1,11 +1,11 @@
 #include "EntryCommands.h"
 
-#include "FileDescriptor.h"
 #include "PathTests.h"
 #include "PathText.h"
 #include "Unicode.h"
 
 #include <base/ErrorText.h>
+#include <base/FileDescriptor.h>
 #include <host/App.h>
 
 #include <cstdio>

@@ -1,6 +1,5 @@
 #include "SinglePathCommands.h"
 
-#include "FileDescriptor.h"
 #include "FileFingerprint.h"
 #include "FileSave.h"
 #include "PathTests.h"
@@ -8,6 +7,7 @@
 #include "Unicode.h"
 
 #include <base/ErrorText.h>
+#include <base/FileDescriptor.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,15 +48,10 @@ bool is_special_entry(mode_t mode)
 // socket or device swapped in after an earlier test is refused here.
 Result<FileDescriptor> open_regular_file(std::string const& path, int flags)
 {
-    FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    FileDescriptor fd(::open(path.c_str(), flags | OPEN_WITHOUT_BLOCKING, 0666));
     if (!fd.is_open())
         return os_error(errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return os_error(errno);
-    if (!S_ISREG(info.st_mode))
-        return Error { NOT_A_FILE };
-    return fd;
+    return require_regular_file(std::move(fd), NOT_A_FILE);
 }
 
 }

@@ -1,3 +1,4 @@
+#include <host/HostTestSupport.h>
 #include <host/SingleInstance.h>
 
 #include <gtest/gtest.h>
@@ -13,19 +14,10 @@
 #include <unistd.h>
 
 using namespace pavix::host;
+using pavix::host::testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempFolder {
-    fs::path path;
-    TempFolder()
-    {
-        char pattern[] = "/tmp/pavix-si-XXXXXX";
-        path = fs::canonical(mkdtemp(pattern));
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
 
 mode_t mode_of(fs::path const& path)
 {

@@ -48,10 +48,11 @@ export function appEnvironment(folders, extra = {}) {
   };
 }
 
-// Drivers still running when the test process ends are stopped with it.
-const liveDrivers = new Set();
+// Drivers (and apps started without one) still running when the test
+// process ends are stopped with it.
+const liveProcesses = new Set();
 process.on("exit", () => {
-  for (const driver of liveDrivers) driver.kill("SIGKILL");
+  for (const child of liveProcesses) child.kill("SIGKILL");
 });
 
 function freePort() {
@@ -112,8 +113,8 @@ export async function startApp({ folders = makeUserFolders(), args = [], env = {
     cwd: cwd ?? folders.work,
     stdio: ["ignore", "pipe", "pipe"],
   });
-  liveDrivers.add(driver);
-  driver.on("exit", () => liveDrivers.delete(driver));
+  liveProcesses.add(driver);
+  driver.on("exit", () => liveProcesses.delete(driver));
   driver.stdout.on("data", (chunk) => driverLog.push(chunk.toString()));
   driver.stderr.on("data", (chunk) => driverLog.push(chunk.toString()));
   try {
@@ -139,12 +140,79 @@ export async function startApp({ folders = makeUserFolders(), args = [], env = {
   }
 }
 
+/// Starts pavix --automation itself, with WebKit's remote inspector on a
+/// free port, and WebKitWebDriver aimed at it. Unlike startApp, a new session
+/// can be made after one has ended (WebKit ends a session when the page's web
+/// process dies). `output` collects the app's standard output and error.
+export async function startReconnectableApp({ folders = makeUserFolders(), args = [], env = {} } = {}) {
+  const inspectorPort = await freePort();
+  const output = [];
+  const app = spawn(pavixBinary(), ["--automation", ...args], {
+    env: appEnvironment(folders, { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`, ...env }),
+    cwd: folders.work,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  liveProcesses.add(app);
+  app.on("exit", () => liveProcesses.delete(app));
+  app.stdout.on("data", (chunk) => output.push(chunk.toString()));
+  app.stderr.on("data", (chunk) => output.push(chunk.toString()));
+  const driverPort = await freePort();
+  let driver;
+  try {
+    await waitForPort(inspectorPort, app, 15000);
+    driver = spawn("WebKitWebDriver", [`--port=${driverPort}`, "--host=127.0.0.1", `--target=127.0.0.1:${inspectorPort}`, "--replace-on-new-session"], {
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    liveProcesses.add(driver);
+    driver.on("exit", () => liveProcesses.delete(driver));
+    driver.stdout.on("data", (chunk) => output.push(chunk.toString()));
+    driver.stderr.on("data", (chunk) => output.push(chunk.toString()));
+    await waitForPort(driverPort, driver, 15000);
+  } catch (error) {
+    app.kill("SIGKILL");
+    driver?.kill("SIGKILL");
+    error.message += `\n--- app output ---\n${output.join("")}`;
+    throw error;
+  }
+  return {
+    folders,
+    output,
+    process: app,
+    /// A new session with the app's main window; stop() on it ends only the
+    /// session. With `bridge` false it does not wait for the page's bridge.
+    async connect({ bridge = true } = {}) {
+      const session = await WebDriver.newSession({
+        hostname: "127.0.0.1",
+        port: driverPort,
+        path: "/",
+        logLevel: "silent",
+        connectionRetryCount: 0,
+        capabilities: { "webkitgtk:browserOptions": {} },
+      });
+      const connected = new App(session, driver, folders, output, { pid: app.pid });
+      if (bridge) await connected.waitForBridge();
+      return connected;
+    },
+    async stop() {
+      for (const child of [driver, app]) {
+        if (child.exitCode !== null || child.signalCode !== null) continue;
+        child.kill("SIGTERM");
+        await Promise.race([new Promise((resolve) => child.once("exit", resolve)), sleep(5000)]);
+        if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+      }
+    },
+  };
+}
+
 export class App {
-  constructor(session, driver, folders, log) {
+  /// `pid` is given for an app that the driver did not start, whose
+  /// driver then outlives the session.
+  constructor(session, driver, folders, log, { pid } = {}) {
     this.session = session;
     this.driver = driver;
     this.folders = folders;
     this.log = log;
+    this.appPid = pid;
   }
 
   /// Waits until the current window's page has loaded and has the bridge.
@@ -222,25 +290,24 @@ export class App {
   /// The process id of the pavix the driver started (read from /proc, so
   /// no process tools are needed).
   async pid() {
+    if (this.appPid) return this.appPid;
     return waitFor(
-      () => {
-        for (const entry of fs.readdirSync("/proc")) {
-          if (!/^\d+$/.test(entry)) continue;
-          let stat;
-          try {
-            stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-          } catch {
-            continue;
-          }
-          const close = stat.lastIndexOf(")");
-          const name = stat.slice(stat.indexOf("(") + 1, close);
-          const parent = Number(stat.slice(close + 2).split(" ")[1]);
-          if (parent === this.driver.pid && name === "pavix") return Number(entry);
-        }
-        return null;
-      },
+      () => processes().find((entry) => entry.parent === this.driver.pid && entry.name === "pavix")?.pid ?? null,
       { what: "the pavix process" },
     );
+  }
+
+  /// The process ids of the WebKit web processes that pavix started (also
+  /// those that a sandbox started for it).
+  async webProcessIds() {
+    const app = await this.pid();
+    const all = processes();
+    const parents = new Map(all.map((entry) => [entry.pid, entry.parent]));
+    const descends = (pid) => {
+      for (let at = parents.get(pid); at; at = parents.get(at)) if (at === app) return true;
+      return false;
+    };
+    return all.filter((entry) => entry.name.startsWith("WebKitWebProces") && descends(entry.pid)).map((entry) => entry.pid);
   }
 
   /// The visible X11 windows of this app titled `title`.
@@ -261,12 +328,30 @@ export class App {
     } catch {
       // The app may already be gone.
     }
+    if (this.appPid) return;
     if (this.driver.exitCode === null) {
       this.driver.kill("SIGTERM");
       await Promise.race([new Promise((resolve) => this.driver.once("exit", resolve)), sleep(5000)]);
       if (this.driver.exitCode === null) this.driver.kill("SIGKILL");
     }
   }
+}
+
+/// Every process as {pid, parent, name}, read from /proc.
+function processes() {
+  const found = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue;
+    }
+    const close = stat.lastIndexOf(")");
+    found.push({ pid: Number(entry), parent: Number(stat.slice(close + 2).split(" ")[1]), name: stat.slice(stat.indexOf("(") + 1, close) });
+  }
+  return found;
 }
 
 /// Geometry of an X11 window: {x, y, width, height}.

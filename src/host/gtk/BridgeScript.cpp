@@ -6,17 +6,36 @@ namespace pavix::host::gtk {
 
 namespace {
 
-// Calls go out as "pavix-bridge-call" events whose detail is the JSON text
-// {id, cmd, args} (args being the argument object's own JSON text) or
-// {id, cmd, raw: true} for a byte body. Answers come back as
-// "pavix-bridge-reply" events: "<id>:1<json>" resolves, "<id>:0<json text>"
-// rejects with the text.
+// The page's bridge and the relay (in its own script world) talk through a
+// private node that no document holds: the bridge makes it at document
+// start and hands it to the relay once, as the related target of a
+// "pavix-bridge-port" event on the document, before any script of the page
+// (or of a frame) exists. Whichever of the two scripts runs second completes
+// that hand-over ("pavix-relay-ready" asks for it, "pavix-bridge-attached"
+// on the node ends it). Calls then go to the node as "pavix-bridge-call"
+// events whose detail is the JSON text {id, cmd, args} (args being the
+// argument object's own JSON text) or {id, cmd, raw: true} for a byte body;
+// answers come back on the node as "pavix-bridge-reply" events:
+// "<id>:1<json>" resolves, "<id>:0<json text>" rejects with the text. Code
+// in a frame, even of the app's origin, cannot reach the node, so it cannot
+// send calls or read their answers.
 constexpr char const* PAGE_SCRIPT = R"JS(
 (() => {
   if (window.__PAVIX__) return;
   const pending = new Map();
   const handlers = new Map();
   let nextCall = 1;
+  const port = document.createElement("pavix-bridge");
+  let attached = false;
+  function offer() {
+    if (!attached) document.dispatchEvent(new MouseEvent("pavix-bridge-port", { relatedTarget: port }));
+  }
+  port.addEventListener("pavix-bridge-attached", () => {
+    attached = true;
+    document.removeEventListener("pavix-relay-ready", offer);
+  });
+  document.addEventListener("pavix-relay-ready", offer);
+  offer();
   function invoke(cmd, args) {
     return new Promise((resolve, reject) => {
       const id = nextCall++;
@@ -34,10 +53,10 @@ constexpr char const* PAGE_SCRIPT = R"JS(
         detail = JSON.stringify({ id, cmd: String(cmd), args: text === undefined ? "null" : text });
       }
       pending.set(id, { resolve, reject });
-      document.dispatchEvent(new CustomEvent("pavix-bridge-call", { detail }));
+      port.dispatchEvent(new CustomEvent("pavix-bridge-call", { detail }));
     });
   }
-  document.addEventListener("pavix-bridge-reply", (event) => {
+  port.addEventListener("pavix-bridge-reply", (event) => {
     const text = event.detail;
     if (typeof text !== "string") return;
     const colon = text.indexOf(":");
@@ -100,10 +119,11 @@ constexpr char const* RELAY_SCRIPT = R"JS(
 (() => {
   if (window.top !== window || location.origin !== __ORIGIN__) return;
   const channel = window.webkit.messageHandlers.__HANDLER__;
+  let port = null;
   function answer(id, reply) {
-    document.dispatchEvent(new CustomEvent("pavix-bridge-reply", { detail: id + ":" + reply }));
+    port.dispatchEvent(new CustomEvent("pavix-bridge-reply", { detail: id + ":" + reply }));
   }
-  document.addEventListener("pavix-bridge-call", (event) => {
+  function relay(event) {
     const detail = event.detail;
     if (typeof detail !== "string") return;
     let call;
@@ -119,7 +139,18 @@ constexpr char const* RELAY_SCRIPT = R"JS(
         (reply) => answer(id, String(reply)),
         (error) => answer(id, "0" + JSON.stringify(String((error && error.message) || error))),
       );
-  });
+  }
+  // Only the first node offered is taken: the bridge's, at document start.
+  function attach(event) {
+    const offered = event.relatedTarget;
+    if (port || !(offered instanceof Element) || offered.isConnected) return;
+    port = offered;
+    document.removeEventListener("pavix-bridge-port", attach);
+    port.addEventListener("pavix-bridge-call", relay);
+    port.dispatchEvent(new CustomEvent("pavix-bridge-attached"));
+  }
+  document.addEventListener("pavix-bridge-port", attach);
+  document.dispatchEvent(new CustomEvent("pavix-relay-ready"));
 })();
 )JS";
 

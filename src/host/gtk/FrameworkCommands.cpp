@@ -2,12 +2,10 @@
 // capability has allowed them for the calling window.
 #include "GtkAppInternal.h"
 
-#include <base/ErrorText.h>
+#include <host/FsCommands.h>
 #include <shell/Dispatcher.h>
 
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pavix::host {
 
@@ -75,52 +73,6 @@ Result<std::string> event_name(Json const& args, std::string_view command)
     if (!valid_name(name))
         return Error { "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`." };
     return name;
-}
-
-Result<std::string> read_whole_file(std::filesystem::path const& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return Error { io_error_text_from_errno(errno) };
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int error = errno;
-            ::close(fd);
-            return Error { io_error_text_from_errno(error) };
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return text;
-}
-
-Result<void> write_whole_file(std::filesystem::path const& path, std::string const& text)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return Error { io_error_text_from_errno(errno) };
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            int error = errno;
-            ::close(fd);
-            return Error { io_error_text_from_errno(error) };
-        }
-        rest.remove_prefix(static_cast<size_t>(written));
-    }
-    if (::close(fd) != 0)
-        return Error { io_error_text_from_errno(errno) };
-    return {};
 }
 
 }
@@ -351,14 +303,9 @@ void GtkApp::Impl::run_framework_command(GtkWindowEntry& caller, std::string con
         auto path = required_text(args, "path", command);
         if (path.is_error())
             return done(path.release_error());
-        auto resolved = scope.check(path.value());
-        if (resolved.is_error())
-            return done(resolved.release_error());
-        auto text = read_whole_file(resolved.value());
+        auto text = fs_read_text_file(scope, path.value());
         if (text.is_error())
             return done(text.release_error());
-        if (!g_utf8_validate(text.value().data(), static_cast<gssize>(text.value().size()), nullptr))
-            return done(Error { io_error_text(IoError::invalid_utf8()) });
         return done(Json(text.release_value()));
     }
     if (command == "fs|write_text_file") {
@@ -368,10 +315,7 @@ void GtkApp::Impl::run_framework_command(GtkWindowEntry& caller, std::string con
         auto contents = required_text(args, "contents", command);
         if (contents.is_error())
             return done(contents.release_error());
-        auto resolved = scope.check(path.value());
-        if (resolved.is_error())
-            return done(resolved.release_error());
-        auto written = write_whole_file(resolved.value(), contents.value());
+        auto written = fs_write_text_file(scope, path.value(), contents.value());
         if (written.is_error())
             return done(written.release_error());
         return done(Json());

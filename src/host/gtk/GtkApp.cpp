@@ -104,6 +104,18 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
         static_cast<GtkWindowEntry*>(data)->listeners.clear();
 }
 
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    return window->app->script_dialog(*window, dialog);
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    auto* window = static_cast<GtkWindowEntry*>(data);
+    window->app->page_ended(*window, reason);
+}
+
 gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* window = static_cast<GtkWindowEntry*>(data);
@@ -343,6 +355,8 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
     g_signal_connect(entry->view, "create", G_CALLBACK(on_create), entry.get());
     g_signal_connect(entry->view, "close", G_CALLBACK(on_view_close), entry.get());
     g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+    g_signal_connect(entry->view, "script-dialog", G_CALLBACK(on_script_dialog), entry.get());
+    g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), entry.get());
 
     entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(entry->window, spec.title.c_str());
@@ -435,6 +449,61 @@ void GtkApp::Impl::track_geometry(GtkWindowEntry& window)
         payload.set("y", y);
         emit_to_window(window, "window-moved", payload);
     }
+}
+
+namespace {
+
+// Shown in place of a page whose web process keeps ending; it has no script.
+constexpr char const* PAGE_STOPPED_HTML = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Pavix</title></head>
+<body style="font: 15px sans-serif; margin: 40px; max-width: 40em">
+<p>This window stopped working twice in a short time, so it was not loaded again.</p>
+<p>Close the window and start Pavix again.</p>
+</body></html>)HTML";
+
+char const* termination_text(WebKitWebProcessTerminationReason reason)
+{
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return "its web process crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return "its web process went over the memory limit";
+    default:
+        return "its web process was ended";
+    }
+}
+
+}
+
+void GtkApp::Impl::page_ended(GtkWindowEntry& window, WebKitWebProcessTerminationReason reason)
+{
+    // The page is gone, and with it what it listened for.
+    window.listeners.clear();
+    auto action = window.restarts.page_ended(PageRestarts::Clock::now());
+    auto const* why = termination_text(reason);
+    auto label = window.label;
+    switch (action) {
+    case PageRestarts::Action::Reload:
+        g_printerr("pavix: the page of window %s ended (%s); reloading it\n", label.c_str(), why);
+        break;
+    case PageRestarts::Action::ShowMessage:
+        g_printerr("pavix: the page of window %s ended again within %lld s (%s); showing a message instead of reloading it\n", label.c_str(),
+            static_cast<long long>(PageRestarts::LOOP_WINDOW.count()), why);
+        break;
+    case PageRestarts::Action::Nothing:
+        g_printerr("pavix: the page of window %s ended again (%s); left as it is\n", label.c_str(), why);
+        return;
+    }
+    // Loaded from the main loop, once WebKit is done telling of the end.
+    app.post_to_main([this, label, action] {
+        auto* target = find(label);
+        if (!target)
+            return;
+        if (action == PageRestarts::Action::Reload)
+            webkit_web_view_reload(target->view);
+        else
+            webkit_web_view_load_html(target->view, PAGE_STOPPED_HTML, nullptr);
+    });
 }
 
 bool GtkApp::Impl::allow_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)

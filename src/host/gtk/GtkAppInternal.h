@@ -8,6 +8,7 @@
 
 #include <host/Assets.h>
 #include <host/FsScope.h>
+#include <host/PageRestarts.h>
 #include <host/ScriptedDialogs.h>
 
 #include <atomic>
@@ -73,6 +74,8 @@ struct GtkWindowEntry {
     bool hold_close { false };
     guint close_timeout { 0 };
     DragState drag;
+    // Whether the page is reloaded when its web process ends.
+    PageRestarts restarts;
 };
 
 // One pending answer to a page's call. The answer goes back on the main
@@ -129,6 +132,7 @@ struct GtkApp::Impl {
     void serve_scheme(WebKitURISchemeRequest* request);
     bool allow_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void track_geometry(GtkWindowEntry& window);
+    void page_ended(GtkWindowEntry& window, WebKitWebProcessTerminationReason reason);
 
     // FrameworkCommands.cpp
     void run_framework_command(GtkWindowEntry& caller, std::string const& command, Json const& args, FrameworkDone done);
@@ -137,6 +141,9 @@ struct GtkApp::Impl {
     void open_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
     void save_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
     void message_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
+
+    // ScriptDialogs.cpp
+    gboolean script_dialog(GtkWindowEntry& window, WebKitScriptDialog* dialog);
 
     // DragDrop.cpp
     void connect_drag_and_drop(GtkWindowEntry& window);

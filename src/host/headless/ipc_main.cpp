@@ -28,6 +28,12 @@ namespace {
 
 std::mutex output_mutex;
 
+// Every line is read with a nesting limit, so no part of a request (its id
+// included) is deeper than the code that copies it can take. It is two more
+// than the arguments' own limit: the request object holds the arguments, and
+// arguments just past their limit still get the page's error text.
+constexpr size_t LINE_NESTING_LIMIT = JsonParseOptions {}.max_depth + 2;
+
 void print_line(std::string const& line)
 {
     std::lock_guard lock(output_mutex);
@@ -75,7 +81,7 @@ void handle_control(host::HeadlessApp& app, Json const& request)
 
 void handle_line(host::HeadlessApp& app, Dispatcher& dispatcher, std::string const& line)
 {
-    auto parsed = json_parse(line, { 0 });
+    auto parsed = json_parse(line, { LINE_NESTING_LIMIT });
     if (parsed.is_error()) {
         Json reply = Json::object();
         reply.set("id", Json());

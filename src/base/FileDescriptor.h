@@ -1,13 +1,15 @@
 #pragma once
 
-#include <base/ErrorText.h>
-#include <base/Result.h>
+#include "ErrorText.h"
+#include "Result.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
-namespace pavix::files {
+namespace pavix {
 
 // Owns a descriptor and closes it when it goes out of scope.
 class FileDescriptor {
@@ -27,7 +29,15 @@ public:
         : m_fd(other.release())
     {
     }
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = other.release();
+        }
+        return *this;
+    }
 
     int get() const { return m_fd; }
     bool is_open() const { return m_fd >= 0; }
@@ -66,6 +76,22 @@ inline Result<void, IoError> write_all(int fd, std::string_view bytes)
         written += static_cast<size_t>(count);
     }
     return {};
+}
+
+// Flags that open a path without ever waiting: a FIFO opens at once (or
+// fails) instead of blocking until a peer opens its other end.
+constexpr int OPEN_WITHOUT_BLOCKING = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// `fd` when it is a regular file; `refusal` as the error when it is not (a
+// FIFO, socket, device or folder), the system's error when it cannot be told.
+inline Result<FileDescriptor> require_regular_file(FileDescriptor fd, std::string_view refusal)
+{
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return Error { io_error_text_from_errno(errno) };
+    if (!S_ISREG(info.st_mode))
+        return Error { std::string(refusal) };
+    return fd;
 }
 
 }
