@@ -33,12 +33,11 @@ async function dialogWindow(app) {
   );
 }
 
-test("the save dialog proposes the document's name in its folder and answers the typed path or null", async (t) => {
+test("the save dialog proposes the document's name in its folder and answers the typed path or null", async () => {
   const folders = makeUserFolders();
   const documents = path.join(folders.work, "documents");
   fs.mkdirSync(documents);
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   await askForSavePath(app, path.join(documents, "draft.md"));
   const dialog = await dialogWindow(app);
   await xdotool("windowactivate", "--sync", dialog);
