@@ -272,7 +272,8 @@ export class App {
   async windowIds(title = "Pavix") {
     const pid = await this.pid();
     try {
-      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
+      // --all: both the process and the title (xdotool matches either by default).
+      const { stdout } = await run("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
       return stdout.split(/\s+/).filter(Boolean);
     } catch {
       return [];
