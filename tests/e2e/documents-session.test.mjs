@@ -96,11 +96,14 @@ test("a restart with no change saves only the view; typing saves that tab's text
 
   await clickTab(app, "b.txt");
   await type(app, "!");
-  await waitFor(() => contentFiles(folders).join() !== stored.join(), { what: "b's text stored" });
-  const now = contentFiles(folders);
-  const kept = now.filter((name) => stored.includes(name));
-  assert.equal(kept.length, 1, "a's content file is kept as it was");
-  assert.equal(now.length, 2, "b's old content file is replaced");
+  // The new content file is written before the old one is removed: wait for both steps.
+  const replaced = () => {
+    const now = contentFiles(folders);
+    return now.length === 2 && now.filter((name) => stored.includes(name)).length === 1;
+  };
+  await waitFor(replaced, { what: "b's text in a new content file, its old one removed and a's kept as it was" }).catch((error) => {
+    throw new Error(`${error.message}: stored ${stored.join(", ")}, now ${contentFiles(folders).join(", ")}`);
+  });
 });
 
 test("unsaved text typed a second before the application is killed comes back", async () => {
