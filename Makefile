@@ -27,11 +27,13 @@ test: build
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The type check, the logic tests (node alone) and the page tests (Chromium).
 test-web:
-	@if [ -f web/package.json ]; then cd web && npm test --silent; else echo "no front-end tests"; fi
+	@cd web && npm run --silent typecheck && npm test --silent && npm run --silent test:page
 
+# FILES="save-dialog.test.mjs ..." runs only those files of tests/e2e.
 test-e2e:
-	@if [ -f tests/e2e/package.json ]; then bash tests/e2e/run.sh $(BUILD); else echo "no end-to-end tests"; fi
+	@bash tests/e2e/run.sh $(BUILD) $(FILES)
 
 bench: build
 	@bash bench/run.sh $(BUILD)

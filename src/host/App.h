@@ -16,7 +16,7 @@ namespace pavix::host {
 
 inline constexpr char const* APP_IDENTIFIER = "com.pavix.desktop";
 inline constexpr char const* APP_NAME = "Pavix";
-inline constexpr char const* APP_VERSION = "1.3.1";
+inline constexpr char const* APP_VERSION = PAVIX_VERSION; // from version.txt, set by CMake
 
 struct DialogFilter {
     std::string name;

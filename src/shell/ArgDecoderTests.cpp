@@ -131,18 +131,31 @@ TEST(ArgDecoder, DecodedValuesKeepTheirKinds)
 
 TEST(CommandTable, HoldsEveryCommandOnce)
 {
-    auto const& specs = CommandTable::specs();
-    EXPECT_EQ(specs.size(), 38u);
-    size_t background = 0;
-    for (auto const& spec : specs) {
-        EXPECT_GE(spec.name.size(), 9u);
-        EXPECT_LE(spec.name.size(), 33u);
-        EXPECT_EQ(CommandTable::find_spec(spec.name), &spec);
-        if (spec.mode == CommandMode::Background)
-            ++background;
-    }
-    EXPECT_EQ(background, 4u);
+    for (auto const& spec : CommandTable::specs())
+        EXPECT_EQ(CommandTable::find_spec(spec.name), &spec) << spec.name;
     EXPECT_EQ(CommandTable::find_spec("Read_File_Text"), nullptr);
+    EXPECT_EQ(CommandTable::find_spec(""), nullptr);
+
+    // What waits on a person, a folder walk, a tool or the network runs off the
+    // main thread; what must answer while those run stays inline.
+    struct Case {
+        std::string_view name;
+        CommandMode mode;
+    };
+    Case const cases[] = {
+        { "choose_save_path", CommandMode::Background },
+        { "search_directory_entries", CommandMode::Background },
+        { "lsp_diagnostics", CommandMode::Background },
+        { "fetch_markdown_image", CommandMode::Background },
+        { "cancel_directory_search", CommandMode::Inline },
+        { "read_file_text", CommandMode::Inline },
+        { "save_open_file_session", CommandMode::Inline },
+    };
+    for (auto const& c : cases) {
+        auto const* spec = CommandTable::find_spec(c.name);
+        ASSERT_NE(spec, nullptr) << c.name;
+        EXPECT_EQ(spec->mode, c.mode) << c.name;
+    }
 
     CommandTable table;
     EXPECT_TRUE(table.bind("path_kind", [](CommandCall&) -> Result<Json> { return Json("file"); }));

@@ -3,9 +3,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startApp, waitFor } from "./harness.mjs";
 
-test("the capability by window label: tab-preview windows move but do not resize, unknown labels call nothing", async (t) => {
+test("the capability by window label: tab-preview windows move but do not resize, unknown labels call nothing", async () => {
   const app = await startApp();
-  t.after(() => app.stop());
 
   assert.deepEqual(await app.invoke("window|set_size", { width: 500, height: 500 }), { ok: false, reason: "window|set_size not allowed for window main" });
   assert.deepEqual(await app.invoke("window|set_title", { title: "x" }), { ok: false, reason: "window|set_title not allowed for window main" });

@@ -1,11 +1,13 @@
 // The page's own commands through the real bridge and dispatcher.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import { test } from "node:test";
 import { startApp } from "./harness.mjs";
 
-test("commands from the page: unknown names, built commands, argument errors", async (t) => {
+const version = fs.readFileSync(new URL("../../version.txt", import.meta.url), "utf8").trim();
+
+test("commands from the page: unknown names, built commands, argument errors", async () => {
   const app = await startApp();
-  t.after(() => app.stop());
 
   assert.deepEqual(await app.invoke("no_such_command", {}), { ok: false, reason: "Command no_such_command not found" });
   assert.deepEqual(await app.invoke("Initial_File_Paths"), { ok: false, reason: "Command Initial_File_Paths not found" });
@@ -36,6 +38,7 @@ test("commands from the page: unknown names, built commands, argument errors", a
 
   // Framework commands the capability allows but the host lacks are not found.
   assert.deepEqual(await app.invoke("menu|new", {}), { ok: false, reason: "Command menu|new not found" });
-  assert.deepEqual(await app.invoke("app|version"), { ok: true, value: "1.3.1" });
+  assert.deepEqual(await app.invoke("app|version"), { ok: true, value: version });
+  assert.equal(await app.exec("return document.getElementById('app-version').textContent"), `Version ${version}`, "the page shows the same version");
   assert.deepEqual(await app.invoke("app|identifier"), { ok: true, value: "com.pavix.desktop" });
 });

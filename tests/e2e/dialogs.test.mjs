@@ -6,7 +6,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { makeUserFolders, startApp, writeDialogScript } from "./harness.mjs";
 
-test("open, save and message dialogs take the scripted answers in order and are logged", async (t) => {
+test("open, save and message dialogs take the scripted answers in order and are logged", async () => {
   const folders = makeUserFolders();
   const script = writeDialogScript(folders, {
     open: ["/data/a.txt", ["/data/b.txt", "/data/c.txt"]],
@@ -15,7 +15,6 @@ test("open, save and message dialogs take the scripted answers in order and are 
   });
   const log = path.join(folders.root, "dialogs.log");
   const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: script, PAVIX_DIALOG_LOG: log } });
-  t.after(() => app.stop());
 
   assert.deepEqual(await app.invoke("dialog|open", { title: "Open" }), { ok: true, value: "/data/a.txt" });
   assert.deepEqual(await app.invoke("dialog|open", { multiple: true }), { ok: true, value: ["/data/b.txt", "/data/c.txt"] });

@@ -1,19 +1,22 @@
-// Page helpers of the documents suites: the strip, the status bar, typing,
-// the browser's alert boxes, the stored session and the app's process.
+// Page helpers of the documents suites: the start, the strip, the status bar,
+// typing, the browser's alert boxes, the stored session and the app's process.
 import fs from "node:fs";
 import path from "node:path";
-import { sleep, startApp, waitFor, xdotool } from "./harness.mjs";
+import { makeUserFolders, sleep, startApp, waitFor, xdotool } from "./harness.mjs";
 
-/// Starts the app for a documents test; skips the test while the page does
-/// not carry the documents part yet.
-export async function startDocumentsApp(t, options) {
-  const app = await startApp(options);
-  const bound = await waitFor(() => app.exec("return document.documentElement.dataset.pageStarted === 'true' && (document.documentElement.dataset.documentsBound ?? 'missing')"), { what: "the page start" });
-  if (bound !== "true") {
-    await app.stop();
-    t.skip("the page does not bind the documents part yet");
-    return null;
-  }
+/// Starts the app on `folders` with `args` (paths to open) and `env`, and waits
+/// until its page has started with the documents part bound and the strip shows
+/// `tabs`: by default the names of the paths in `args`; with no paths, or with
+/// `tabs: null`, it does not wait for tabs. The harness stops the app when the test ends.
+export async function openDocuments({ folders = makeUserFolders(), args = [], env, tabs } = {}) {
+  const app = await startApp({ folders, args, env });
+  const bound = await waitFor(
+    () => app.exec("return document.documentElement.dataset.pageStarted === 'true' && (document.documentElement.dataset.documentsBound ?? 'missing')"),
+    { what: "the page start" },
+  );
+  if (bound !== "true") throw new Error(`the page started without the documents part (documentsBound: ${bound})`);
+  const expected = tabs === undefined ? (args.length ? [...new Set(args)].map((file) => path.basename(file)) : null) : tabs;
+  if (expected) await waitForNames(app, expected);
   return app;
 }
 

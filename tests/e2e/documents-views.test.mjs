@@ -3,7 +3,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor } from "./harness.mjs";
-import { activeName, clickTab, editorReady, KEY, press, startDocumentsApp, waitForNames, writeFile } from "./documents-support.mjs";
+import { activeName, clickTab, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
 
 const cacheState = (app) =>
   app.exec(`const d = document.querySelector('.editor-area').dataset;
@@ -22,39 +22,27 @@ function smallFiles(folders, count) {
   return { names, paths };
 }
 
-test("switching back to a small tab reuses its kept view; one left with a selection is drawn again", async (t) => {
+test("switching back to a small tab reuses its kept view; one left with a selection is drawn again", async () => {
   const folders = makeUserFolders();
   const { names, paths } = smallFiles(folders, 2);
-  const app = await startDocumentsApp(t, { folders, args: paths });
-  if (!app) return;
-  try {
-    await waitForNames(app, names);
-    await switchTo(app, names[0]);
-    const back = await switchTo(app, names[1]);
-    assert.deepEqual([back.view, back.cache, back.loading], ["hit", "persistent-hit", "false"], "a kept view, no loader");
+  const app = await openDocuments({ folders, args: paths });
+  await switchTo(app, names[0]);
+  const back = await switchTo(app, names[1]);
+  assert.deepEqual([back.view, back.cache, back.loading], ["hit", "persistent-hit", "false"], "a kept view, no loader");
 
-    await press(app, [KEY.shift], KEY.right, KEY.right);
-    await switchTo(app, names[0]);
-    const drawn = await switchTo(app, names[1]);
-    assert.equal(drawn.cache, "miss", "a tab left with a selection is drawn again");
-  } finally {
-    await app.stop();
-  }
+  await press(app, [KEY.shift], KEY.right, KEY.right);
+  await switchTo(app, names[0]);
+  const drawn = await switchTo(app, names[1]);
+  assert.equal(drawn.cache, "miss", "a tab left with a selection is drawn again");
 });
 
-test("nine tabs visited in turn leave eight kept views; the first is drawn again", async (t) => {
+test("nine tabs visited in turn leave eight kept views; the first is drawn again", async () => {
   const folders = makeUserFolders();
   const { names, paths } = smallFiles(folders, 9);
-  const app = await startDocumentsApp(t, { folders, args: paths });
-  if (!app) return;
-  try {
-    await waitForNames(app, names);
-    let last;
-    for (const name of names) last = await switchTo(app, name);
-    assert.equal(last.entries, 8);
-    const first = await switchTo(app, names[0]);
-    assert.equal(first.cache, "miss", "the least recently used view was let go");
-  } finally {
-    await app.stop();
-  }
+  const app = await openDocuments({ folders, args: paths });
+  let last;
+  for (const name of names) last = await switchTo(app, name);
+  assert.equal(last.entries, 8);
+  const first = await switchTo(app, names[0]);
+  assert.equal(first.cache, "miss", "the least recently used view was let go");
 });

@@ -6,12 +6,11 @@ import path from "node:path";
 import { test } from "node:test";
 import { dragFiles, makeUserFolders, startApp, waitFor, windowGeometry } from "./harness.mjs";
 
-test("a dropped file gives drag-enter and drag-drop with its path and does not navigate", async (t) => {
+test("a dropped file gives drag-enter and drag-drop with its path and does not navigate", async () => {
   const folders = makeUserFolders();
   const file = path.join(folders.work, "dropped.txt");
   fs.writeFileSync(file, "dropped\n");
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   for (const event of ["drag-enter", "drag-drop", "drag-leave"]) await app.record(event);
   await app.exec("window.__marker = 'still here'");
 

@@ -6,7 +6,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
-import { ctrl, editorReady, KEY, press, startDocumentsApp, waitForNames, writeFile } from "./documents-support.mjs";
+import { ctrl, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
 
 const ROWS = 10_000;
 
@@ -18,12 +18,9 @@ function mixedRows(count) {
   return rows.join("\n");
 }
 
-async function openLong(t, name, text, extra = {}) {
+async function openLong(name, text) {
   const folders = makeUserFolders();
-  const file = writeFile(folders, name, text);
-  const app = await startDocumentsApp(t, { folders, args: [file], ...extra });
-  if (!app) return null;
-  await waitForNames(app, [name]);
+  const app = await openDocuments({ folders, args: [writeFile(folders, name, text)] });
   await editorReady(app);
   return app;
 }
@@ -68,27 +65,22 @@ function lastRowTops(app) {
     };`);
 }
 
-test("every layer keeps the text area's row pitch at every font scale and line height", async (t) => {
-  const app = await openLong(t, "pitch.md", mixedRows(2_000));
-  if (!app) return;
-  try {
-    await app.exec("document.getElementById('editor').blur()");
-    const cases = [];
-    for (const scale of [50, 85, 100, 105, 110, 135, 150, 200]) cases.push([scale, 1.65]);
-    for (const lineHeight of [1.1, 1.35, 2.4]) cases.push([105, lineHeight]);
-    for (const [scale, lineHeight] of cases) {
-      await stepSetting(app, "font-scale-label", "font-decrease", "font-increase", scale);
-      await stepSetting(app, "line-height-label", "line-height-decrease", "line-height-increase", lineHeight);
-      await waitFor(() => app.exec("return document.getElementById('editor-render-loader').dataset.visible !== 'true'"), { what: "the render" });
-      await sleep(150);
-      await frames(app);
-      const tops = await lastRowTops(app);
-      const where = `${scale} % at ${lineHeight}: ${JSON.stringify(tops)}`;
-      assert.ok(Math.abs(tops.layer - tops.textArea) < 1, `highlight layer drifts from the text area, ${where}`);
-      assert.ok(Math.abs(tops.gutter - tops.textArea) < 1, `gutter drifts from the text area, ${where}`);
-    }
-  } finally {
-    await app.stop();
+test("every layer keeps the text area's row pitch at every font scale and line height", async () => {
+  const app = await openLong("pitch.md", mixedRows(2_000));
+  await app.exec("document.getElementById('editor').blur()");
+  const cases = [];
+  for (const scale of [50, 85, 100, 105, 110, 135, 150, 200]) cases.push([scale, 1.65]);
+  for (const lineHeight of [1.1, 1.35, 2.4]) cases.push([105, lineHeight]);
+  for (const [scale, lineHeight] of cases) {
+    await stepSetting(app, "font-scale-label", "font-decrease", "font-increase", scale);
+    await stepSetting(app, "line-height-label", "line-height-decrease", "line-height-increase", lineHeight);
+    await waitFor(() => app.exec("return document.getElementById('editor-render-loader').dataset.visible !== 'true'"), { what: "the render" });
+    await sleep(150);
+    await frames(app);
+    const tops = await lastRowTops(app);
+    const where = `${scale} % at ${lineHeight}: ${JSON.stringify(tops)}`;
+    assert.ok(Math.abs(tops.layer - tops.textArea) < 1, `highlight layer drifts from the text area, ${where}`);
+    assert.ok(Math.abs(tops.gutter - tops.textArea) < 1, `gutter drifts from the text area, ${where}`);
   }
 });
 
@@ -134,40 +126,35 @@ function compareShots(app, first, second, clip) {
     }, (error) => done({ error: String(error) }));`, first, second, clip);
 }
 
-test("the text area's own glyphs and the highlight layer's match at the first, a middle and the last row", async (t) => {
-  const app = await openLong(t, "align.md", mixedRows(ROWS));
-  if (!app) return;
-  try {
-    await app.exec("document.getElementById('editor').blur()");
-    for (const scale of [100, 105]) {
-      await stepSetting(app, "font-scale-label", "font-decrease", "font-increase", scale);
-      for (const place of ["first", "middle", "last"]) {
-        await app.exec(`
-          const editor = document.getElementById('editor');
-          const style = getComputedStyle(editor);
-          const pitch = parseFloat(style.lineHeight);
-          const place = arguments[0];
-          editor.scrollTop = place === 'first' ? 0 : place === 'middle' ? parseFloat(style.paddingTop) + ${ROWS / 2} * pitch : editor.scrollHeight;
-          editor.dispatchEvent(new Event('scroll'));`, place);
-        await sleep(250);
-        await frames(app);
-        const clip = await app.exec(`const box = document.getElementById('editor').getBoundingClientRect();
-          return { x: Math.round(box.left), y: Math.round(box.top), width: Math.round(box.width) - 20, height: Math.round(box.height) - 14 };`);
-        await app.exec("const s = document.createElement('style'); s.id = 'isolate'; s.textContent = arguments[0]; document.head.append(s);", ISOLATE);
-        await frames(app);
-        const layer = await app.session.takeScreenshot();
-        await app.exec("const s = document.createElement('style'); s.id = 'text-only'; s.textContent = arguments[0]; document.head.append(s);", TEXT_ONLY);
-        await frames(app);
-        const area = await app.session.takeScreenshot();
-        await app.exec("document.getElementById('isolate').remove(); document.getElementById('text-only').remove();");
-        const result = await compareShots(app, layer, area, clip);
-        assert.equal(result.error, undefined, result.error);
-        assert.ok(result.ink > 2000, `the screenshots hold text at ${scale} %, ${place} (${result.ink} dark pixels)`);
-        assert.equal(result.different, 0, `pixels differ at ${scale} %, ${place}, on screen rows ${result.rows.join(",")}`);
-      }
+test("the text area's own glyphs and the highlight layer's match at the first, a middle and the last row", async () => {
+  const app = await openLong("align.md", mixedRows(ROWS));
+  await app.exec("document.getElementById('editor').blur()");
+  for (const scale of [100, 105]) {
+    await stepSetting(app, "font-scale-label", "font-decrease", "font-increase", scale);
+    for (const place of ["first", "middle", "last"]) {
+      await app.exec(`
+        const editor = document.getElementById('editor');
+        const style = getComputedStyle(editor);
+        const pitch = parseFloat(style.lineHeight);
+        const place = arguments[0];
+        editor.scrollTop = place === 'first' ? 0 : place === 'middle' ? parseFloat(style.paddingTop) + ${ROWS / 2} * pitch : editor.scrollHeight;
+        editor.dispatchEvent(new Event('scroll'));`, place);
+      await sleep(250);
+      await frames(app);
+      const clip = await app.exec(`const box = document.getElementById('editor').getBoundingClientRect();
+        return { x: Math.round(box.left), y: Math.round(box.top), width: Math.round(box.width) - 20, height: Math.round(box.height) - 14 };`);
+      await app.exec("const s = document.createElement('style'); s.id = 'isolate'; s.textContent = arguments[0]; document.head.append(s);", ISOLATE);
+      await frames(app);
+      const layer = await app.session.takeScreenshot();
+      await app.exec("const s = document.createElement('style'); s.id = 'text-only'; s.textContent = arguments[0]; document.head.append(s);", TEXT_ONLY);
+      await frames(app);
+      const area = await app.session.takeScreenshot();
+      await app.exec("document.getElementById('isolate').remove(); document.getElementById('text-only').remove();");
+      const result = await compareShots(app, layer, area, clip);
+      assert.equal(result.error, undefined, result.error);
+      assert.ok(result.ink > 2000, `the screenshots hold text at ${scale} %, ${place} (${result.ink} dark pixels)`);
+      assert.equal(result.different, 0, `pixels differ at ${scale} %, ${place}, on screen rows ${result.rows.join(",")}`);
     }
-  } finally {
-    await app.stop();
   }
 });
 
@@ -213,84 +200,69 @@ function caretPlace(app) {
     return { focused, lineValue: line.value, position: getComputedStyle(line).position, onRow, textAreaRow: rowOf(editor.selectionStart) };`);
 }
 
-test("a click lands on the row drawn under the pointer, with the caret-line editor over it after a scroll", async (t) => {
+test("a click lands on the row drawn under the pointer, with the caret-line editor over it after a scroll", async () => {
   const text = Array.from({ length: 600 }, (_, i) => `def row_${i + 1}(value):  # row ${i + 1}`).join("\n");
-  const app = await openLong(t, "rows.py", text);
-  if (!app) return;
-  try {
-    await app.exec("const e = document.getElementById('editor'); e.scrollTop = 170 * parseFloat(getComputedStyle(e).lineHeight); e.dispatchEvent(new Event('scroll'));");
-    await sleep(200);
-    await frames(app);
-    await clickPoint(app, await rowPoint(app, 180));
-    await waitFor(async () => (await caretPlace(app)).focused, { what: "the caret-line editor" });
-    let place = await caretPlace(app);
-    assert.equal(place.position, "absolute");
-    assert.equal(place.lineValue, "def row_180(value):  # row 180");
-    assert.equal(place.onRow, 180, "the caret-line editor lies over row 180");
+  const app = await openLong("rows.py", text);
+  await app.exec("const e = document.getElementById('editor'); e.scrollTop = 170 * parseFloat(getComputedStyle(e).lineHeight); e.dispatchEvent(new Event('scroll'));");
+  await sleep(200);
+  await frames(app);
+  await clickPoint(app, await rowPoint(app, 180));
+  await waitFor(async () => (await caretPlace(app)).focused, { what: "the caret-line editor" });
+  let place = await caretPlace(app);
+  assert.equal(place.position, "absolute");
+  assert.equal(place.lineValue, "def row_180(value):  # row 180");
+  assert.equal(place.onRow, 180, "the caret-line editor lies over row 180");
 
-    await app.exec("const e = document.getElementById('editor'); e.scrollTop += 7 * parseFloat(getComputedStyle(e).lineHeight); e.dispatchEvent(new Event('scroll'));");
-    await sleep(150);
-    await frames(app);
-    place = await caretPlace(app);
-    assert.equal(place.onRow, 180, "after a scroll the caret-line editor still lies over row 180");
+  await app.exec("const e = document.getElementById('editor'); e.scrollTop += 7 * parseFloat(getComputedStyle(e).lineHeight); e.dispatchEvent(new Event('scroll'));");
+  await sleep(150);
+  await frames(app);
+  place = await caretPlace(app);
+  assert.equal(place.onRow, 180, "after a scroll the caret-line editor still lies over row 180");
 
-    // The wrap mode leaves the caret to the text area: the engine's own hit
-    // test must land on the row the layers draw under the pointer.
-    await app.exec("const select = document.getElementById('line-wrap-select'); select.value = 'wrap'; select.dispatchEvent(new Event('change', { bubbles: true }));");
-    await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lineWrap === 'true'"), { what: "the wrap mode" });
-    await sleep(300);
-    await frames(app);
-    await clickPoint(app, await rowPoint(app, 190));
-    await waitFor(async () => (await caretPlace(app)).textAreaRow === 190, { timeoutMs: 3000, what: "the text area's caret on row 190" });
-  } finally {
-    await app.stop();
-  }
+  // The wrap mode leaves the caret to the text area: the engine's own hit
+  // test must land on the row the layers draw under the pointer.
+  await app.exec("const select = document.getElementById('line-wrap-select'); select.value = 'wrap'; select.dispatchEvent(new Event('change', { bubbles: true }));");
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lineWrap === 'true'"), { what: "the wrap mode" });
+  await sleep(300);
+  await frames(app);
+  await clickPoint(app, await rowPoint(app, 190));
+  await waitFor(async () => (await caretPlace(app)).textAreaRow === 190, { timeoutMs: 3000, what: "the text area's caret on row 190" });
 });
 
-test("Ctrl+End of a long file brings its last row into view", async (t) => {
+test("Ctrl+End of a long file brings its last row into view", async () => {
   const text = Array.from({ length: 12_895 }, (_, i) => `#define VALUE_${i + 1} (${i + 1} << 2) /* ${i + 1} */`).join("\n");
-  const app = await openLong(t, "big.h", text);
-  if (!app) return;
-  try {
-    await clickPoint(app, await rowPoint(app, 2));
-    await waitFor(async () => (await caretPlace(app)).focused, { what: "the caret-line editor" });
-    await ctrl(app, KEY.end);
-    await sleep(300);
-    await frames(app);
-    const seen = await app.exec(`
-      const pane = document.querySelector('.editor-pane').getBoundingClientRect();
-      const spans = document.querySelectorAll('#highlight-layer .syntax-line');
-      const last = spans[spans.length - 1].getBoundingClientRect();
-      return { top: last.top, bottom: last.bottom, paneTop: pane.top, paneBottom: pane.bottom, line: document.getElementById('input-line-editor').value };`);
-    assert.equal(seen.line, "#define VALUE_12895 (12895 << 2) /* 12895 */");
-    assert.ok(seen.top >= seen.paneTop && seen.bottom <= seen.paneBottom, `the last row is on screen: ${JSON.stringify(seen)}`);
-  } finally {
-    await app.stop();
-  }
+  const app = await openLong("big.h", text);
+  await clickPoint(app, await rowPoint(app, 2));
+  await waitFor(async () => (await caretPlace(app)).focused, { what: "the caret-line editor" });
+  await ctrl(app, KEY.end);
+  await sleep(300);
+  await frames(app);
+  const seen = await app.exec(`
+    const pane = document.querySelector('.editor-pane').getBoundingClientRect();
+    const spans = document.querySelectorAll('#highlight-layer .syntax-line');
+    const last = spans[spans.length - 1].getBoundingClientRect();
+    return { top: last.top, bottom: last.bottom, paneTop: pane.top, paneBottom: pane.bottom, line: document.getElementById('input-line-editor').value };`);
+  assert.equal(seen.line, "#define VALUE_12895 (12895 << 2) /* 12895 */");
+  assert.ok(seen.top >= seen.paneTop && seen.bottom <= seen.paneBottom, `the last row is on screen: ${JSON.stringify(seen)}`);
 });
 
-test("Left and Right step over a letter with its accent and an emoji with its modifier", async (t) => {
+test("Left and Right step over a letter with its accent and an emoji with its modifier", async () => {
   const row = "ae\u0301b\u{1F44D}\u{1F3FD}c";
-  const app = await openLong(t, "marks.txt", `${row}\nnext\n`);
-  if (!app) return;
-  try {
-    await clickPoint(app, await rowPoint(app, 1, 0));
-    await waitFor(async () => (await caretPlace(app)).focused, { what: "the caret-line editor" });
-    await press(app, KEY.home);
-    const caret = () => app.exec("return document.getElementById('input-line-editor').selectionStart");
-    const seen = [];
-    for (let i = 0; i < 5; i++) {
-      await press(app, KEY.right);
-      seen.push(await caret());
-    }
-    assert.deepEqual(seen, [1, 3, 4, 8, 9]);
-    const back = [];
-    for (let i = 0; i < 3; i++) {
-      await press(app, "\uE012");
-      back.push(await caret());
-    }
-    assert.deepEqual(back, [8, 4, 3]);
-  } finally {
-    await app.stop();
+  const app = await openLong("marks.txt", `${row}\nnext\n`);
+  await clickPoint(app, await rowPoint(app, 1, 0));
+  await waitFor(async () => (await caretPlace(app)).focused, { what: "the caret-line editor" });
+  await press(app, KEY.home);
+  const caret = () => app.exec("return document.getElementById('input-line-editor').selectionStart");
+  const seen = [];
+  for (let i = 0; i < 5; i++) {
+    await press(app, KEY.right);
+    seen.push(await caret());
   }
+  assert.deepEqual(seen, [1, 3, 4, 8, 9]);
+  const back = [];
+  for (let i = 0; i < 3; i++) {
+    await press(app, "\uE012");
+    back.push(await caret());
+  }
+  assert.deepEqual(back, [8, 4, 3]);
 });

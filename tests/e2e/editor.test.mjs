@@ -4,7 +4,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor } from "./harness.mjs";
-import { clickTab, ctrl, editorReady, KEY, startDocumentsApp, waitForNames, writeFile } from "./documents-support.mjs";
+import { clickTab, ctrl, editorReady, KEY, openDocuments, writeFile } from "./documents-support.mjs";
 
 const SOURCE = "function greet(name) {\n  return `Hello ${name}`; // greeting\n}\n/* one\n   two */\nconst x = (1;\n";
 
@@ -66,58 +66,46 @@ async function keys(app, text) {
 
 const tabText = (app) => app.exec("return document.getElementById('editor').value");
 
-test("a source file is drawn, edited in the caret-line editor and undone with the page's history", async (t) => {
+test("a source file is drawn, edited in the caret-line editor and undone with the page's history", async () => {
   const folders = makeUserFolders();
   const file = writeFile(folders, "greet.js", SOURCE);
-  const app = await startDocumentsApp(t, { folders, args: [file] });
-  if (!app) return;
-  try {
-    await waitForNames(app, ["greet.js"]);
-    await editorReady(app);
-    await waitFor(async () => (await editorState(app)).rows.highlight === 7, { what: "the rows drawn" });
-    let state = await editorState(app);
-    assert.deepEqual(state.rows, { gutter: 7, highlight: 7, minimap: 7 });
-    assert.ok(state.keywords >= 3, "coloured by language");
-    assert.ok(state.comments >= 2, "comments marked");
-    assert.ok(state.unmatched >= 1, "the unmatched bracket marked");
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  await waitFor(async () => (await editorState(app)).rows.highlight === 7, { what: "the rows drawn" });
+  let state = await editorState(app);
+  assert.deepEqual(state.rows, { gutter: 7, highlight: 7, minimap: 7 });
+  assert.ok(state.keywords >= 3, "coloured by language");
+  assert.ok(state.comments >= 2, "comments marked");
+  assert.ok(state.unmatched >= 1, "the unmatched bracket marked");
 
-    await clickAt(app, 6, 12);
-    await waitFor(async () => (await editorState(app)).focus === "input-line-editor", { what: "the caret-line editor" });
-    await keys(app, "ab");
-    await waitFor(async () => (await tabText(app)).includes("const x = (1ab;"), { what: "the typed text in the document" });
-    state = await editorState(app);
-    assert.equal(state.inputLine, "const x = (1ab;");
-    await keys(app, KEY.enter);
-    await waitFor(async () => (await editorState(app)).rows.highlight === 8, { what: "a new row" });
-    assert.deepEqual((await editorState(app)).rows, { gutter: 8, highlight: 8, minimap: 8 });
+  await clickAt(app, 6, 12);
+  await waitFor(async () => (await editorState(app)).focus === "input-line-editor", { what: "the caret-line editor" });
+  await keys(app, "ab");
+  await waitFor(async () => (await tabText(app)).includes("const x = (1ab;"), { what: "the typed text in the document" });
+  state = await editorState(app);
+  assert.equal(state.inputLine, "const x = (1ab;");
+  await keys(app, KEY.enter);
+  await waitFor(async () => (await editorState(app)).rows.highlight === 8, { what: "a new row" });
+  assert.deepEqual((await editorState(app)).rows, { gutter: 8, highlight: 8, minimap: 8 });
 
-    for (let i = 0; i < 3; i++) await ctrl(app, "z");
-    await waitFor(async () => (await tabText(app)) === SOURCE, { what: "every step undone" });
-    await ctrl(app, "y");
-    await waitFor(async () => (await tabText(app)).includes("const x = (1a;"), { what: "one step redone" });
-  } finally {
-    await app.stop();
-  }
+  for (let i = 0; i < 3; i++) await ctrl(app, "z");
+  await waitFor(async () => (await tabText(app)) === SOURCE, { what: "every step undone" });
+  await ctrl(app, "y");
+  await waitFor(async () => (await tabText(app)).includes("const x = (1a;"), { what: "one step redone" });
 });
 
-test("switching back to a tab reuses its kept view with the real tab list", async (t) => {
+test("switching back to a tab reuses its kept view with the real tab list", async () => {
   const folders = makeUserFolders();
   const first = writeFile(folders, "one.js", "let one = 1;\n");
   const second = writeFile(folders, "two.js", "let two = 2;\n");
-  const app = await startDocumentsApp(t, { folders, args: [first, second] });
-  if (!app) return;
-  try {
-    await waitForNames(app, ["one.js", "two.js"]);
-    await editorReady(app);
-    await clickTab(app, "one.js");
-    await editorReady(app);
-    await clickTab(app, "two.js");
-    await waitFor(async () => (await editorState(app)).persistentView === "hit", { what: "a kept view" });
-    const state = await editorState(app);
-    assert.equal(state.tabRenderCache, "persistent-hit");
-    assert.deepEqual(state.rows, { gutter: 2, highlight: 2, minimap: 2 });
-    assert.equal(await tabText(app), "let two = 2;\n");
-  } finally {
-    await app.stop();
-  }
+  const app = await openDocuments({ folders, args: [first, second] });
+  await editorReady(app);
+  await clickTab(app, "one.js");
+  await editorReady(app);
+  await clickTab(app, "two.js");
+  await waitFor(async () => (await editorState(app)).persistentView === "hit", { what: "a kept view" });
+  const state = await editorState(app);
+  assert.equal(state.tabRenderCache, "persistent-hit");
+  assert.deepEqual(state.rows, { gutter: 2, highlight: 2, minimap: 2 });
+  assert.equal(await tabText(app), "let two = 2;\n");
 });

@@ -3,9 +3,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startApp, waitFor } from "./harness.mjs";
 
-test("an event reaches every window that listens, the sender included, in order", async (t) => {
+test("an event reaches every window that listens, the sender included, in order", async () => {
   const app = await startApp();
-  t.after(() => app.stop());
   const main = await app.switchToLabel("main");
   assert.equal(await app.record("tab-claimed"), true);
 

@@ -7,7 +7,7 @@ import { test } from "node:test";
 import { execFileSync } from "node:child_process";
 import { makeUserFolders, startApp } from "./harness.mjs";
 
-test("the file-access scope refuses paths outside the home folder after resolving .. and links", async (t) => {
+test("the file-access scope refuses paths outside the home folder after resolving .. and links", async () => {
   const folders = makeUserFolders();
   const outside = path.join(folders.root, "outside");
   fs.mkdirSync(outside);
@@ -16,7 +16,6 @@ test("the file-access scope refuses paths outside the home folder after resolvin
   fs.symlinkSync(path.join(outside, "secret.txt"), path.join(folders.home, "secret-link.txt"));
   fs.writeFileSync(path.join(folders.home, "notes.txt"), "inside");
   const app = await startApp({ folders });
-  t.after(() => app.stop());
 
   const home = folders.home;
   assert.deepEqual(await app.invoke("fs|read_text_file", { path: path.join(home, "notes.txt") }), { ok: true, value: "inside" });

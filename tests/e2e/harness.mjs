@@ -1,11 +1,16 @@
 // Drives the real pavix executable through WebKitWebDriver. Each app gets its
 // own HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR, so tests never share state or
 // a single-instance socket. Later features reuse these helpers.
+//
+// Teardown: every app a test starts is stopped when that test ends, and when
+// the test failed the output of the driver and the app (the app's standard
+// error included) is printed. A test stops an app itself only to start it again.
 import { spawn, execFile } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { afterEach, beforeEach } from "node:test";
 import { promisify } from "node:util";
 import WebDriver from "webdriver";
 
@@ -55,7 +60,27 @@ process.on("exit", () => {
   for (const child of liveProcesses) child.kill("SIGKILL");
 });
 
-function freePort() {
+// The apps started by the running test, in order.
+const appsOfTest = [];
+
+beforeEach(() => {
+  appsOfTest.length = 0;
+});
+
+afterEach(async (t) => {
+  const apps = appsOfTest.splice(0);
+  for (const app of apps) await app.stop();
+  // `passed` is known from Node 20.12 on; without it the output is printed.
+  if (t.passed === true) return;
+  apps.forEach((app, i) => {
+    const output = app.log.join("");
+    process.stderr.write(`--- driver and app output, start ${i + 1} of ${apps.length} of "${t.name}" ---\n${output || "(none)\n"}`);
+    if (!output.endsWith("\n")) process.stderr.write("\n");
+  });
+});
+
+/// A free port on 127.0.0.1.
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.listen(0, "127.0.0.1", () => {
@@ -66,7 +91,8 @@ function freePort() {
   });
 }
 
-async function waitForPort(port, child, timeoutMs) {
+/// Waits until a driver process listens on the port.
+export async function waitForPort(port, child, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
@@ -132,6 +158,7 @@ export async function startApp({ folders = makeUserFolders(), args = [], env = {
     });
     const app = new App(session, driver, folders, driverLog);
     await app.waitForBridge();
+    appsOfTest.push(app);
     return app;
   } catch (error) {
     driver.kill("SIGKILL");
@@ -314,7 +341,8 @@ export class App {
   async windowIds(title = "Pavix") {
     const pid = await this.pid();
     try {
-      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
+      // --all: both the process and the title (xdotool matches either by default).
+      const { stdout } = await run("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
       return stdout.split(/\s+/).filter(Boolean);
     } catch {
       return [];
@@ -322,7 +350,13 @@ export class App {
   }
 
   /// Ends the session; the driver closes the app. Waits for both to end.
-  async stop() {
+  /// Stopping again waits for the same end.
+  stop() {
+    this.stopping ??= this.stopOnce();
+    return this.stopping;
+  }
+
+  async stopOnce() {
     try {
       await this.session.deleteSession();
     } catch {

@@ -6,14 +6,13 @@ import path from "node:path";
 import { test } from "node:test";
 import { appEnvironment, makeUserFolders, runPavix, sleep, startApp, waitFor, xdotool } from "./harness.mjs";
 
-test("a second launch with a relative path opens that folder's file in the running instance and exits 0", async (t) => {
+test("a second launch with a relative path opens that folder's file in the running instance and exits 0", async () => {
   const folders = makeUserFolders();
   const other = path.join(folders.root, "elsewhere");
   fs.mkdirSync(other);
   fs.writeFileSync(path.join(other, "README.md"), "# from elsewhere\n");
   fs.writeFileSync(path.join(folders.work, "README.md"), "# the first instance's folder\n");
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   await app.record("open-files");
 
   // The hand-over happens before any display is opened.
@@ -47,11 +46,10 @@ test("a start without a display fails with exit code 101 and one line on standar
   assert.match(lines[0], /display/);
 });
 
-test("a second launch with a file brings a minimised main window back; one without files leaves it minimised", async (t) => {
+test("a second launch with a file brings a minimised main window back; one without files leaves it minimised", async () => {
   const folders = makeUserFolders();
   fs.writeFileSync(path.join(folders.work, "notes.txt"), "notes\n");
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   const [id] = await waitFor(async () => {
     const ids = await app.windowIds("Pavix");
     return ids.length === 1 ? ids : null;

@@ -4,11 +4,10 @@
 // sent as real WebDriver input.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import WebDriver from "webdriver";
-import { sleep, waitFor } from "./harness.mjs";
+import { freePort, sleep, waitFor, waitForPort } from "./harness.mjs";
 
 const MINIBROWSER = process.env.PAVIX_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
@@ -25,17 +24,6 @@ function keyValue(name) {
   const value = KEYS[name] ?? (name.length === 1 ? name : null);
   if (value === null) throw new Error(`no WebDriver key for ${name}`);
   return value;
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
-  });
 }
 
 class Page {
@@ -128,16 +116,7 @@ export async function openWebKitPage(url, { width = 1000, height = 600 } = {}) {
     fs.rmSync(home, { recursive: true, force: true });
   };
   try {
-    await waitFor(
-      () => new Promise((resolve) => {
-        const socket = net.connect(port, "127.0.0.1", () => {
-          socket.end();
-          resolve(true);
-        });
-        socket.on("error", () => resolve(false));
-      }),
-      { timeoutMs: 15000, what: "WebKitWebDriver" },
-    );
+    await waitForPort(port, driver, 15000);
     const session = await WebDriver.newSession({
       hostname: "127.0.0.1",
       port,

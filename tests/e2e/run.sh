@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # The end-to-end suite: the real pavix under Xvfb, with openbox as the window
 # manager (focus, minimise and size hints need one), driven through
-# WebKitWebDriver. Usage: tests/e2e/run.sh BUILD_DIR
+# WebKitWebDriver. Usage: tests/e2e/run.sh BUILD_DIR [FILE.test.mjs ...]
+# With file names (relative to tests/e2e or to the current folder) only those run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${1:-build}"
+shift || true
+files=()
+for file in "$@"; do
+  if [ -f "$here/$file" ]; then
+    files+=("$here/$file")
+  elif [ -f "$file" ]; then
+    files+=("$(cd "$(dirname "$file")" && pwd)/$(basename "$file")")
+  else
+    echo "e2e: no test file $file" >&2
+    exit 1
+  fi
+done
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 export PAVIX_BINARY="$build/pavix"
 if [ ! -x "$PAVIX_BINARY" ]; then
@@ -21,4 +34,5 @@ runner=(bash -c 'openbox >/dev/null 2>&1 & wm=$!; sleep 0.5; node --test --test-
 if command -v dbus-run-session >/dev/null 2>&1; then
   runner=(dbus-run-session -- "${runner[@]}")
 fi
-exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "${runner[@]}" ./*.test.mjs
+[ "${#files[@]}" -gt 0 ] || files=(./*.test.mjs)
+exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "${runner[@]}" "${files[@]}"

@@ -5,9 +5,8 @@ import path from "node:path";
 import { test } from "node:test";
 import { sleep, startApp } from "./harness.mjs";
 
-test("navigation elsewhere and window.open are refused; the channel is the top frame's only", async (t) => {
+test("navigation elsewhere and window.open are refused; the channel is the top frame's only", async () => {
   const app = await startApp();
-  t.after(() => app.stop());
 
   for (const target of ["https://example.com/", "file:///etc/hostname", "data:text/html,<p>x</p>", "pavix://elsewhere/index.html"]) {
     await app.exec("window.__marker = 1; location.href = arguments[0];", target);

@@ -17,14 +17,16 @@ async function askForSavePath(app, defaultPath) {
   );
 }
 
-// The X11 window of the save dialog, which carries the chooser's own title.
-async function dialogWindow(app) {
+// The X11 window of the save dialog, which carries the chooser's own title;
+// `other` is a dialog window already answered, which is never taken for a new one.
+async function dialogWindow(app, other = null) {
   const pid = await app.pid();
   return waitFor(
     async () => {
       try {
-        const { stdout } = await xdotool("search", "--onlyvisible", "--pid", String(pid), "--name", "^Save File$");
-        return stdout.split(/\s+/).filter(Boolean)[0] ?? null;
+        // --all: the process and the title (xdotool matches either by default, which finds the main window).
+        const { stdout } = await xdotool("search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Save File$");
+        return stdout.split(/\s+/).filter((id) => id && id !== other)[0] ?? null;
       } catch {
         return null;
       }
@@ -33,12 +35,11 @@ async function dialogWindow(app) {
   );
 }
 
-test("the save dialog proposes the document's name in its folder and answers the typed path or null", async (t) => {
+test("the save dialog proposes the document's name in its folder and answers the typed path or null", async () => {
   const folders = makeUserFolders();
   const documents = path.join(folders.work, "documents");
   fs.mkdirSync(documents);
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   await askForSavePath(app, path.join(documents, "draft.md"));
   const dialog = await dialogWindow(app);
   await xdotool("windowactivate", "--sync", dialog);
@@ -51,7 +52,7 @@ test("the save dialog proposes the document's name in its folder and answers the
 
   // Escape cancels: the page receives null.
   await askForSavePath(app, "untitled.txt");
-  const second = await dialogWindow(app);
+  const second = await dialogWindow(app, dialog);
   await xdotool("windowactivate", "--sync", second);
   await xdotool("key", "Escape");
   const cancelled = await waitFor(() => app.exec("return window.__saveAnswer ?? null"), { timeoutMs: 15000, what: "the cancel" });

@@ -45,7 +45,6 @@ function openAndMeasure(app, button, panel) {
 
 test("every popover and menu opens inside the smallest window in every language", async (t) => {
   const app = await startApp();
-  t.after(() => app.stop());
   await waitFor(() => app.exec("return document.documentElement.dataset.pageStarted === 'true'"), { what: "the page start" });
   // A tab, so that the status bar's format button opens its panel.
   await app.exec("document.getElementById('new-file').click()");

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { makeUserFolders, waitFor, writeDialogScript, xdotool } from "./harness.mjs";
-import { click, startDocumentsApp, status, waitForNames, writeFile } from "./documents-support.mjs";
+import { click, openDocuments, status, waitForNames, writeFile } from "./documents-support.mjs";
 
 const languages = ["en", "ja", "de", "fr", "es", "ptBr", "zhHans", "zhHant", "it", "nl", "ko", "hi"];
 
@@ -20,10 +20,7 @@ const syntaxButton = (app) => app.exec("return document.getElementById('syntax-c
 test("a language change rewrites the status bar at once, without an edit", async (t) => {
   const folders = makeUserFolders();
   const file = writeFile(folders, "notes.txt", "one\ntwo\n");
-  const app = await startDocumentsApp(t, { folders, args: [file] });
-  if (!app) return;
-  t.after(() => app.stop());
-  await waitForNames(app, ["notes.txt"]);
+  const app = await openDocuments({ folders, args: [file] });
   await waitFor(async () => (await status(app)).count === "3 rows / 8 chars", { what: "the English counts" });
   assert.equal(await syntaxButton(app), "Syntax check");
 
@@ -85,9 +82,7 @@ test("the status bar's items never overlap, down to the smallest window, with a 
   const folders = makeUserFolders();
   const large = writeFile(folders, "large.log", logLine.repeat(Math.ceil((3 * 1024 * 1024) / logLine.length)));
   const dialogs = writeDialogScript(folders, { open: [[large]] });
-  const app = await startDocumentsApp(t, { folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
-  if (!app) return;
-  t.after(() => app.stop());
+  const app = await openDocuments({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
   await click(app, "#open-file");
   await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file prompt" });
   await click(app, "#large-file-light");

@@ -61,7 +61,6 @@ function computedControls(app) {
 
 test("controls are readable and follow the theme in every preset and with custom colours", async (t) => {
   const app = await startApp();
-  t.after(() => app.stop());
   await waitFor(() => app.exec("return document.documentElement.dataset.pageStarted === 'true'"), { what: "the page start" });
   for (const [name, theme, scheme] of themes) {
     await applyTheme(app, theme);

@@ -20,9 +20,8 @@ async function startShell(options) {
 const textOf = (app, selector) => app.exec("return document.querySelector(arguments[0]).textContent", selector);
 const click = (app, selector) => app.exec("document.querySelector(arguments[0]).click()", selector);
 
-test("the shell starts with its template, icons and language, and runs no injected script", async (t) => {
+test("the shell starts with its template, icons and language, and runs no injected script", async () => {
   const app = await startShell();
-  t.after(() => app.stop());
   const page = await app.exec(`return {
     title: document.title,
     main: !!document.querySelector("main.editor-shell > header.topbar"),
@@ -67,36 +66,28 @@ test("the shell starts with its template, icons and language, and runs no inject
 test("language, view and behaviour settings are kept across a restart", async () => {
   const folders = makeUserFolders();
   const first = await startShell({ folders });
-  try {
-    assert.equal(await textOf(first, "#language-label"), "EN");
-    await click(first, "#language-button");
-    await click(first, '#language-menu button[data-language="ja"]');
-    assert.equal(await textOf(first, "#syntax-theme-title"), "シンタックステーマ");
-    await click(first, "#font-increase");
-    await click(first, "#font-increase");
-    await first.exec(`const select = document.getElementById("line-wrap-select");
-      select.value = "wrap";
-      select.dispatchEvent(new Event("change"));`);
-    // Local storage is written behind the page's back; give it a moment before the app closes.
-    await sleep(500);
-  } finally {
-    await first.stop();
-  }
+  assert.equal(await textOf(first, "#language-label"), "EN");
+  await click(first, "#language-button");
+  await click(first, '#language-menu button[data-language="ja"]');
+  assert.equal(await textOf(first, "#syntax-theme-title"), "シンタックステーマ");
+  await click(first, "#font-increase");
+  await click(first, "#font-increase");
+  await first.exec(`const select = document.getElementById("line-wrap-select");
+    select.value = "wrap";
+    select.dispatchEvent(new Event("change"));`);
+  // Local storage is written behind the page's back; give it a moment before the app closes.
+  await sleep(500);
+  await first.stop();
   const second = await startShell({ folders });
-  try {
-    assert.equal(await textOf(second, "#language-label"), "JA");
-    assert.equal(await textOf(second, "#auto-indent-label"), "自動インデント");
-    assert.equal(await textOf(second, "#font-scale-label"), "110%");
-    assert.equal(await second.exec("return document.documentElement.style.getPropertyValue('--editor-font-scale')"), "1.1");
-    assert.equal(await second.exec("return document.querySelector('.editor-area').dataset.lineWrap"), "true");
-  } finally {
-    await second.stop();
-  }
+  assert.equal(await textOf(second, "#language-label"), "JA");
+  assert.equal(await textOf(second, "#auto-indent-label"), "自動インデント");
+  assert.equal(await textOf(second, "#font-scale-label"), "110%");
+  assert.equal(await second.exec("return document.documentElement.style.getPropertyValue('--editor-font-scale')"), "1.1");
+  assert.equal(await second.exec("return document.querySelector('.editor-area').dataset.lineWrap"), "true");
 });
 
-test("the font list offers the system's families, proportional ones apart", async (t) => {
+test("the font list offers the system's families, proportional ones apart", async () => {
   const app = await startShell();
-  t.after(() => app.stop());
   await click(app, "#font-settings-button");
   const options = await waitFor(
     () =>
@@ -110,9 +101,8 @@ test("the font list offers the system's families, proportional ones apart", asyn
   assert.ok(options.indexOf("DejaVu Sans") > header, "a proportional family after the group");
 });
 
-test("the main window's geometry is saved after it moves", async (t) => {
+test("the main window's geometry is saved after it moves", async () => {
   const app = await startShell();
-  t.after(() => app.stop());
   const [id] = await waitFor(() => app.windowIds().then((ids) => (ids.length ? ids : null)), { what: "the main window" });
   await run("xdotool", ["windowactivate", "--sync", id]).catch(() => {});
   await run("xdotool", ["windowmove", "--sync", id, "137", "91"]);

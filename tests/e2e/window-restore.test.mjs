@@ -92,11 +92,10 @@ async function netWmState(id) {
   return stdout;
 }
 
-test("the stored inner size and frame position are applied", async (t) => {
+test("the stored inner size and frame position are applied", async () => {
   const folders = makeUserFolders();
   const original = writeState(folders, { windowWidth: 900, windowHeight: 650, windowX: 150, windowY: 120, windowMaximized: false });
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   const id = await mainWindow(app);
   const placed = await waitFor(async () => {
     const geometry = await clientGeometry(id);
@@ -115,11 +114,10 @@ test("the stored inner size and frame position are applied", async (t) => {
   assert.ok(text === original || JSON.parse(text).windowX !== null, text);
 });
 
-test("a stored maximized state maximizes the window", async (t) => {
+test("a stored maximized state maximizes the window", async () => {
   const folders = makeUserFolders();
   writeState(folders, { windowWidth: 800, windowHeight: 600, windowMaximized: true });
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   const id = await mainWindow(app);
   await waitFor(async () => /MAXIMIZED_VERT/.test(await netWmState(id)) && /MAXIMIZED_HORZ/.test(await netWmState(id)), {
     what: "a maximized window",
@@ -127,12 +125,11 @@ test("a stored maximized state maximizes the window", async (t) => {
   assert.deepEqual(await app.invoke("window|is_maximized"), { ok: true, value: true });
 });
 
-test("a position out of range is saved away, the rest of the record kept", async (t) => {
+test("a position out of range is saved away, the rest of the record kept", async () => {
   const folders = makeUserFolders();
   const kept = { windowWidth: 700, windowHeight: 500, windowMaximized: false, workspacePath: folders.work, sidebarWidth: 260, openPaths: ["/x"] };
   writeState(folders, { ...kept, windowX: 30000, windowY: 40 });
   const { result: app, seen } = await watchState(folders, () => startApp({ folders }));
-  t.after(() => app.stop());
 
   // The first change of the file is the restore's: the same record without the position.
   assert.ok(seen.length >= 2, JSON.stringify(seen));
@@ -147,11 +144,10 @@ test("a position out of range is saved away, the rest of the record kept", async
 
 // A window moved out of range is centred by the size it was just given, not
 // by the configured size it had before.
-test("a window with a position out of range is centred at its stored size", async (t) => {
+test("a window with a position out of range is centred at its stored size", async () => {
   const folders = makeUserFolders();
   writeState(folders, { windowWidth: 700, windowHeight: 500, windowX: -30000, windowY: 40, windowMaximized: false });
   const app = await startApp({ folders });
-  t.after(() => app.stop());
   const id = await mainWindow(app);
   const { stdout } = await run("xdotool", ["getdisplaygeometry"]);
   const [screenWidth, screenHeight] = stdout.trim().split(/\s+/).map(Number);

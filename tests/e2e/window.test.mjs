@@ -3,9 +3,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startApp, waitFor, windowGeometry, xdotool } from "./harness.mjs";
 
-test("the main window: title Pavix, 1000x720 inner size, no smaller than 420x420", async (t) => {
+test("the main window: title Pavix, 1000x720 inner size, no smaller than 420x420", async () => {
   const app = await startApp();
-  t.after(() => app.stop());
 
   assert.equal(await app.session.getTitle(), "Pavix");
   const [id] = await waitFor(async () => {

@@ -17,15 +17,21 @@ test("minimap scale and content height", () => {
     assert.ok(Math.abs(layout.contentHeight - content) < 1e-6, `${rows} rows content ${layout.contentHeight}`);
     assert.equal(layout.maxTrackScroll > 0, scrolls, `${rows} rows`);
   }
+  // Half way down a long document the track scrolls so the box's middle is the track's middle.
   const middle = m.minimapLayout(5000, 600, 100_000, 1000, 49_500);
-  assert.ok(Math.abs(middle.trackScroll - (middle.viewportTop + middle.viewportHeight / 2 - 300)) < 1e-9, "the box stays centred");
+  const boxMiddleOnTrack = middle.viewportTop + middle.viewportHeight / 2 - middle.trackScroll;
+  assert.ok(Math.abs(boxMiddleOnTrack - 300) < 1e-9, `the box's middle shows at ${boxMiddleOnTrack}`);
   assert.equal(m.minimapLayout(10, 600, 300, 600, 0).viewportHeight, 40, "the box is the content when all is visible");
 });
 
 test("text contrast grows as the rows shrink", () => {
-  assert.equal(m.contrastMultiplier(0.5), 1);
-  assert.ok(Math.abs(m.contrastMultiplier(0.3) - (1 + 0.3 * Math.log2(0.32 / 0.3))) < 1e-12);
-  assert.equal(m.contrastMultiplier(0.0001), 2);
+  for (const scale of [1, 0.5, 0.32]) assert.equal(m.contrastMultiplier(scale), 1, `rows at ${scale} keep their colour`);
+  const shrinking = [0.31, 0.3, 0.2, 0.1, 0.05];
+  const multipliers = shrinking.map((scale) => m.contrastMultiplier(scale));
+  assert.ok(multipliers[0] > 1 && multipliers[0] < 1.05, `just below the threshold the change is small (${multipliers[0]})`);
+  for (let i = 1; i < multipliers.length; i++) assert.ok(multipliers[i] > multipliers[i - 1], `smaller rows, more contrast: ${multipliers}`);
+  assert.ok(multipliers.every((value) => value < 2), `below the cap: ${multipliers}`);
+  for (const scale of [0.01, 0.0001, 0]) assert.equal(m.contrastMultiplier(scale), 2, `capped at ${scale}`);
   assert.deepEqual(m.minimapTextColour("#000000", "#808080", 1), { colour: "#808080", multiplier: 1 });
   assert.equal(m.minimapTextColour("#000000", "#808080", 0.01).colour, "#FFFFFF");
   assert.deepEqual(m.minimapTextColour("nope", "#808080", 0.01), { colour: "#808080", multiplier: 1 });

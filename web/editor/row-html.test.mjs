@@ -1,10 +1,9 @@
 import test from "node:test";
 import assert from "node:assert/strict";
-import { load, resolves } from "./testing/load.mjs";
+import { load } from "./testing/load.mjs";
 
 const html = await load("row-html.ts");
-const haveHighlight = resolves("highlight.js");
-const colouring = haveHighlight ? await load("colouring.ts") : null;
+const colouring = await load("colouring.ts");
 const { syntaxScan } = await load("syntax-scan.ts");
 
 const ALLOWED = /^<span class="[a-z0-9_ -]+"( style="[^"<>]*")?>$|^<\/span>$/;
@@ -95,7 +94,7 @@ test("indent guides: blank rows take their neighbours' width", () => {
   assert.match(html.indentGuideHtml(8, 36.0004), /--indent-guide-step: 36\.000px; width: 72\.001px/);
 });
 
-test("colouring never turns document text into markup", { skip: !haveHighlight && "highlight.js is not installed" }, () => {
+test("colouring never turns document text into markup", () => {
   const cases = [
     ["a.js", 'const s = "<script>alert(1)</script>"; // <b>', "javascript"],
     ["a.php", "echo '<?php ?>'; $x = \"</span>\";", "php"],
@@ -108,7 +107,7 @@ test("colouring never turns document text into markup", { skip: !haveHighlight &
   }
 });
 
-test("a PHP template colours rows inside a block as PHP, cutting the added opener on text", { skip: !haveHighlight && "highlight.js is not installed" }, () => {
+test("a PHP template colours rows inside a block as PHP, cutting the added opener on text", () => {
   const text = "<html>\n<?php\n$name = \"<b>\";\necho $name;\n?>\n<p>hi</p>";
   const scan = syntaxScan(text, "php");
   assert.equal(scan.template, true);
@@ -121,7 +120,7 @@ test("a PHP template colours rows inside a block as PHP, cutting the added opene
   assert.ok(htmlRow.some((s) => s.tokens.some((t) => t.className === "hljs-tag")));
 });
 
-test("rows inside a script element are coloured as JavaScript; unknown languages stay plain", { skip: !haveHighlight && "highlight.js is not installed" }, () => {
+test("rows inside a script element are coloured as JavaScript; unknown languages stay plain", () => {
   const text = "<script>\nconst x = 1;\n</script>";
   const scan = syntaxScan(text, "xml");
   const segments = colouring.colourRow("const x = 1;", 9, { language: "xml", scan });

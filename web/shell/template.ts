@@ -2,6 +2,8 @@
 /// It holds only the page's own fixed markup; texts from outside the page
 /// (file names, font names, errors, stored values) are never put into it.
 
+import { appVersion } from "./version.ts";
+
 const icon = (name: string, extra = "") => `<i data-lucide="${name}"${extra}></i>`;
 
 const toolButton = (id: string, iconName: string, tooltipKey: string, label: string, extra = "") =>
@@ -221,7 +223,7 @@ const toolbar = `
       <div class="app-settings-divider" aria-hidden="true"></div>
       <button type="button" id="contact-menu-item" class="app-settings-item">Report / Contact</button>
       <button type="button" id="app-update-notice" class="app-settings-item app-update-notice" hidden>A new version is available</button>
-      <div id="app-version" class="app-version">Version 1.3.1</div>
+      <div id="app-version" class="app-version">Version ${appVersion}</div>
     </div>
   </div>
 </nav>`;

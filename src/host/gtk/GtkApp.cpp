@@ -178,7 +178,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 {
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, APP_NAME);
-    webkit_application_info_set_version(info, 1, 3, 1);
+    webkit_application_info_set_version(info, PAVIX_VERSION_MAJOR, PAVIX_VERSION_MINOR, PAVIX_VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);

@@ -3,7 +3,6 @@
 // real sources without a TypeScript loader.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -24,21 +23,6 @@ export async function load(relative) {
     target: "node20",
     outfile,
     logLevel: "silent",
-    // The benchmark's packages stand in for front-end packages web/ has not installed.
-    nodePaths: [path.join(editorFolder, "..", "..", "bench", "editor", "node_modules")],
   });
   return import(pathToFileURL(outfile).href);
-}
-
-/// Whether a package resolves from web/ or the benchmark's packages.
-export function resolves(name) {
-  for (const base of [path.join(editorFolder, "..", "package.json"), path.join(editorFolder, "..", "..", "bench", "editor", "package.json")]) {
-    try {
-      createRequire(base).resolve(name);
-      return true;
-    } catch {
-      // try the next place
-    }
-  }
-  return false;
 }

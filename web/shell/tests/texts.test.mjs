@@ -4,6 +4,7 @@ import { loadShell } from "./load.mjs";
 
 const texts = await loadShell("texts.ts");
 const { memoryStorage } = await loadShell("storage.ts");
+const pageTexts = await loadShell("tests/page-texts-entry.ts");
 
 const placeholders = (value) => [...value.matchAll(/\{([A-Za-z]+)\}/g)].map((match) => match[1]).sort();
 
@@ -25,10 +26,48 @@ test("every language has every key of every table, with the English placeholders
   }
 });
 
-test("the main table has the 85 keys and the tooltip table the 29 keys of the interface", () => {
-  assert.equal(Object.keys(texts.textTables.en.interface).length, 85);
-  assert.equal(Object.keys(texts.textTables.en.tooltips).length, 29);
-  assert.equal(Object.keys(texts.textTables.en.settings).length, 37);
+test("every fixed label and tooltip of the page shows a text of the current language", () => {
+  const ids = new Set([...pageTexts.pageTemplate.matchAll(/\bid="([^"]+)"/g)].map((match) => match[1]));
+  const filled = new Map();
+  const missing = [];
+  const element = (name) => ({
+    set textContent(value) {
+      filled.set(name, value);
+    },
+    setAttribute(attribute, value) {
+      filled.set(`${name}[${attribute}]`, value);
+    },
+    dataset: {},
+  });
+  const byId = (id) => {
+    if (ids.has(id)) return element(`#${id}`);
+    missing.push(id);
+    return null;
+  };
+  const previous = globalThis.document;
+  globalThis.document = { getElementById: byId, querySelector: (selector) => byId(/^#([\w-]+)/.exec(selector)?.[1] ?? "") && element(selector) };
+  try {
+    pageTexts.bindStaticTexts();
+    for (const language of pageTexts.interfaceLanguages) {
+      const own = new Set(Object.values(pageTexts.textTables[language.code]).flatMap((table) => Object.values(table)));
+      filled.clear();
+      pageTexts.setCurrentLanguage(language.code);
+      pageTexts.applyInterfaceTexts();
+      assert.ok(filled.size > 0, "labels were filled");
+      for (const [where, value] of filled) {
+        if (where === "#app-version") assert.ok(value.endsWith(` ${pageTexts.appVersion}`), `${language.code} ${where}: ${value}`);
+        else assert.ok(own.has(value), `${language.code} ${where} shows ${JSON.stringify(value)}, not a text of its language`);
+      }
+    }
+  } finally {
+    pageTexts.setCurrentLanguage("en");
+    globalThis.document = previous;
+  }
+  assert.deepEqual([...new Set(missing)], [], "labels name elements of the page");
+
+  const tooltipKeys = [...pageTexts.pageTemplate.matchAll(/data-tooltip-key="([^"]+)"/g)].map((match) => match[1]);
+  assert.ok(tooltipKeys.length > 0);
+  for (const key of tooltipKeys) assert.ok(Object.hasOwn(pageTexts.textTables.en.tooltips, key), `tooltip ${key} has a text`);
 });
 
 test("other languages translate the interface rather than copy English", () => {
