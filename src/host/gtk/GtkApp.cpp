@@ -65,7 +65,7 @@ extern "C" {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto* window = static_cast<GtkWindowEntry*>(data);
-    auto pending = std::shared_ptr<PendingReply>(new PendingReply(reply, jsc_value_get_context(value)), [](PendingReply* p) {
+    auto pending = std::shared_ptr<PendingReply>(new PendingReply(reply), [](PendingReply* p) {
         if (std::this_thread::get_id() == s_main_thread) {
             delete p;
             return;
@@ -219,9 +219,8 @@ bool open_display(int* argc, char*** argv)
     return gtk_compat::init_check_quietly(argc, argv);
 }
 
-PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+PendingReply::PendingReply(WebKitScriptMessageReply* reply)
     : m_reply(webkit_script_message_reply_ref(reply))
-    , m_context(JSC_CONTEXT(g_object_ref(context)))
 {
 }
 
@@ -230,7 +229,16 @@ PendingReply::~PendingReply()
     if (!m_answered)
         answer(false, json_quote("the call was dropped before it was answered"));
     webkit_script_message_reply_unref(m_reply);
-    g_object_unref(m_context);
+}
+
+// Answers are made in one context of the host's own, kept for the life of
+// the process. Keeping the context of the incoming message instead, and
+// letting go of it once a late answer (a dialog left open for a while) had
+// been sent, tore down a virtual machine the engine still used and crashed.
+static JSCContext* reply_context()
+{
+    static JSCContext* context = jsc_context_new();
+    return context;
 }
 
 void PendingReply::answer(bool ok, std::string const& json)
@@ -240,7 +248,7 @@ void PendingReply::answer(bool ok, std::string const& json)
     m_answered = true;
     std::string text = (ok ? "1" : "0") + json;
     // JSON text never holds a raw NUL, so the C string form carries it whole.
-    JSCValue* value = jsc_value_new_string(m_context, text.c_str());
+    JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
     webkit_script_message_reply_return_value(m_reply, value);
     g_object_unref(value);
 }

@@ -82,7 +82,7 @@ struct GtkWindowEntry {
 // thread; the WebKit objects are released there too.
 class PendingReply {
 public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context);
+    explicit PendingReply(WebKitScriptMessageReply* reply);
     ~PendingReply();
     PendingReply(PendingReply const&) = delete;
     PendingReply& operator=(PendingReply const&) = delete;
@@ -91,7 +91,6 @@ public:
 
 private:
     WebKitScriptMessageReply* m_reply;
-    JSCContext* m_context;
     bool m_answered { false };
 };
 
