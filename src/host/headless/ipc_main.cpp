@@ -9,6 +9,7 @@
 // Events, window operations, dialogs and spawned programs print lines of
 // their own. At the end of input it waits for running background commands.
 
+#include <host/Process.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
 #include <shell/Dispatcher.h>
@@ -120,6 +121,7 @@ void handle_line(host::HeadlessApp& app, Dispatcher& dispatcher, std::string con
 
 int main(int argc, char** argv)
 {
+    host::ignore_broken_pipe_signal();
     std::vector<std::string> launch(argv, argv + argc);
     auto settings = host::Settings::load_from_environment();
     host::HeadlessApp app(std::move(settings), launch, print_line);
