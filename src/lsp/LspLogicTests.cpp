@@ -463,3 +463,36 @@ TEST(LspToolStatus, JavaVersionTexts)
     for (auto const& [text, major] : cases)
         EXPECT_EQ(java_major_version(text), major) << text;
 }
+
+TEST(LspToolStatus, JavaProbeWithStandIns)
+{
+    TempFolder folder;
+    auto stand_in = [&](std::string const& name, std::string const& body) {
+        std::string path = folder / name;
+        write_bytes(path, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    };
+    // Debian's Java 17, on standard error only.
+    EXPECT_FALSE(java_runtime_supported(stand_in("java17",
+        "echo 'openjdk version \"17.0.15\" 2025-04-15' >&2\n"
+        "echo 'OpenJDK Runtime Environment (build 17.0.15+6-Debian-1deb12u1)' >&2\n"
+        "echo 'OpenJDK 64-Bit Server VM (build 17.0.15+6-Debian-1deb12u1, mixed mode, sharing)' >&2")));
+    EXPECT_TRUE(java_runtime_supported(stand_in("java21-err", "echo 'openjdk version \"21.0.2\" 2024-01-16' >&2; exit 1")));
+    EXPECT_TRUE(java_runtime_supported(stand_in("java21-out", "echo 'openjdk version \"21.0.2\" 2024-01-16'")));
+    // Standard output comes first in the joined text.
+    EXPECT_FALSE(java_runtime_supported(stand_in("both-streams", "echo 'version 17' ; echo 'version 21' >&2")));
+    // Filling both pipes does not hang the probe.
+    EXPECT_TRUE(java_runtime_supported(stand_in("flood",
+        "/usr/bin/head -c 200000 /dev/zero | /usr/bin/tr '\\0' x >&2\n"
+        "echo 'openjdk version \"21.0.2\"'\n"
+        "/usr/bin/head -c 200000 /dev/zero | /usr/bin/tr '\\0' y")));
+    EXPECT_FALSE(java_runtime_supported(folder / "missing"));
+    // One that never ends is killed at the limit and counts as no, even
+    // after printing a good version.
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(java_runtime_supported(stand_in("endless", "echo 'openjdk version \"21.0.2\"'; exec /bin/sleep 100")));
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, host::PROBE_TIME_LIMIT);
+    EXPECT_LT(took, host::PROBE_TIME_LIMIT + std::chrono::seconds(2));
+}
