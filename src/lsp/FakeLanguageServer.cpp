@@ -229,6 +229,12 @@ int main(int argc, char** argv)
         append_file("pids.txt", std::to_string(child) + "\n");
         return 0;
     }
+    if (scenario == "close-input") {
+        // Gone for reading while still answering.
+        ::close(0);
+        send(REPLY);
+        idle_forever();
+    }
     if (scenario == "silent")
         drain();
     return 1;

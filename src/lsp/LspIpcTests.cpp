@@ -381,3 +381,16 @@ TEST(LspDiagnosticsIpc, AFolderNameWithAColonLeavesPathInherited)
     EXPECT_EQ(read_text(home.root.path / "docs/go-pack/path.txt"), home.bin.string());
     EXPECT_EQ(client.finish(), 0);
 }
+
+TEST(LspDiagnosticsIpc, WritingToAServerThatStoppedReadingFailsWithTheSystemsText)
+{
+    LspHome home;
+    home.link("clangd", fake_server());
+    IpcClient client(home.environment());
+    std::string path = home.document("close-input");
+    EXPECT_EQ(reply_text(client.call("lsp_diagnostics", diagnostics_args(path, "int x;\n"))), "error: Broken pipe (os error 32)");
+    // pavix-ipc is still there and answers.
+    EXPECT_EQ(reply_text(client.call("lsp_tool_status", tool_args("Java"))), R"({"toolId":"Java","available":false,"commands":[]})");
+    expect_no_process_left({ home.root.path / "docs/close-input" }, client.pid());
+    EXPECT_EQ(client.finish(), 0);
+}
