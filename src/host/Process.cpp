@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <utility>
@@ -206,6 +207,8 @@ Result<ChildProcess> spawn_process(SpawnOptions const& options)
     }
     ChildProcess child;
     child.m_pid = pid;
+    // Close-on-exec as every pidfd is.
+    child.m_exit_watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     child.m_reaped = false;
     child.m_input = pipes[0][0];
     child.m_output = pipes[1][0];
@@ -221,6 +224,7 @@ ChildProcess::~ChildProcess()
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1))
+    , m_exit_watch(std::exchange(other.m_exit_watch, -1))
     , m_reaped(std::exchange(other.m_reaped, true))
     , m_input(std::exchange(other.m_input, -1))
     , m_output(std::exchange(other.m_output, -1))
@@ -234,6 +238,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
         kill_and_reap();
         close_all();
         m_pid = std::exchange(other.m_pid, -1);
+        m_exit_watch = std::exchange(other.m_exit_watch, -1);
         m_reaped = std::exchange(other.m_reaped, true);
         m_input = std::exchange(other.m_input, -1);
         m_output = std::exchange(other.m_output, -1);
@@ -257,6 +262,7 @@ void ChildProcess::close_all()
     close_descriptor(m_input);
     close_descriptor(m_output);
     close_descriptor(m_error);
+    close_descriptor(m_exit_watch);
 }
 
 std::optional<int> ChildProcess::wait_until(Clock::time_point deadline)
@@ -284,6 +290,12 @@ std::optional<int> ChildProcess::wait_until(Clock::time_point deadline)
         auto now = Clock::now();
         if (now >= deadline)
             return std::nullopt;
+        if (m_exit_watch >= 0) {
+            pollfd watch { m_exit_watch, POLLIN, 0 };
+            int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+            ::poll(&watch, 1, timeout);
+            continue;
+        }
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }

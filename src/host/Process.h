@@ -80,6 +80,8 @@ private:
     void close_all();
 
     pid_t m_pid { -1 };
+    // Readable once the child has ended; -1 where the kernel has none.
+    int m_exit_watch { -1 };
     bool m_reaped { true };
     int m_input { -1 };
     int m_output { -1 };

@@ -122,6 +122,9 @@ void handle_line(host::HeadlessApp& app, Dispatcher& dispatcher, std::string con
 int main(int argc, char** argv)
 {
     host::ignore_broken_pipe_signal();
+    // Request lines can be megabytes of text; read them in blocks, not a
+    // character at a time as streams tied to C stdio do.
+    std::ios::sync_with_stdio(false);
     std::vector<std::string> launch(argv, argv + argc);
     auto settings = host::Settings::load_from_environment();
     host::HeadlessApp app(std::move(settings), launch, print_line);
