@@ -305,7 +305,9 @@ void ChildProcess::kill_and_reap()
 {
     if (m_reaped || m_pid <= 0)
         return;
+    // The group, and the child itself in case it has moved to another group.
     ::kill(-m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
     if (wait_until(Clock::now() + std::chrono::seconds(2)))
         return;
     if (m_reaped)

@@ -171,6 +171,27 @@ TEST(Process, WaitsAreTimeLimitedAndDroppingKillsTheGroup)
     EXPECT_TRUE(text.empty() || text.find(") Z") != std::string::npos) << text;
 }
 
+TEST(Process, AChildThatLeftItsGroupIsKilledAsWell)
+{
+    pid_t pid = 0;
+    {
+        auto child = start({ "/usr/bin/python3", "-c",
+            "import os, sys, time\n"
+            "os.setpgid(0, os.getpgid(os.getppid()))\n"
+            "sys.stdout.write('moved\\n'); sys.stdout.flush()\n"
+            "time.sleep(100)\n" });
+        pid = child.pid();
+        char buffer[6] {};
+        ASSERT_EQ(::read(child.output(), buffer, 6), 6);
+        EXPECT_EQ(std::string(buffer, 6), "moved\n");
+        EXPECT_EQ(::getpgid(pid), ::getpgrp());
+        auto started = Clock::now();
+        child.kill_and_reap();
+        EXPECT_LT(Clock::now() - started, 1s);
+    }
+    EXPECT_FALSE(exists(pid));
+}
+
 TEST(Process, SpawnFailuresGiveTheSystemsText)
 {
     SpawnOptions options;
