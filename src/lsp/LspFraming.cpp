@@ -49,7 +49,7 @@ Result<void, LspWriteFailure> write_lsp_message(int fd, Json const& message, std
     return write_all(fd, frame_lsp_message(message), deadline);
 }
 
-std::optional<uint64_t> parse_content_length(std::string_view value)
+std::optional<uint64_t> parse_unsigned_decimal(std::string_view value, uint64_t max)
 {
     if (!value.empty() && value.front() == '+')
         value.remove_prefix(1);
@@ -60,11 +60,16 @@ std::optional<uint64_t> parse_content_length(std::string_view value)
         if (c < '0' || c > '9')
             return std::nullopt;
         uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (number > (UINT64_MAX - digit) / 10)
+        if (number > (max - digit) / 10)
             return std::nullopt;
         number = number * 10 + digit;
     }
     return number;
+}
+
+std::optional<uint64_t> parse_content_length(std::string_view value)
+{
+    return parse_unsigned_decimal(value, UINT64_MAX);
 }
 
 LspMessageReader::LspMessageReader(LspByteSource source, size_t body_limit, size_t line_limit)

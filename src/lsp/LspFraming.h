@@ -63,6 +63,8 @@ private:
     size_t m_end { 0 };
 };
 
+// An optional "+" and decimal digits, at most `max`; none otherwise.
+std::optional<uint64_t> parse_unsigned_decimal(std::string_view value, uint64_t max);
 // The Content-Length value: an optional "+" and decimal digits below 2^64.
 std::optional<uint64_t> parse_content_length(std::string_view value);
 

@@ -1,5 +1,6 @@
 #include "LspToolStatus.h"
 
+#include "LspFraming.h"
 #include "LspLanguages.h"
 
 #include <base/Utf8.h>
@@ -44,19 +45,10 @@ Json lsp_tool_status_to_json(LspToolStatus const& status)
 
 std::optional<uint32_t> parse_version_number(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
+    auto number = parse_unsigned_decimal(text, UINT32_MAX);
+    if (!number)
         return std::nullopt;
-    uint64_t number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-        if (number > UINT32_MAX)
-            return std::nullopt;
-    }
-    return static_cast<uint32_t>(number);
+    return static_cast<uint32_t>(*number);
 }
 
 namespace {
