@@ -267,7 +267,10 @@ TEST(LspDiagnosticsIpc, ConversationEdgeCasesSideBySide)
     IpcClient client(home.environment({ { "PAVIX_LSP_SESSION_LIMIT_MS", SESSION_LIMIT_MS } }));
     auto list = scenarios();
     std::string big(2 << 20, 'x');
-    int threads_after_first = 0;
+    // Before any background command: the main thread and the input reader.
+    ASSERT_TRUE(client.call("lsp_tool_status", tool_args("Java")).ok);
+    int const threads_at_start = thread_count(client.pid());
+    EXPECT_EQ(threads_at_start, 2);
     for (int run = 0; run < 2; ++run) {
         std::vector<fs::path> folders;
         std::vector<uint64_t> ids;
@@ -288,10 +291,10 @@ TEST(LspDiagnosticsIpc, ConversationEdgeCasesSideBySide)
             EXPECT_LE(seconds, list[i].latest) << list[i].name;
         }
         expect_no_process_left(folders, client.pid());
-        if (run == 0)
-            threads_after_first = thread_count(client.pid());
-        else
-            EXPECT_EQ(thread_count(client.pid()), threads_after_first);
+        // Every reader thread has ended: what is left is at most one idle
+        // pool worker for each request of the batch, however many of them
+        // the pool needed. Leaked readers would add one for each session.
+        EXPECT_LE(thread_count(client.pid()), threads_at_start + static_cast<int>(list.size())) << "run " << run;
 
         // The messages, byte for byte: initialize, initialized, didOpen, then
         // shutdown and exit as far as the server read them before it was killed.
