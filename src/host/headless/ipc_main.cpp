@@ -123,8 +123,11 @@ int main(int argc, char** argv)
 {
     host::ignore_broken_pipe_signal();
     // Request lines can be megabytes of text; read them in blocks, not a
-    // character at a time as streams tied to C stdio do.
+    // character at a time as streams tied to C stdio do. Input is untied
+    // from output, whose every line print_line flushes under its lock: a
+    // flush from the input thread would race with it.
     std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     std::vector<std::string> launch(argv, argv + argc);
     auto settings = host::Settings::load_from_environment();
     host::HeadlessApp app(std::move(settings), launch, print_line);
