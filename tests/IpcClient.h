@@ -44,6 +44,8 @@ public:
     int finish();
 
     static std::string executable();
+    // The process id of the running pavix-ipc.
+    pid_t pid() const { return m_pid; }
 
 private:
     std::optional<std::string> read_line(std::chrono::milliseconds timeout);

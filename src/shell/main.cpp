@@ -4,6 +4,7 @@
 
 #include <host/Assets.h>
 #include <host/SingleInstance.h>
+#include <host/Process.h>
 #include <host/TaskPool.h>
 #include <host/gtk/GtkApp.h>
 #include <shell/Dispatcher.h>
@@ -85,6 +86,7 @@ std::string working_folder()
 
 int main(int argc, char** argv)
 {
+    host::ignore_broken_pipe_signal();
     std::vector<std::string> launch;
     host::GtkAppOptions options;
     for (int i = 0; i < argc; ++i) {

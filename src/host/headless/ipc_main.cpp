@@ -9,6 +9,7 @@
 // Events, window operations, dialogs and spawned programs print lines of
 // their own. At the end of input it waits for running background commands.
 
+#include <host/Process.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
 #include <shell/Dispatcher.h>
@@ -126,6 +127,13 @@ void handle_line(host::HeadlessApp& app, Dispatcher& dispatcher, std::string con
 
 int main(int argc, char** argv)
 {
+    host::ignore_broken_pipe_signal();
+    // Request lines can be megabytes of text; read them in blocks, not a
+    // character at a time as streams tied to C stdio do. Input is untied
+    // from output, whose every line print_line flushes under its lock: a
+    // flush from the input thread would race with it.
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     std::vector<std::string> launch(argv, argv + argc);
     auto settings = host::Settings::load_from_environment();
     host::HeadlessApp app(std::move(settings), launch, print_line);
