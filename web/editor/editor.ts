@@ -86,7 +86,7 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
     requestTabSwitch: (tab, activate) => core.views.requestTabSwitch(tab, activate),
     hasValidKeptView: (tab) => core.views.hasValidKeptView(tab),
     forgetTab: (tabId) => {
-      core.history.forget(tabId);
+      core.dispatcher.forgetHistory(tabId);
       core.views.forgetTab(tabId);
     },
     showEmpty: () => {
@@ -106,7 +106,7 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
     insertAtCaret: (text) => core.edits.insertAtCaret(text),
     recordUndo: (beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd) => {
       const tab = host.activeTab();
-      if (tab) core.history.record(tab.id, beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd);
+      if (tab) core.dispatcher.recordUndo(tab, beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd);
     },
     undo: () => core.edits.undo(),
     redo: () => core.edits.redo(),

@@ -4,6 +4,7 @@
 import { createEditor, type Editor } from "./editor.ts";
 import type { EditorHost, EditorTab } from "./environment.ts";
 import { editorHooks } from "./hooks.ts";
+import { transactionBetween } from "./transaction.ts";
 import { behaviorSettings, onSettingsChange, viewSettings } from "../shell/settings.ts";
 import { onThemeChange, syntaxTheme } from "../shell/themes.ts";
 import { pageHooks, shortcutActions } from "../shell/hooks.ts";
@@ -51,15 +52,15 @@ const documentEditor: DocumentEditor = {
     // Until its entry has finished, the record's stored view is the one to keep.
     if (record.markdownGuide || core.enteringTab) return;
     const selection = editor.currentSelection();
-    record.selectionStart = selection.start;
-    record.selectionEnd = selection.end;
+    core.dispatcher.select(record, selection.start, selection.end);
     record.scrollTop = core.el.editor.scrollTop;
     record.scrollLeft = core.surface.horizontalScrollLeft();
   },
   syncFromEditor: (record) => {
     if (core.enteringTab) {
       core.edits.flushEditorText();
-      record.text = core.el.editor.value;
+      const selection = { start: record.selectionStart, end: record.selectionEnd };
+      core.dispatcher.dispatch(record, transactionBetween(record.text, core.el.editor.value, selection, null), { textArea: "none", announce: false });
     } else core.edits.syncTabFromEditor();
   },
   hasKeptView: (record) => editor.hasValidKeptView(record),
@@ -69,9 +70,8 @@ const documentEditor: DocumentEditor = {
   },
   replaceText(record, text) {
     if (activeTab() !== record) {
-      record.text = text;
-      record.selectionStart = 0;
-      record.selectionEnd = 0;
+      // A tab in the background only takes the text: its view is built when it is entered.
+      core.dispatcher.dispatch(record, transactionBetween(record.text, text, { start: 0, end: 0 }, null), { textArea: "none", announce: false });
       return;
     }
     editor.replaceRange(0, record.text.length, text, 0, 0);
@@ -111,8 +111,7 @@ shortcutActions.selectAllInLineEditor = () => {
   if (!record) return;
   core.el.editor.focus({ preventScroll: true });
   core.el.editor.setSelectionRange(0, record.text.length);
-  record.selectionStart = 0;
-  record.selectionEnd = record.text.length;
+  core.dispatcher.select(record, 0, record.text.length);
   core.inputLine.hide();
   core.edits.scheduleSelectionSync();
 };

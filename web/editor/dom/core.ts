@@ -11,7 +11,7 @@ import { InputHandlers } from "./input.ts";
 import { PointerSelection } from "./pointer.ts";
 import { Minimap } from "./minimap.ts";
 import { ViewCaches } from "./views.ts";
-import { UndoHistory } from "../undo.ts";
+import { EditDispatch } from "./dispatch.ts";
 import { colouringLanguageFor, extensionOf, scanningLanguageFor } from "../language.ts";
 import { knownLanguage, type ColouringContext } from "../colouring.ts";
 import { syntaxScan, type SyntaxScan } from "../syntax-scan.ts";
@@ -20,11 +20,11 @@ import { rowIndex } from "../rows.ts";
 
 export class EditorCore {
   readonly metrics: MetricsCache;
-  readonly history = new UndoHistory();
   readonly surface: TextSurface;
   readonly renderer: Renderer;
   readonly inputLine: InputLine;
   readonly edits: Edits;
+  readonly dispatcher: EditDispatch;
   readonly input: InputHandlers;
   readonly pointer: PointerSelection;
   readonly minimap: Minimap;
@@ -42,6 +42,7 @@ export class EditorCore {
     this.renderer = new Renderer(this);
     this.inputLine = new InputLine(this);
     this.edits = new Edits(this);
+    this.dispatcher = new EditDispatch(host, this.edits);
     this.input = new InputHandlers(this);
     this.pointer = new PointerSelection(this);
     this.minimap = new Minimap(this);

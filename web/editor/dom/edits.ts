@@ -3,7 +3,10 @@
 /// mark and status, redraw, caret reveal, caret-line editor), and the
 /// coalesced selection sync.
 import type { EditorCore } from "./core.ts";
-import { computeDelta, changeFromDelta, type TextChange, type TextDelta } from "../text-change.ts";
+import type { EditorTab } from "../environment.ts";
+import type { TextAreaWriter, UndoFrom } from "./dispatch.ts";
+import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
+import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
 import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntaxScan } from "../syntax-scan.ts";
 
@@ -18,7 +21,7 @@ export interface InputSnapshot {
   beforeEnd: number;
 }
 
-export class Edits {
+export class Edits implements TextAreaWriter {
   private syncFrame: number | null = null;
   /// Clears extra carets without redrawing (the multiple-carets feature sets it).
   clearExtraCarets: (() => void) | null = null;
@@ -93,6 +96,10 @@ export class Edits {
     this.core.el.editor.setSelectionRange(start, end, direction);
   }
 
+  selectEditorText(start: number, end: number): void {
+    this.core.el.editor.setSelectionRange(start, end);
+  }
+
   /// Writes a new text into the text area by replacing only the changed range.
   writeEditorText(text: string, change?: TextChange | null): void {
     const editor = this.core.el.editor;
@@ -146,65 +153,62 @@ export class Edits {
   }
 
   /// Puts a whole new text with a selection into the active tab, without recording undo.
-  applyEditorText(text: string, selectionStart: number, selectionEnd: number, change?: TextChange | null): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || tab.markdownGuide) return;
+  applyEditorText(text: string, selectionStart: number, selectionEnd: number): void {
+    const tab = this.editableTab();
+    if (!tab) return;
     const before = tab.text;
+    const change = before === text ? null : changeFromDelta(computeDelta(before, text));
+    this.applyTransaction(tab, transactionBetween(before, text, { start: selectionStart, end: selectionEnd }, change), null);
+  }
+
+  /// The active tab when it can be edited (not the Markdown guide).
+  private editableTab(): EditorTab | null {
+    const tab = this.core.host.activeTab();
+    return tab && !tab.markdownGuide ? tab : null;
+  }
+
+  /// Applies a transaction to the active tab, recorded as one undo step when
+  /// `undoFrom` is given, and redraws it incrementally where it can.
+  private applyTransaction(tab: EditorTab, transaction: Transaction, undoFrom: UndoFrom | null): void {
+    const core = this.core;
+    const { before, after, change, selection } = transaction;
     core.inputLine.commitRow(before);
     this.clearExtraCarets?.();
-    const derived = change ?? (before === text ? null : changeFromDelta(computeDelta(before, text)));
-    if (derived) seedRowIndex(before, text, derived);
-    this.updateEditorText(text, derived, selectionStart, selectionEnd);
-    tab.text = text;
-    tab.selectionStart = selectionStart;
-    tab.selectionEnd = selectionEnd;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
-    const applied = this.redrawForEdit(before, text, derived);
-    core.surface.revealCaret(text, selectionEnd);
-    core.inputLine.show(text, selectionStart, selectionEnd);
+    if (change) seedRowIndex(before, after, change);
+    core.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
+    const applied = this.redrawForEdit(before, after, change);
+    core.surface.revealCaret(after, selection.end);
+    core.inputLine.show(after, selection.start, selection.end);
     if (!applied) core.renderer.scheduleRender(120);
   }
 
-  /// Records the replacement of start..end by `text` as one undo step (with the
-  /// selection before it) and gives the new text; null without an editable tab.
-  private recordReplacement(start: number, end: number, text: string, selectionStart: number, selectionEnd: number) {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || tab.markdownGuide) return null;
-    const before = tab.text;
-    const a = Math.max(0, Math.min(before.length, Math.min(start, end)));
-    const b = Math.max(0, Math.min(before.length, Math.max(start, end)));
-    const after = before.slice(0, a) + text + before.slice(b);
-    const delta: TextDelta = { start: a, removedText: before.slice(a, b), insertedText: text, beforeLength: before.length, afterLength: after.length };
-    const old = core.inputLine.currentSelection();
-    core.history.record(tab.id, before, old.start, old.end, after, selectionStart, selectionEnd, delta);
-    this.clearExtraCarets?.();
-    return { tab, before, after, delta };
+  /// The replacement of start..end by `text` with the selection afterwards,
+  /// and the selection before it that its undo step returns to.
+  private replacement(tab: EditorTab, start: number, end: number, text: string, selectionStart: number, selectionEnd: number) {
+    const transaction = applyChangeSpec(tab.text, { from: start, to: end, insert: text, selection: { start: selectionStart, end: selectionEnd } });
+    const old = this.core.inputLine.currentSelection();
+    return { transaction, undoFrom: { beforeStart: old.start, beforeEnd: old.end } };
   }
 
   /// Replaces start..end by `text` as one undo step, with the selection afterwards.
   replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
-    const replaced = this.recordReplacement(start, end, text, selectionStart, selectionEnd);
-    if (replaced) this.applyEditorText(replaced.after, selectionStart, selectionEnd, changeFromDelta(replaced.delta));
+    const tab = this.editableTab();
+    if (!tab) return;
+    const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
+    this.clearExtraCarets?.();
+    this.applyTransaction(tab, transaction, undoFrom);
   }
 
   /// The same replacement for edits of many rows: the redraw is left to a delayed full render.
   replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
     const core = this.core;
-    const replaced = this.recordReplacement(start, end, text, selectionStart, selectionEnd);
-    if (!replaced) return;
-    const { tab, before, after, delta } = replaced;
-    this.writeEditorText(after, changeFromDelta(delta));
-    core.el.editor.setSelectionRange(selectionStart, selectionEnd);
-    tab.text = after;
-    tab.selectionStart = selectionStart;
-    tab.selectionEnd = selectionEnd;
-    updateSyntaxScan(before, after, changeFromDelta(delta), core.scanningLanguage());
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
-    core.inputLine.refreshEditingLineLayer(after);
+    const tab = this.editableTab();
+    if (!tab) return;
+    const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
+    this.clearExtraCarets?.();
+    core.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
+    updateSyntaxScan(transaction.before, transaction.after, transaction.change, core.scanningLanguage());
+    core.inputLine.refreshEditingLineLayer(transaction.after);
     core.renderer.scheduleRender(120);
   }
 
@@ -221,27 +225,19 @@ export class Edits {
     const tab = core.host.activeTab();
     if (!tab) return;
     this.flushEditorText();
-    tab.text = core.el.editor.value;
     const input = core.el.inputLine;
-    if (document.activeElement === input && core.inputLine.start !== null) {
-      tab.selectionStart = core.inputLine.start + input.selectionStart;
-      tab.selectionEnd = core.inputLine.start + input.selectionEnd;
-    } else {
-      tab.selectionStart = selectionStart ?? core.el.editor.selectionStart;
-      tab.selectionEnd = selectionEnd ?? core.el.editor.selectionEnd;
-    }
+    const selection =
+      document.activeElement === input && core.inputLine.start !== null
+        ? { start: core.inputLine.start + input.selectionStart, end: core.inputLine.start + input.selectionEnd }
+        : { start: selectionStart ?? core.el.editor.selectionStart, end: selectionEnd ?? core.el.editor.selectionEnd };
+    // The text area's text is taken over whole: no change is known, none is announced.
+    core.dispatcher.dispatch(tab, transactionBetween(tab.text, core.el.editor.value, selection, null), { textArea: "none", announce: false });
   }
 
   snapshotSelection(): InputSnapshot {
     const tab = this.core.host.activeTab();
     const selection = this.core.inputLine.currentSelection();
     return { beforeText: tab?.text ?? this.core.el.editor.value, beforeStart: selection.start, beforeEnd: selection.end };
-  }
-
-  recordUndoFromSnapshot(snapshot: InputSnapshot, text: string, selectionStart: number, selectionEnd: number, delta?: TextDelta | null): void {
-    const tab = this.core.host.activeTab();
-    if (!tab) return;
-    this.core.history.record(tab.id, snapshot.beforeText, snapshot.beforeStart, snapshot.beforeEnd, text, selectionStart, selectionEnd, delta);
   }
 
   undo(): boolean {
@@ -256,7 +252,7 @@ export class Edits {
     const core = this.core;
     const tab = core.host.activeTab();
     if (!tab) return false;
-    const result = direction === "undo" ? core.history.undo(tab.id, tab.text) : core.history.redo(tab.id, tab.text);
+    const result = core.dispatcher.stepHistory(tab, direction);
     if (!result) return false;
     this.clearSearchMarks?.();
     this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
@@ -301,8 +297,7 @@ export class Edits {
     this.flushEditorText();
     core.el.editor.focus({ preventScroll: true });
     core.el.editor.setSelectionRange(at, at);
-    tab.selectionStart = at;
-    tab.selectionEnd = at;
+    core.dispatcher.select(tab, at, at);
     core.surface.revealRange(tab.text, at);
     core.surface.revealCaret(tab.text, at);
     core.inputLine.show(tab.text, at, at);

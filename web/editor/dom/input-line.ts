@@ -302,10 +302,7 @@ export class InputLine {
     else if (editor.selectionStart !== selection.start || editor.selectionEnd !== selection.end) {
       editor.setSelectionRange(selection.start, selection.end, selection.direction);
     }
-    if (tab) {
-      tab.selectionStart = selection.start;
-      tab.selectionEnd = selection.end;
-    }
+    if (tab) this.core.dispatcher.select(tab, selection.start, selection.end);
     this.selection = { start: selection.start, end: selection.end };
     return this.selection;
   }
@@ -340,8 +337,7 @@ export class InputLine {
       if (generation !== this.snapshotGeneration) return;
       if (this.core.host.activeTab() !== tab || this.core.host.previewShown?.()) return;
       const editor = this.el.editor;
-      tab.selectionStart = snapshot.selectionStart;
-      tab.selectionEnd = snapshot.selectionEnd;
+      this.core.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
       editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.selectionDirection);
       editor.scrollTop = snapshot.scrollTop;
       this.core.surface.setHorizontalScroll(snapshot.scrollLeft);
@@ -418,8 +414,7 @@ export class InputLine {
     }
     const editor = this.el.editor;
     core.edits.flushEditorText();
-    tab.selectionStart = snapshot.selectionStart;
-    tab.selectionEnd = snapshot.selectionEnd;
+    core.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
     editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
     core.renderer.suspendPendingRenders();
     (document.activeElement as HTMLElement | null)?.blur?.();

@@ -3,7 +3,8 @@
 /// undo step and redrawn as little as possible.
 import type { EditorCore } from "./core.ts";
 import type { InputSnapshot } from "./edits.ts";
-import { changeFromSelection, changeBetween, deltaFromChange, shiftChange, type TextChange } from "../text-change.ts";
+import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
+import { applyChangeSpec, transactionBetween } from "../transaction.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
 import {
@@ -178,34 +179,27 @@ export class InputHandlers {
     if (!change) change = shiftChange(changeBetween(oldRow, input.value), rowStart);
     if (change) seedRowIndex(old, text, change);
     let cleanedRows: number[] = [];
-    let cleanedText = false;
     const cleaned = composing ? null : this.cleanup(text, start, end, inputType);
     if (cleaned) {
       text = cleaned.text;
       start = cleaned.selectionStart;
       end = cleaned.selectionEnd;
       cleanedRows = cleaned.rows;
-      cleanedText = true;
       change = changeBetween(old, text);
     }
     const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || core.renderer.renderedRowCount !== rowCount(text);
-    if (structural) {
-      line.commitRow(old);
-      core.edits.updateEditorText(text, change, start, end);
-    } else core.edits.deferEditorText(text, start, end);
-    tab.text = text;
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
+    if (structural) line.commitRow(old);
+    // While composing, the composition's end records the step and redraws.
+    core.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), {
+      textArea: structural ? "follow" : "defer",
+      undoFrom: composing ? null : snapshot,
+    });
     if (composing) {
-      // The composition's end records the step and redraws.
       line.start = rowStartOffset(text, rowOfOffset(text, start));
       return;
     }
     core.edits.clearSearchMarks?.();
     core.edits.clearExtraCarets?.();
-    if (snapshot) core.edits.recordUndoFromSnapshot(snapshot, text, start, end, change && !cleanedText ? deltaFromChange(change, old, text) : null);
     if (structural) {
       const applied = core.edits.redrawForEdit(old, text, change, cleanedRows);
       core.surface.revealCaret(text, end);
@@ -242,17 +236,10 @@ export class InputHandlers {
     line.commitRow(before);
     core.edits.clearSearchMarks?.();
     core.edits.clearExtraCarets?.();
-    const after = before.slice(0, a) + pasted + before.slice(b);
-    const caret = a + pasted.length;
-    const change: TextChange = { beforeStart: a, beforeEnd: b, nextStart: a, nextEnd: caret, removedText: before.slice(a, b), insertedText: pasted };
-    core.history.record(tab.id, before, selection.start, selection.end, after, caret, caret, deltaFromChange(change, before, after));
-    core.edits.writeEditorText(after, change);
-    core.el.editor.setSelectionRange(caret, caret);
-    tab.text = after;
-    tab.selectionStart = caret;
-    tab.selectionEnd = caret;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
+    const transaction = applyChangeSpec(before, { from: a, to: b, insert: pasted });
+    const { after, change } = transaction;
+    const caret = transaction.selection.end;
+    core.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom: { beforeStart: selection.start, beforeEnd: selection.end } });
     const commentRows = core.edits.scanRowsForEdit(before, after, change);
     if (!core.renderer.renderPasteDeferred(before, after, commentRows)) core.renderer.renderDocumentNow();
     core.surface.revealCaret(after, caret);
@@ -281,8 +268,7 @@ export class InputHandlers {
       core.edits.flushEditorText();
       core.el.editor.focus({ preventScroll: true });
       core.el.editor.setSelectionRange(0, text.length);
-      tab.selectionStart = 0;
-      tab.selectionEnd = text.length;
+      core.dispatcher.select(tab, 0, text.length);
       line.hide();
       core.edits.scheduleSelectionSync();
       return;
@@ -334,8 +320,7 @@ export class InputHandlers {
     const editor = core.el.editor;
     core.edits.flushEditorText();
     editor.setSelectionRange(moved.start, moved.end, moved.direction);
-    tab.selectionStart = moved.start;
-    tab.selectionEnd = moved.end;
+    core.dispatcher.select(tab, moved.start, moved.end);
     core.surface.revealCaret(text, clamped);
     if (rowOfOffset(text, moved.start) !== rowOfOffset(text, moved.end)) {
       editor.focus({ preventScroll: true });
@@ -398,7 +383,8 @@ export class InputHandlers {
       let change = changeFromSelection(snapshot.beforeText, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText");
       if (!change) change = changeBetween(snapshot.beforeText, text);
       const rows = core.edits.scanRowsForEdit(snapshot.beforeText, text, change);
-      core.edits.recordUndoFromSnapshot(snapshot, text, selection.start, selection.end, change ? deltaFromChange(change, snapshot.beforeText, text) : null);
+      // The composition's steps were announced as they came: only its undo step is left.
+      core.dispatcher.dispatch(tab, transactionBetween(snapshot.beforeText, text, selection, change), { textArea: "none", undoFrom: snapshot, announce: false });
       if (rowCount(snapshot.beforeText) !== rowCount(text) || core.renderer.renderedRowCount !== rowCount(text)) {
         if (!core.renderer.applyStructuralUpdate(snapshot.beforeText, text, rows)) core.renderer.scheduleRender(40);
       } else core.renderer.renderRows(text, rows);
@@ -453,17 +439,12 @@ export class InputHandlers {
     const text = core.el.editor.value;
     const start = core.el.editor.selectionStart;
     const end = core.el.editor.selectionEnd;
-    tab.text = text;
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
     if (before !== text) {
-      core.host.dropDiagnostics(tab);
-      core.host.tabChanged(tab);
       let change = snapshot ? changeFromSelection(before, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText") : null;
       if (!change) change = changeBetween(before, text);
-      if (snapshot) core.edits.recordUndoFromSnapshot(snapshot, text, start, end, change ? deltaFromChange(change, before, text) : null);
+      core.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, change), { textArea: "none", undoFrom: snapshot });
       if (!core.edits.redrawForEdit(before, text, change)) core.renderer.scheduleRender(80);
-    }
+    } else core.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, null), { textArea: "none", announce: false });
     core.inputLine.show(text, start, end);
     core.inputLine.renderCaretRow(text);
     core.host.refreshStatus();
@@ -484,8 +465,7 @@ export class InputHandlers {
     const editor = core.el.editor;
     const inputType = event.inputType || "insertText";
     if (core.composing || event.isComposing) {
-      tab.selectionStart = editor.selectionStart;
-      tab.selectionEnd = editor.selectionEnd;
+      core.dispatcher.select(tab, editor.selectionStart, editor.selectionEnd);
       this.snapshot = null;
       if (core.surface.wrapMode()) this.drawComposedRows(editor.value);
       return;
@@ -509,21 +489,15 @@ export class InputHandlers {
       start = cleaned.selectionStart;
       end = cleaned.selectionEnd;
       cleanedRows = cleaned.rows;
-      core.edits.writeEditorText(text);
-      editor.setSelectionRange(start, end);
       change = changeBetween(old, text);
     }
     let structural = change
       ? countLineBreaks(change.insertedText) !== countLineBreaks(change.removedText)
       : rowCount(text) !== core.renderer.renderedRowCount;
-    tab.text = text;
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
     // An input without a snapshot still records a step (from the text before it), so the history is never cut.
     const from = snapshot ?? { beforeText: old, beforeStart: change?.beforeStart ?? start, beforeEnd: change?.beforeEnd ?? start };
-    core.edits.recordUndoFromSnapshot(from, text, start, end, change && !cleaned ? deltaFromChange(change, old, text) : null);
+    // A cleaned-up text differs from what the engine put in the text area: that is written back.
+    core.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", undoFrom: from });
     if (inputType === "insertFromPaste") {
       const rows = core.edits.scanRowsForEdit(old, text, change);
       core.renderer.cancelCaretRowRender();

@@ -196,8 +196,7 @@ export class PointerSelection {
       if (span && span.textContent && boundaryX(span, target - rowStartOffset(text, row)) < editor.getBoundingClientRect().left) revealRowStart = true;
     }
     editor.setSelectionRange(start, end, direction);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
+    core.dispatcher.select(tab, start, end);
     const input = core.el.inputLine;
     this.drag = {
       anchor,
@@ -278,8 +277,7 @@ export class PointerSelection {
       }
     }
     editor.setSelectionRange(start, end, direction);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
+    core.dispatcher.select(tab, start, end);
     core.surface.refreshActiveRowMarks(text);
     requestAnimationFrame(() => core.inputLine.drawSelectionSurface(drag.inputLineStart !== null ? { start, end } : undefined));
     event.preventDefault();
@@ -353,8 +351,7 @@ export class PointerSelection {
     const input = core.el.inputLine;
     if (source === "input-line" && core.inputLine.start === rowStart && !input.hidden) input.setSelectionRange(span.start, span.end);
     core.el.editor.setSelectionRange(start, end);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
+    core.dispatcher.select(tab, start, end);
     core.edits.syncSelection();
     core.surface.refreshActiveRowMarks(text);
     core.host.saveSession();
@@ -375,8 +372,7 @@ export class PointerSelection {
     const editor = core.el.editor;
     editor.focus({ preventScroll: true });
     editor.setSelectionRange(start, end);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
+    core.dispatcher.select(tab, start, end);
     core.surface.revealCaret(text, start, clamped);
     core.inputLine.hide();
     core.surface.refreshActiveRowMarks(text);

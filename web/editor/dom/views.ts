@@ -202,8 +202,7 @@ export class ViewCaches {
     // A tab left before its entry finished keeps the view stored in its record.
     if (!tab.markdownGuide && !core.enteringTab) {
       const selection = core.inputLine.currentSelection();
-      tab.selectionStart = selection.start;
-      tab.selectionEnd = selection.end;
+      core.dispatcher.select(tab, selection.start, selection.end);
       tab.scrollTop = core.el.editor.scrollTop;
       tab.scrollLeft = core.surface.horizontalScrollLeft();
     }

@@ -127,7 +127,7 @@ const api = {
   },
   undoDepth(): { undo: number; redo: number } {
     const tab = host.activeTab();
-    return tab ? editor.core.history.depth(tab.id) : { undo: 0, redo: 0 };
+    return tab ? editor.core.dispatcher.historyDepth(tab.id) : { undo: 0, redo: 0 };
   },
   rowText(row: number): string {
     return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.textContent ?? "";
