@@ -12,11 +12,9 @@ import { PointerSelection } from "./pointer.ts";
 import { Minimap } from "./minimap.ts";
 import { ViewCaches } from "./views.ts";
 import { EditDispatch } from "./dispatch.ts";
-import { colouringLanguageFor, extensionOf, scanningLanguageFor } from "../language.ts";
-import { knownLanguage, type ColouringContext } from "../colouring.ts";
-import { syntaxScan, type SyntaxScan } from "../syntax-scan.ts";
-import { distributeToRows } from "../decorations.ts";
-import { rowIndex } from "../rows.ts";
+import type { ColouringContext } from "../colouring.ts";
+import type { SyntaxScan } from "../syntax-scan.ts";
+import { colouringContext, colouringLanguage, diagnosticRows, scanningLanguage, tabExtension, tabScan } from "../document-language.ts";
 
 export class EditorCore {
   readonly metrics: MetricsCache;
@@ -71,38 +69,30 @@ export class EditorCore {
   }
 
   extension(tab = this.host.activeTab()): string | null {
-    return tab ? extensionOf(tab.path ?? tab.title) : null;
+    return tabExtension(tab);
   }
 
   /// The colouring language of the active tab (none in light mode or unknown to highlight.js).
   colouringLanguage(): string | null {
-    const tab = this.host.activeTab();
-    if (!tab || tab.lightweightMode) return null;
-    const language = colouringLanguageFor(this.extension(tab));
-    return knownLanguage(language) ? language : null;
+    return colouringLanguage(this.host.activeTab());
   }
 
   scanningLanguage(): string | null {
-    const tab = this.host.activeTab();
-    if (!tab || tab.lightweightMode) return null;
-    return scanningLanguageFor(this.extension(tab));
+    return scanningLanguage(this.host.activeTab());
   }
 
   /// The syntax scan of the active tab's text (none in light mode).
   scan(text: string): SyntaxScan | null {
-    if (this.lightMode() || !this.host.activeTab()) return null;
-    return syntaxScan(text, this.scanningLanguage());
+    return tabScan(this.host.activeTab(), text);
   }
 
   colouringContext(text: string): ColouringContext {
-    return { language: this.colouringLanguage(), scan: this.scan(text) };
+    return colouringContext(this.host.activeTab(), text);
   }
 
   diagnosticRows(text: string): Set<number> {
     const tab = this.host.activeTab();
-    const diagnostics = tab ? this.host.diagnostics(tab) : null;
-    if (!diagnostics || diagnostics.length === 0) return new Set();
-    return new Set(distributeToRows([...diagnostics], rowIndex(text).starts, text.length).keys());
+    return diagnosticRows(text, tab ? this.host.diagnostics(tab) : null);
   }
 
   /// The settings signature that kept views and snapshots are checked against.
