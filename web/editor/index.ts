@@ -58,7 +58,7 @@ const documentEditor: DocumentEditor = {
   },
   syncFromEditor: (record) => {
     if (core.enteringTab) {
-      core.edits.flushEditorText();
+      core.textArea.flushEditorText();
       const selection = { start: record.selectionStart, end: record.selectionEnd };
       core.dispatcher.dispatch(record, transactionBetween(record.text, core.el.editor.value, selection, null), { textArea: "none", announce: false });
     } else core.edits.syncTabFromEditor();

@@ -7,6 +7,7 @@ import { TextSurface } from "./surface.ts";
 import { Renderer } from "./render.ts";
 import { InputLine } from "./input-line.ts";
 import { Edits } from "./edits.ts";
+import { TextAreaSync } from "./text-area.ts";
 import { InputHandlers } from "./input.ts";
 import { PointerSelection } from "./pointer.ts";
 import { Minimap } from "./minimap.ts";
@@ -21,6 +22,7 @@ export class EditorCore {
   readonly surface: TextSurface;
   readonly renderer: Renderer;
   readonly inputLine: InputLine;
+  readonly textArea: TextAreaSync;
   readonly edits: Edits;
   readonly dispatcher: EditDispatch;
   readonly input: InputHandlers;
@@ -39,8 +41,9 @@ export class EditorCore {
     this.surface = new TextSurface(this);
     this.renderer = new Renderer(this);
     this.inputLine = new InputLine(this);
+    this.textArea = new TextAreaSync(this);
     this.edits = new Edits(this);
-    this.dispatcher = new EditDispatch(host, this.edits);
+    this.dispatcher = new EditDispatch(host, this.textArea);
     this.input = new InputHandlers(this);
     this.pointer = new PointerSelection(this);
     this.minimap = new Minimap(this);

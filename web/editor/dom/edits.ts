@@ -4,16 +4,11 @@
 /// coalesced selection sync.
 import type { EditorCore } from "./core.ts";
 import type { EditorTab } from "../environment.ts";
-import type { TextAreaWriter, UndoFrom } from "./dispatch.ts";
+import type { UndoFrom } from "./dispatch.ts";
 import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
 import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntaxScan } from "../syntax-scan.ts";
-
-/// How long typing must pause before the text area catches up (every reader
-/// of it catches it up at once): long enough to fall between words typed in
-/// one go, since catching up costs a layout of the text from the change on.
-const EDITOR_CATCH_UP_DELAY = 800;
 
 export interface InputSnapshot {
   beforeText: string;
@@ -21,7 +16,7 @@ export interface InputSnapshot {
   beforeEnd: number;
 }
 
-export class Edits implements TextAreaWriter {
+export class Edits {
   private syncFrame: number | null = null;
   /// Clears extra carets without redrawing (the multiple-carets feature sets it).
   clearExtraCarets: (() => void) | null = null;
@@ -29,94 +24,6 @@ export class Edits implements TextAreaWriter {
   clearSearchMarks: (() => void) | null = null;
 
   constructor(private core: EditorCore) {}
-
-  // Typing in the caret-line editor leaves the text area's copy of the text to
-  // catch up once typing pauses: the engine lays out a text area's whole text
-  // on every change, which would make each keystroke cost the document's size.
-  // The tab record and the history never lag; every reader of the text area
-  // flushes first.
-  private pendingText: string | null = null;
-  private pendingSelection: { start: number; end: number; direction: "forward" | "backward" | "none" } | null = null;
-  private flushTimer: ReturnType<typeof setTimeout> | null = null;
-
-  /// Leaves the text area's update for later (a keystroke in the caret-line editor).
-  deferEditorText(text: string, start: number, end: number): void {
-    this.pendingText = text;
-    this.pendingSelection = { start, end, direction: "forward" };
-    if (this.flushTimer !== null) clearTimeout(this.flushTimer);
-    this.flushTimer = setTimeout(() => {
-      this.flushTimer = null;
-      this.flushEditorText();
-    }, EDITOR_CATCH_UP_DELAY);
-  }
-
-  editorTextPending(): boolean {
-    return this.pendingText !== null;
-  }
-
-  /// The selection the text area takes when it catches up, if it is behind.
-  pendingEditorSelection(): { start: number; end: number; direction: "forward" | "backward" | "none" } | null {
-    return this.pendingText !== null ? this.pendingSelection : null;
-  }
-
-  /// Brings the text area to a new text with a selection: at once while it has
-  /// the focus (the user works in it), else once typing pauses, since a change
-  /// makes the engine lay out the text area's text from the change to its end.
-  updateEditorText(text: string, change: TextChange | null, start: number, end: number): void {
-    if (document.activeElement === this.core.el.editor) {
-      this.writeEditorText(text, change);
-      this.core.el.editor.setSelectionRange(start, end);
-    } else this.deferEditorText(text, start, end);
-  }
-
-  /// Brings the text area up to the document before it is read or shown.
-  flushEditorText(): void {
-    if (this.pendingText === null) return;
-    const text = this.pendingText;
-    const selection = this.pendingSelection;
-    this.pendingText = null;
-    this.pendingSelection = null;
-    this.writeEditorText(text);
-    if (selection) this.core.el.editor.setSelectionRange(selection.start, selection.end, selection.direction);
-    this.core.surface.refreshHorizontalScrollbar();
-  }
-
-  /// Drops a pending update (the text area takes another tab's text).
-  dropPendingEditorText(): void {
-    this.pendingText = null;
-    this.pendingSelection = null;
-  }
-
-  /// Sets the text area's selection, or keeps it for the pending update.
-  setEditorSelection(start: number, end: number, direction: "forward" | "backward" | "none" = "forward"): void {
-    if (this.pendingText !== null) {
-      this.pendingSelection = { start, end, direction };
-      return;
-    }
-    this.core.el.editor.setSelectionRange(start, end, direction);
-  }
-
-  selectEditorText(start: number, end: number): void {
-    this.core.el.editor.setSelectionRange(start, end);
-  }
-
-  /// Writes a new text into the text area by replacing only the changed range.
-  writeEditorText(text: string, change?: TextChange | null): void {
-    const editor = this.core.el.editor;
-    if (this.pendingText !== null) {
-      // The text area is behind; the change was against the record's text, not its value.
-      this.pendingText = null;
-      this.pendingSelection = null;
-      change = null;
-    }
-    const current = editor.value;
-    if (current === text) return;
-    const fits = change && current.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length === text.length &&
-      current.startsWith(change.removedText, change.beforeStart);
-    const { beforeStart, beforeEnd, insertedText } = fits ? change! : changeFromDelta(computeDelta(current, text));
-    if (current.length < 2048) editor.value = text;
-    else editor.setRangeText(insertedText, beforeStart, beforeEnd, "preserve");
-  }
 
   /// Updates the kept syntax scan across an edit and gives the rows whose
   /// marks changed: comment coverage and, when structural, the bracket marks.
@@ -224,7 +131,7 @@ export class Edits implements TextAreaWriter {
     const core = this.core;
     const tab = core.host.activeTab();
     if (!tab) return;
-    this.flushEditorText();
+    this.core.textArea.flushEditorText();
     const input = core.el.inputLine;
     const selection =
       document.activeElement === input && core.inputLine.start !== null
@@ -294,7 +201,7 @@ export class Edits implements TextAreaWriter {
     const tab = core.host.activeTab();
     if (!tab) return;
     const at = Math.max(0, Math.min(tab.text.length, offset));
-    this.flushEditorText();
+    this.core.textArea.flushEditorText();
     core.el.editor.focus({ preventScroll: true });
     core.el.editor.setSelectionRange(at, at);
     core.dispatcher.select(tab, at, at);

@@ -179,7 +179,7 @@ export class InputLine {
 
   /// Hides the editor and its layers; the focus goes back to the text area.
   hide(): void {
-    this.core.edits.flushEditorText();
+    this.core.textArea.flushEditorText();
     const input = this.el.inputLine;
     const hadFocus = document.activeElement === input;
     input.hidden = true;
@@ -287,7 +287,7 @@ export class InputLine {
     if (this.start !== null && !input.hidden && document.activeElement === input) {
       return { start: this.start + input.selectionStart, end: this.start + input.selectionEnd, direction: input.selectionDirection ?? "forward" };
     }
-    const pending = this.core.edits.pendingEditorSelection();
+    const pending = this.core.textArea.pendingEditorSelection();
     if (pending) return { ...pending };
     const editor = this.el.editor;
     return { start: editor.selectionStart, end: editor.selectionEnd, direction: editor.selectionDirection ?? "forward" };
@@ -298,7 +298,7 @@ export class InputLine {
     const selection = this.currentSelection();
     const editor = this.el.editor;
     const tab = this.core.host.activeTab();
-    if (this.core.edits.editorTextPending()) this.core.edits.setEditorSelection(selection.start, selection.end, selection.direction);
+    if (this.core.textArea.editorTextPending()) this.core.textArea.setEditorSelection(selection.start, selection.end, selection.direction);
     else if (editor.selectionStart !== selection.start || editor.selectionEnd !== selection.end) {
       editor.setSelectionRange(selection.start, selection.end, selection.direction);
     }
@@ -331,7 +331,7 @@ export class InputLine {
   }
 
   restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
-    this.core.edits.flushEditorText();
+    this.core.textArea.flushEditorText();
     const generation = ++this.snapshotGeneration;
     const apply = () => {
       if (generation !== this.snapshotGeneration) return;
@@ -413,7 +413,7 @@ export class InputLine {
       return;
     }
     const editor = this.el.editor;
-    core.edits.flushEditorText();
+    core.textArea.flushEditorText();
     core.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
     editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
     core.renderer.suspendPendingRenders();

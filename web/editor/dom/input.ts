@@ -53,7 +53,7 @@ export class InputHandlers {
     editor.addEventListener("compositionend", () => this.editorCompositionEnd());
     editor.addEventListener("scroll", () => this.editorScroll());
     editor.addEventListener("wheel", (e) => this.editorWheel(e), { passive: false });
-    editor.addEventListener("focus", () => this.core.edits.flushEditorText());
+    editor.addEventListener("focus", () => this.core.textArea.flushEditorText());
     for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.core.edits.scheduleSelectionSync());
     document.addEventListener("selectionchange", () => {
       if (this.core.editorFocused()) this.core.edits.scheduleSelectionSync();
@@ -265,7 +265,7 @@ export class InputHandlers {
     const key = event.key;
     if (primary(event) && !event.altKey && key.toLowerCase() === "a") {
       event.preventDefault();
-      core.edits.flushEditorText();
+      core.textArea.flushEditorText();
       core.el.editor.focus({ preventScroll: true });
       core.el.editor.setSelectionRange(0, text.length);
       core.dispatcher.select(tab, 0, text.length);
@@ -318,7 +318,7 @@ export class InputHandlers {
     const clamped = snapToCharacter(text, target);
     const moved = extendOrCollapse(anchor, clamped, extend);
     const editor = core.el.editor;
-    core.edits.flushEditorText();
+    core.textArea.flushEditorText();
     editor.setSelectionRange(moved.start, moved.end, moved.direction);
     core.dispatcher.select(tab, moved.start, moved.end);
     core.surface.revealCaret(text, clamped);
@@ -398,7 +398,7 @@ export class InputHandlers {
 
   private compositionStart(inTextArea: boolean): void {
     const core = this.core;
-    if (inTextArea) core.edits.flushEditorText();
+    if (inTextArea) core.textArea.flushEditorText();
     const tab = this.tab();
     this.setComposing(true);
     core.renderer.suspendPendingRenders();
@@ -454,7 +454,7 @@ export class InputHandlers {
   // --- The text area ---------------------------------------------------------------------------
 
   private editorBeforeInput(event: InputEvent): void {
-    this.core.edits.flushEditorText();
+    this.core.textArea.flushEditorText();
     this.beforeInput(event);
   }
 
@@ -544,7 +544,7 @@ export class InputHandlers {
 
   private editorKeyDown(event: KeyboardEvent): void {
     const core = this.core;
-    core.edits.flushEditorText();
+    core.textArea.flushEditorText();
     if (event.defaultPrevented || core.composing || event.isComposing) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();

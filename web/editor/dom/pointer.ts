@@ -165,7 +165,7 @@ export class PointerSelection {
   private press(event: MouseEvent, source: "editor" | "input-line"): void {
     const core = this.core;
     if (event.button !== 0 || event.detail > 1) return;
-    core.edits.flushEditorText();
+    core.textArea.flushEditorText();
     const editor = core.el.editor;
     const tab = core.host.activeTab();
     if (!tab) return;
@@ -340,7 +340,7 @@ export class PointerSelection {
     const core = this.core;
     const tab = core.host.activeTab();
     if (!tab) return;
-    core.edits.flushEditorText();
+    core.textArea.flushEditorText();
     const text = tab.text;
     const row = rowOfOffset(text, offset);
     const rowStart = rowStartOffset(text, row);
@@ -368,7 +368,7 @@ export class PointerSelection {
     const end = clamped < rowCount(text) ? rowStartOffset(text, clamped + 1) : text.length;
     core.edits.clearSearchMarks?.();
     core.edits.clearExtraCarets?.();
-    core.edits.flushEditorText();
+    core.textArea.flushEditorText();
     const editor = core.el.editor;
     editor.focus({ preventScroll: true });
     editor.setSelectionRange(start, end);

@@ -112,7 +112,7 @@ export class TextSurface {
       return;
     }
     // While the text area is behind the document its width is not measured; the flush measures it.
-    if (this.core.edits.editorTextPending()) return;
+    if (this.core.textArea.editorTextPending()) return;
     const view = this.core.host.viewSettings();
     const signature = [editor.clientWidth, view.fontFamily, view.fontScale, view.fontWeight, view.letterSpacing].join("|");
     const text = this.core.host.activeTab()?.text ?? "";

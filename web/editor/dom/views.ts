@@ -198,7 +198,7 @@ export class ViewCaches {
   /// Records the tab's view and offers its rendering to the caches.
   leaveTab(tab: EditorTab): void {
     const core = this.core;
-    core.edits.flushEditorText();
+    core.textArea.flushEditorText();
     // A tab left before its entry finished keeps the view stored in its record.
     if (!tab.markdownGuide && !core.enteringTab) {
       const selection = core.inputLine.currentSelection();
@@ -302,7 +302,7 @@ export class ViewCaches {
       }
     }
     area.persistentView = outcome;
-    core.edits.dropPendingEditorText();
+    core.textArea.dropPendingEditorText();
     if (el.editor.value !== tab.text) el.editor.value = tab.text;
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
