@@ -2,18 +2,28 @@
 /// elements of the page, wires their events and offers the operations the
 /// rest of the page calls.
 import "./editor.css";
-import { EditorCore } from "./dom/core.ts";
 import { findEditorElements, type EditorElements } from "./dom/elements.ts";
 import type { EditorHost, EditorTab } from "./environment.ts";
-import type { ViewSnapshot } from "./dom/input-line.ts";
-import type { RenderReason } from "./dom/render.ts";
+import type { EditorParts, RenderReason, ViewSnapshot } from "./dom/parts.ts";
+import { MetricsCache } from "./dom/metrics.ts";
+import { EditDispatch } from "./dom/dispatch.ts";
+import { TextAreaSync } from "./dom/text-area.ts";
+import { TextSurface } from "./dom/surface.ts";
+import { Renderer } from "./dom/render.ts";
+import { InputLine } from "./dom/input-line.ts";
+import { Edits } from "./dom/edits.ts";
+import { InputHandlers } from "./dom/input.ts";
+import { PointerSelection } from "./dom/pointer.ts";
+import { Minimap } from "./dom/minimap.ts";
+import { ViewCaches } from "./dom/views.ts";
 
 export type { EditorHost, EditorTab } from "./environment.ts";
-export type { ViewSnapshot } from "./dom/input-line.ts";
+export type { ViewSnapshot } from "./dom/parts.ts";
 export { EDITOR_AREA_TEMPLATE, findEditorElements } from "./dom/elements.ts";
 
 export interface Editor {
-  readonly core: EditorCore;
+  /// The editor's parts, for the page's own wiring and its tests.
+  readonly parts: EditorParts;
   /// Loads the active tab into the editor (after `leaveTab` of the previous one).
   enterTab(tab: EditorTab): void;
   leaveTab(tab: EditorTab): void;
@@ -49,11 +59,34 @@ export interface Editor {
   themeChanged(): void;
 }
 
+/// Builds every part over the elements. A part reaches the others only when it
+/// is called, so each is handed the one record they are all put in.
+function buildParts(elements: EditorElements, host: EditorHost) {
+  const parts = { el: elements, host, metrics: new MetricsCache(elements.editor) } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
+  const textArea = new TextAreaSync(parts);
+  const caretLine = new InputLine(parts);
+  const input = new InputHandlers(parts);
+  const pointer = new PointerSelection(parts);
+  const minimap = new Minimap(parts);
+  parts.textArea = textArea;
+  parts.dispatcher = new EditDispatch(host, textArea);
+  parts.layout = new TextSurface(parts);
+  parts.painter = new Renderer(parts);
+  parts.caretLine = caretLine;
+  parts.viewRestore = caretLine;
+  parts.edits = new Edits(parts);
+  parts.input = input;
+  parts.pointer = pointer;
+  parts.minimap = minimap;
+  parts.views = new ViewCaches(parts);
+  input.attach();
+  pointer.attach();
+  minimap.attach();
+  return parts as EditorParts;
+}
+
 export function createEditor(host: EditorHost, elements: EditorElements = findEditorElements()): Editor {
-  const core = new EditorCore(elements, host);
-  core.input.attach();
-  core.pointer.attach();
-  core.minimap.attach();
+  const core = buildParts(elements, host);
   let lastWidth = -1;
   let lastHeight = -1;
   let frame: number | null = null;
@@ -67,12 +100,12 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
       const widthChanged = width !== lastWidth;
       lastWidth = width;
       lastHeight = height;
-      core.surface.invalidateScrollbar();
+      core.layout.invalidateScrollbar();
       core.metrics.invalidate();
-      if (core.surface.wrapMode() && widthChanged && core.surface.applyWrapWidth()) core.renderer.scheduleRender(0, false, "metrics-change");
-      core.surface.syncLayers();
+      if (core.layout.wrapMode() && widthChanged && core.layout.applyWrapWidth()) core.painter.scheduleRender(0, false, "metrics-change");
+      core.layout.syncLayers();
       const tab = host.activeTab();
-      if (tab && !elements.inputLine.hidden) core.inputLine.show(tab.text);
+      if (tab && !elements.inputLine.hidden) core.caretLine.show(tab.text);
     });
   }).observe(elements.pane);
   elements.area.dataset.lineWrap = host.behaviorSettings().lineWrap === "wrap" ? "true" : "false";
@@ -80,7 +113,7 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
   core.minimap.applyContrast();
 
   return {
-    core,
+    parts: core,
     enterTab: (tab) => core.views.enterTab(tab),
     leaveTab: (tab) => core.views.leaveTab(tab),
     requestTabSwitch: (tab, activate) => core.views.requestTabSwitch(tab, activate),
@@ -91,12 +124,12 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
     },
     showEmpty: () => {
       core.views.endEntry();
-      core.inputLine.hide();
+      core.caretLine.hide();
       elements.editor.value = "";
       elements.editor.disabled = true;
       elements.area.dataset.empty = "true";
-      core.highlight().replaceChildren();
-      core.gutter().replaceChildren();
+      core.views.highlight().replaceChildren();
+      core.views.gutter().replaceChildren();
       core.minimap.clear();
       elements.lineHighlight.replaceChildren();
     },
@@ -113,15 +146,15 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
     moveCaretTo: (offset) => core.edits.moveCaretTo(offset),
     caretToRowEnd: () => core.edits.caretToRowEnd(),
     caretToDocumentEnd: () => core.edits.caretToDocumentEnd(),
-    currentSelection: () => core.inputLine.currentSelection(),
-    commitInputLineSelection: () => core.inputLine.commitSelection(),
-    scheduleRender: (delay, rebuild, reason) => core.renderer.scheduleRender(delay, rebuild, reason),
-    renderDocumentNow: (rebuild) => core.renderer.renderDocumentNow(rebuild),
-    setLineWrap: (mode) => core.surface.setLineWrap(mode),
-    captureViewSnapshot: () => core.inputLine.captureViewSnapshot(),
-    restoreViewSnapshot: (tab, snapshot) => core.inputLine.restoreViewSnapshot(tab, snapshot),
-    scheduleViewRestore: (delay) => core.inputLine.scheduleViewRestore(delay),
-    resumeViewRestore: () => core.inputLine.resumeViewRestore(),
+    currentSelection: () => core.caretLine.currentSelection(),
+    commitInputLineSelection: () => core.caretLine.commitSelection(),
+    scheduleRender: (delay, rebuild, reason) => core.painter.scheduleRender(delay, rebuild, reason),
+    renderDocumentNow: (rebuild) => core.painter.renderDocumentNow(rebuild),
+    setLineWrap: (mode) => core.layout.setLineWrap(mode),
+    captureViewSnapshot: () => core.viewRestore.captureViewSnapshot(),
+    restoreViewSnapshot: (tab, snapshot) => core.viewRestore.restoreViewSnapshot(tab, snapshot),
+    scheduleViewRestore: (delay) => core.viewRestore.scheduleViewRestore(delay),
+    resumeViewRestore: () => core.viewRestore.resumeViewRestore(),
     applyMinimapVisibility: () => core.minimap.applyVisibility(),
     themeChanged: () => core.minimap.applyContrast(),
   };

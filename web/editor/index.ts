@@ -5,6 +5,7 @@ import { createEditor, type Editor } from "./editor.ts";
 import type { EditorHost, EditorTab } from "./environment.ts";
 import { editorHooks } from "./hooks.ts";
 import { transactionBetween } from "./transaction.ts";
+import type { TextSurface } from "./dom/surface.ts";
 import { behaviorSettings, onSettingsChange, viewSettings } from "../shell/settings.ts";
 import { onThemeChange, syntaxTheme } from "../shell/themes.ts";
 import { pageHooks, shortcutActions } from "../shell/hooks.ts";
@@ -36,8 +37,8 @@ const host: EditorHost = {
 };
 
 export const editor: Editor = createEditor(host);
-const core = editor.core;
-core.bracketMatchRows = (text) => editorHooks.bracketMatchRows(text);
+const core = editor.parts;
+(core.layout as TextSurface).bracketMatchRows = (text) => editorHooks.bracketMatchRows(text);
 core.input.caretCount = () => editorHooks.caretCount();
 core.edits.clearExtraCarets = () => editorHooks.clearExtraCarets();
 core.edits.clearSearchMarks = () => editorHooks.clearSearchMarks();
@@ -50,14 +51,14 @@ const documentEditor: DocumentEditor = {
   leaveTab: (record) => editor.leaveTab(record),
   captureView(record) {
     // Until its entry has finished, the record's stored view is the one to keep.
-    if (record.markdownGuide || core.enteringTab) return;
+    if (record.markdownGuide || core.views.entering) return;
     const selection = editor.currentSelection();
     core.dispatcher.select(record, selection.start, selection.end);
     record.scrollTop = core.el.editor.scrollTop;
-    record.scrollLeft = core.surface.horizontalScrollLeft();
+    record.scrollLeft = core.layout.horizontalScrollLeft();
   },
   syncFromEditor: (record) => {
-    if (core.enteringTab) {
+    if (core.views.entering) {
       core.textArea.flushEditorText();
       const selection = { start: record.selectionStart, end: record.selectionEnd };
       core.dispatcher.dispatch(record, transactionBetween(record.text, core.el.editor.value, selection, null), { textArea: "none", announce: false });
@@ -95,12 +96,12 @@ pageHooks.scheduleRender = (delay, rebuildMinimap, reason) => {
 pageHooks.setLineWrap = (mode) => editor.setLineWrap(mode);
 pageHooks.scheduleViewRestore = () => editor.scheduleViewRestore();
 pageHooks.resumeViewRestore = () => editor.resumeViewRestore();
-pageHooks.isViewRestorePending = () => core.inputLine.viewRestorePending();
+pageHooks.isViewRestorePending = () => core.viewRestore.viewRestorePending();
 pageHooks.syncInputLineSelection = () => void editor.commitInputLineSelection();
 pageHooks.onPageResize = () => {
-  core.surface.invalidateScrollbar();
+  core.layout.invalidateScrollbar();
   core.minimap.updateViewport();
-  if (core.surface.wrapMode()) editor.scheduleRender(80, false, "metrics-change");
+  if (core.layout.wrapMode()) editor.scheduleRender(80, false, "metrics-change");
 };
 shortcutActions.undo = () => void editor.undo();
 shortcutActions.redo = () => void editor.redo();
@@ -112,7 +113,7 @@ shortcutActions.selectAllInLineEditor = () => {
   core.el.editor.focus({ preventScroll: true });
   core.el.editor.setSelectionRange(0, record.text.length);
   core.dispatcher.select(record, 0, record.text.length);
-  core.inputLine.hide();
+  core.caretLine.hide();
   core.edits.scheduleSelectionSync();
 };
 startupSteps.applyMinimapVisibility = () => editor.applyMinimapVisibility();

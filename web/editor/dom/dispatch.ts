@@ -3,51 +3,11 @@
 /// its change announced, always in the same order (undo step, text area, tab
 /// record, diagnostics, changed mark and status).
 import type { EditorTab } from "../environment.ts";
-import type { TextChange } from "../text-change.ts";
+import type { DispatchHost, DispatchOptions, TextAreaWriter, Dispatch } from "./parts.ts";
 import { UndoHistory, type HistoryResult } from "../undo.ts";
 import { transactionDelta, type SelectionRange, type Transaction } from "../transaction.ts";
 
-/// What the dispatch needs from the page: the effects of an edit outside the editor.
-export interface DispatchHost {
-  dropDiagnostics(tab: EditorTab): void;
-  tabChanged(tab: EditorTab): void;
-}
-
-/// The text area's side of a change (its copy of the text may lag behind the document).
-export interface TextAreaWriter {
-  /// At once while the text area has the focus, else once typing pauses.
-  updateEditorText(text: string, change: TextChange | null, start: number, end: number): void;
-  /// Once typing pauses.
-  deferEditorText(text: string, start: number, end: number): void;
-  /// At once, replacing only the changed range (found by comparison without a change).
-  writeEditorText(text: string, change?: TextChange | null): void;
-  /// Sets the text area's selection at once (after `writeEditorText`).
-  selectEditorText(start: number, end: number): void;
-}
-
-/// How the text area takes a dispatched change: `follow`, `defer` and `now`
-/// as the writer's methods above (`now-compared` finds the range by comparing
-/// with the text area's own value); `none` when it holds the text already.
-export type TextAreaTake = "follow" | "defer" | "now" | "now-compared" | "none";
-
-/// The selection before a change that its undo step returns to, with the text
-/// it was taken on (by default the transaction's text before).
-export interface UndoFrom {
-  beforeText?: string;
-  beforeStart: number;
-  beforeEnd: number;
-}
-
-export interface DispatchOptions {
-  textArea: TextAreaTake;
-  /// Recorded as one undo step from this selection; nothing is recorded without it.
-  undoFrom?: UndoFrom | null;
-  /// False when the change needs no announcing: it was announced already (a
-  /// composition's steps) or the tab takes over a text it held all along.
-  announce?: boolean;
-}
-
-export class EditDispatch {
+export class EditDispatch implements Dispatch {
   private readonly history = new UndoHistory();
 
   constructor(private host: DispatchHost, private textArea: TextAreaWriter) {}

@@ -2,35 +2,30 @@
 /// order of effects (undo step, text area, tab record, diagnostics, changed
 /// mark and status, redraw, caret reveal, caret-line editor), and the
 /// coalesced selection sync.
-import type { EditorCore } from "./core.ts";
+import type { EditorParts, EditCommands, InputSnapshot } from "./parts.ts";
+import { lightMode, scanningLanguage } from "../document-language.ts";
 import type { EditorTab } from "../environment.ts";
-import type { UndoFrom } from "./dispatch.ts";
+import type { UndoFrom } from "./parts.ts";
 import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
 import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntaxScan } from "../syntax-scan.ts";
 
-export interface InputSnapshot {
-  beforeText: string;
-  beforeStart: number;
-  beforeEnd: number;
-}
-
-export class Edits {
+export class Edits implements EditCommands {
   private syncFrame: number | null = null;
   /// Clears extra carets without redrawing (the multiple-carets feature sets it).
   clearExtraCarets: (() => void) | null = null;
   /// Clears search marks without redrawing (the find feature sets it).
   clearSearchMarks: (() => void) | null = null;
 
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "el" | "host" | "input" | "layout" | "painter" | "pointer" | "textArea" | "views">) {}
 
   /// Updates the kept syntax scan across an edit and gives the rows whose
   /// marks changed: comment coverage and, when structural, the bracket marks.
   scanRowsForEdit(before: string, after: string, change: TextChange | null): number[] {
-    const core = this.core;
-    if (core.lightMode() || !change) return [];
-    const language = core.scanningLanguage();
+    const parts = this.parts;
+    if (lightMode(parts.host.activeTab()) || !change) return [];
+    const language = scanningLanguage(parts.host.activeTab());
     const old = syntaxScan(before, language);
     const oldUnmatched = unmatchedRowsIfStructural(before, change, old.unmatchedRanges);
     updateSyntaxScan(before, after, change, language);
@@ -44,10 +39,10 @@ export class Edits {
   /// Redraws after an edit: incremental when the row count changed, else the
   /// rows the change touched plus those whose marks changed. False when refused.
   redrawForEdit(before: string, after: string, change: TextChange | null, extraRows: number[] = []): boolean {
-    const core = this.core;
+    const parts = this.parts;
     const markRows = this.scanRowsForEdit(before, after, change);
-    if (rowCount(before) !== rowCount(after) || core.renderer.renderedRowCount !== rowCount(after)) {
-      return core.renderer.applyStructuralUpdate(before, after, [...markRows, ...extraRows]);
+    if (rowCount(before) !== rowCount(after) || parts.painter.renderedRowCount !== rowCount(after)) {
+      return parts.painter.applyStructuralUpdate(before, after, [...markRows, ...extraRows]);
     }
     const rows = new Set<number>([...markRows, ...extraRows]);
     if (change) {
@@ -55,7 +50,7 @@ export class Edits {
       const last = rowOfOffset(after, change.nextEnd);
       for (let row = first; row <= last; row++) rows.add(row);
     }
-    core.renderer.renderRows(after, rows);
+    parts.painter.renderRows(after, rows);
     return true;
   }
 
@@ -70,30 +65,30 @@ export class Edits {
 
   /// The active tab when it can be edited (not the Markdown guide).
   private editableTab(): EditorTab | null {
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     return tab && !tab.markdownGuide ? tab : null;
   }
 
   /// Applies a transaction to the active tab, recorded as one undo step when
   /// `undoFrom` is given, and redraws it incrementally where it can.
   private applyTransaction(tab: EditorTab, transaction: Transaction, undoFrom: UndoFrom | null): void {
-    const core = this.core;
+    const parts = this.parts;
     const { before, after, change, selection } = transaction;
-    core.inputLine.commitRow(before);
+    parts.caretLine.commitRow(before);
     this.clearExtraCarets?.();
     if (change) seedRowIndex(before, after, change);
-    core.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
+    parts.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
     const applied = this.redrawForEdit(before, after, change);
-    core.surface.revealCaret(after, selection.end);
-    core.inputLine.show(after, selection.start, selection.end);
-    if (!applied) core.renderer.scheduleRender(120);
+    parts.layout.revealCaret(after, selection.end);
+    parts.caretLine.show(after, selection.start, selection.end);
+    if (!applied) parts.painter.scheduleRender(120);
   }
 
   /// The replacement of start..end by `text` with the selection afterwards,
   /// and the selection before it that its undo step returns to.
   private replacement(tab: EditorTab, start: number, end: number, text: string, selectionStart: number, selectionEnd: number) {
     const transaction = applyChangeSpec(tab.text, { from: start, to: end, insert: text, selection: { start: selectionStart, end: selectionEnd } });
-    const old = this.core.inputLine.currentSelection();
+    const old = this.parts.caretLine.currentSelection();
     return { transaction, undoFrom: { beforeStart: old.start, beforeEnd: old.end } };
   }
 
@@ -108,19 +103,19 @@ export class Edits {
 
   /// The same replacement for edits of many rows: the redraw is left to a delayed full render.
   replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.editableTab();
     if (!tab) return;
     const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
     this.clearExtraCarets?.();
-    core.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
-    updateSyntaxScan(transaction.before, transaction.after, transaction.change, core.scanningLanguage());
-    core.inputLine.refreshEditingLineLayer(transaction.after);
-    core.renderer.scheduleRender(120);
+    parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
+    updateSyntaxScan(transaction.before, transaction.after, transaction.change, scanningLanguage(parts.host.activeTab()));
+    parts.caretLine.refreshEditingLineLayer(transaction.after);
+    parts.painter.scheduleRender(120);
   }
 
   insertAtCaret(text: string): void {
-    const selection = this.core.inputLine.currentSelection();
+    const selection = this.parts.caretLine.currentSelection();
     const a = Math.min(selection.start, selection.end);
     const b = Math.max(selection.start, selection.end);
     this.replaceRange(a, b, text, a + text.length, a + text.length);
@@ -128,23 +123,23 @@ export class Edits {
 
   /// Copies the text area's value and the selection into the active tab.
   syncTabFromEditor(selectionStart?: number, selectionEnd?: number): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return;
-    this.core.textArea.flushEditorText();
-    const input = core.el.inputLine;
+    this.parts.textArea.flushEditorText();
+    const input = parts.el.inputLine;
     const selection =
-      document.activeElement === input && core.inputLine.start !== null
-        ? { start: core.inputLine.start + input.selectionStart, end: core.inputLine.start + input.selectionEnd }
-        : { start: selectionStart ?? core.el.editor.selectionStart, end: selectionEnd ?? core.el.editor.selectionEnd };
+      document.activeElement === input && parts.caretLine.start !== null
+        ? { start: parts.caretLine.start + input.selectionStart, end: parts.caretLine.start + input.selectionEnd }
+        : { start: selectionStart ?? parts.el.editor.selectionStart, end: selectionEnd ?? parts.el.editor.selectionEnd };
     // The text area's text is taken over whole: no change is known, none is announced.
-    core.dispatcher.dispatch(tab, transactionBetween(tab.text, core.el.editor.value, selection, null), { textArea: "none", announce: false });
+    parts.dispatcher.dispatch(tab, transactionBetween(tab.text, parts.el.editor.value, selection, null), { textArea: "none", announce: false });
   }
 
   snapshotSelection(): InputSnapshot {
-    const tab = this.core.host.activeTab();
-    const selection = this.core.inputLine.currentSelection();
-    return { beforeText: tab?.text ?? this.core.el.editor.value, beforeStart: selection.start, beforeEnd: selection.end };
+    const tab = this.parts.host.activeTab();
+    const selection = this.parts.caretLine.currentSelection();
+    return { beforeText: tab?.text ?? this.parts.el.editor.value, beforeStart: selection.start, beforeEnd: selection.end };
   }
 
   undo(): boolean {
@@ -156,10 +151,10 @@ export class Edits {
   }
 
   private stepHistory(direction: "undo" | "redo"): boolean {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return false;
-    const result = core.dispatcher.stepHistory(tab, direction);
+    const result = parts.dispatcher.stepHistory(tab, direction);
     if (!result) return false;
     this.clearSearchMarks?.();
     this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
@@ -182,47 +177,47 @@ export class Edits {
   }
 
   syncSelection(): void {
-    const core = this.core;
-    if (core.pointer.dragging() || core.enteringTab || core.host.previewShown?.()) return;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    if (parts.pointer.dragging() || parts.views.entering || parts.host.previewShown?.()) return;
+    const tab = parts.host.activeTab();
     if (!tab) return;
-    core.inputLine.commitSelection();
-    if (core.composing) return;
-    core.inputLine.show(tab.text);
-    core.surface.refreshActiveRowMarks(tab.text);
-    if ((core.input.caretCount?.() ?? 1) < 2) core.renderer.scheduleTransientDecorations();
-    core.host.saveSession();
+    parts.caretLine.commitSelection();
+    if (parts.input.composing) return;
+    parts.caretLine.show(tab.text);
+    parts.layout.refreshActiveRowMarks(tab.text);
+    if ((parts.input.caretCount?.() ?? 1) < 2) parts.painter.scheduleTransientDecorations();
+    parts.host.saveSession();
   }
 
   // --- Caret jumps --------------------------------------------------------------------
 
   moveCaretTo(offset: number): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return;
     const at = Math.max(0, Math.min(tab.text.length, offset));
-    this.core.textArea.flushEditorText();
-    core.el.editor.focus({ preventScroll: true });
-    core.el.editor.setSelectionRange(at, at);
-    core.dispatcher.select(tab, at, at);
-    core.surface.revealRange(tab.text, at);
-    core.surface.revealCaret(tab.text, at);
-    core.inputLine.show(tab.text, at, at);
-    core.surface.refreshActiveRowMarks(tab.text);
-    core.inputLine.refreshEditingLineLayer(tab.text);
-    core.renderer.scheduleTransientDecorations();
-    core.host.saveSession();
+    this.parts.textArea.flushEditorText();
+    parts.el.editor.focus({ preventScroll: true });
+    parts.el.editor.setSelectionRange(at, at);
+    parts.dispatcher.select(tab, at, at);
+    parts.layout.revealRange(tab.text, at);
+    parts.layout.revealCaret(tab.text, at);
+    parts.caretLine.show(tab.text, at, at);
+    parts.layout.refreshActiveRowMarks(tab.text);
+    parts.caretLine.refreshEditingLineLayer(tab.text);
+    parts.painter.scheduleTransientDecorations();
+    parts.host.saveSession();
   }
 
   caretToRowEnd(): void {
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     if (!tab) return;
-    const selection = this.core.inputLine.currentSelection();
+    const selection = this.parts.caretLine.currentSelection();
     this.moveCaretTo(rowEndOffset(tab.text, rowOfOffset(tab.text, selection.end)));
   }
 
   caretToDocumentEnd(): void {
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     if (tab) this.moveCaretTo(tab.text.length);
   }
 }

@@ -29,6 +29,12 @@ function need<T extends HTMLElement>(root: ParentNode, selector: string): T {
   return found;
 }
 
+/// Whether the text area or the caret-line editor has the focus.
+export function editorFocused(el: EditorElements): boolean {
+  const active = document.activeElement;
+  return active === el.editor || active === el.inputLine;
+}
+
 export function findEditorElements(root: ParentNode = document): EditorElements {
   return {
     area: need(root, ".editor-area"),

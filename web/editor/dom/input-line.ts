@@ -2,7 +2,9 @@
 /// the scroll mode, with the editing-line layer showing the row coloured
 /// beneath it, its selection band and whitespace marks; plus the view
 /// snapshots and the view restore after window moves.
-import type { EditorCore } from "./core.ts";
+import type { EditorParts, CaretLineEditor, ViewRestore } from "./parts.ts";
+import { colouringContext, lightMode, scanningLanguage } from "../document-language.ts";
+import { editorFocused } from "./elements.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
@@ -11,6 +13,7 @@ import { rescanForRow } from "../syntax-scan.ts";
 import type { EditorTab } from "../environment.ts";
 import type { EditorViewState } from "../../documents/tab-record.ts";
 import { rowsOf } from "./row-list.ts";
+import { boundaryX } from "./boundaries.ts";
 
 export const INPUT_LINE_INSET = 4;
 
@@ -26,43 +29,26 @@ interface RestoreSnapshot {
   scrollLeft: number;
 }
 
-/// The x position of a character boundary in an element's text (viewport coordinates).
-export function boundaryX(element: HTMLElement, index: number): number {
-  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-  let remaining = index;
-  let last: Text | null = null;
-  for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
-    const length = node.data.length;
-    if (remaining < length) {
-      const range = document.createRange();
-      range.setStart(node, remaining);
-      range.setEnd(node, remaining + 1);
-      return range.getBoundingClientRect().left;
-    }
-    remaining -= length;
-    if (length > 0) last = node;
-  }
-  if (last) {
-    const range = document.createRange();
-    range.setStart(last, last.data.length - 1);
-    range.setEnd(last, last.data.length);
-    return range.getBoundingClientRect().right;
-  }
-  return element.getBoundingClientRect().left;
-}
-
-export class InputLine {
+export class InputLine implements CaretLineEditor, ViewRestore {
   start: number | null = null;
   row = 0;
   selection: { start: number; end: number } | null = null;
   private restore: RestoreSnapshot | null = null;
   private restoreTimer: ReturnType<typeof setTimeout> | null = null;
-  focusWasInEditor = false;
+  private focusWasInEditor = false;
 
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "host" | "input" | "layout" | "metrics" | "painter" | "textArea" | "views">) {}
 
   private get el() {
-    return this.core.el;
+    return this.parts.el;
+  }
+
+  noteFocus(inEditor: boolean): void {
+    this.focusWasInEditor = inEditor;
+  }
+
+  keepRow(rowStart: number): void {
+    this.start = rowStart;
   }
 
   shown(): boolean {
@@ -70,20 +56,20 @@ export class InputLine {
   }
 
   private canShow(): boolean {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || core.lightMode()) return false;
-    if (core.renderer.pasteRenderPending(tab.id)) return false;
-    if ((core.input.caretCount?.() ?? 1) >= 2) return false;
-    if (core.surface.wrapMode() && !core.composing) return false;
-    if (core.host.previewShown?.()) return false;
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
+    if (!tab || lightMode(parts.host.activeTab())) return false;
+    if (parts.painter.pasteRenderPending(tab.id)) return false;
+    if ((parts.input.caretCount?.() ?? 1) >= 2) return false;
+    if (parts.layout.wrapMode() && !parts.input.composing) return false;
+    if (parts.host.previewShown?.()) return false;
     return true;
   }
 
   /// Places and shows the editor for the selection, or hides it.
   show(text: string, selectionStart?: number, selectionEnd?: number): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab || !this.canShow()) {
       this.hide();
       return;
@@ -122,7 +108,7 @@ export class InputLine {
     const input = this.el.inputLine;
     this.start = rowStart;
     this.row = row;
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     if (!tab) return;
     this.place(tab.text);
     input.value = rowText;
@@ -134,14 +120,14 @@ export class InputLine {
   }
 
   private place(text: string): void {
-    const core = this.core;
-    const m = core.metrics.get();
+    const parts = this.parts;
+    const m = parts.metrics.get();
     const editor = this.el.editor;
     const input = this.el.inputLine;
     let top = m.paddingTop + (this.row - 1) * m.lineHeight - editor.scrollTop;
     let height = m.lineHeight;
-    if (core.surface.wrapMode()) {
-      const geometry = core.surface.rowGeometry(text, this.row);
+    if (parts.layout.wrapMode()) {
+      const geometry = parts.layout.rowGeometry(text, this.row);
       top = geometry.top - editor.scrollTop;
       height = Math.max(m.lineHeight, input.scrollHeight);
     }
@@ -155,9 +141,9 @@ export class InputLine {
   /// The editor scrolls internally to the view's position; a short row that
   /// cannot scroll that far is shifted instead, so glyphs stay in place.
   alignHorizontally(): void {
-    const m = this.core.metrics.get();
+    const m = this.parts.metrics.get();
     const input = this.el.inputLine;
-    const position = this.core.surface.wrapMode() ? 0 : this.core.surface.horizontalScrollLeft();
+    const position = this.parts.layout.wrapMode() ? 0 : this.parts.layout.horizontalScrollLeft();
     input.scrollLeft = position;
     const left = m.paddingLeft - INPUT_LINE_INSET - position + input.scrollLeft;
     input.style.left = `${left}px`;
@@ -179,7 +165,7 @@ export class InputLine {
 
   /// Hides the editor and its layers; the focus goes back to the text area.
   hide(): void {
-    this.core.textArea.flushEditorText();
+    this.parts.textArea.flushEditorText();
     const input = this.el.inputLine;
     const hadFocus = document.activeElement === input;
     input.hidden = true;
@@ -195,27 +181,27 @@ export class InputLine {
   commitRow(text: string): void {
     if (this.start === null) return;
     const row = rowOfOffset(text, this.start);
-    if (row <= rowCount(text)) this.core.renderer.renderRow(text, row);
+    if (row <= rowCount(text)) this.parts.painter.renderRow(text, row);
     this.start = null;
   }
 
   /// Redraws the caret's row in the highlight layer (after typing stops).
   renderCaretRow(text: string): void {
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     if (!tab) return;
     const offset = this.start ?? tab.selectionEnd;
-    this.core.renderer.renderRow(text, rowOfOffset(text, offset));
-    this.core.surface.refreshActiveRowMarks(text);
+    this.parts.painter.renderRow(text, rowOfOffset(text, offset));
+    this.parts.layout.refreshActiveRowMarks(text);
   }
 
   /// Draws the caret's row coloured and live under the editor.
   refreshEditingLineLayer(text: string): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     const layer = this.el.editingLine;
     if (!tab) return;
-    if (core.lightMode()) {
-      rowsOf(core.highlight()).setText(text.length ? text : " ");
+    if (lightMode(parts.host.activeTab())) {
+      rowsOf(parts.views.highlight()).setText(text.length ? text : " ");
       return;
     }
     if (this.start === null || this.el.inputLine.hidden) {
@@ -225,17 +211,17 @@ export class InputLine {
     const row = rowOfOffset(text, this.start);
     const rowStart = rowStartOffset(text, row);
     const rowEnd = rowEndOffset(text, row);
-    const language = core.scanningLanguage();
+    const language = scanningLanguage(parts.host.activeTab());
     rescanForRow(text, language, rowStart, rowEnd);
     const rowText = text.slice(rowStart, rowEnd);
-    const decorations = decorationsInRange(core.renderer.documentDecorations(text).all, rowStart, rowEnd);
-    const segments = colourRow(rowText, rowStart, core.colouringContext(text));
-    const m = core.metrics.get();
+    const decorations = decorationsInRange(parts.painter.documentDecorations(text).all, rowStart, rowEnd);
+    const segments = colourRow(rowText, rowStart, colouringContext(parts.host.activeTab(), text));
+    const m = parts.metrics.get();
     layer.innerHTML = indentGuideHtml(indentWidth(rowText), m.characterWidth * 4) + buildRowHtml(rowText, rowStart, decorations, segments);
     const editor = this.el.editor;
-    const position = core.surface.wrapMode() ? 0 : core.surface.horizontalScrollLeft();
-    if (core.surface.wrapMode()) {
-      const geometry = core.surface.rowGeometry(text, row);
+    const position = parts.layout.wrapMode() ? 0 : parts.layout.horizontalScrollLeft();
+    if (parts.layout.wrapMode()) {
+      const geometry = parts.layout.rowGeometry(text, row);
       layer.style.top = `${geometry.top - editor.scrollTop}px`;
       layer.style.height = `${Math.max(geometry.height, this.el.inputLine.scrollHeight)}px`;
       const width = Math.max(1, editor.clientWidth - m.paddingLeft - m.paddingRight);
@@ -257,7 +243,7 @@ export class InputLine {
     const input = this.el.inputLine;
     const layer = this.el.editingLine;
     const focused = document.activeElement === input || drag !== undefined;
-    if (input.hidden || layer.hidden || this.start === null || !focused || this.core.composing) {
+    if (input.hidden || layer.hidden || this.start === null || !focused || this.parts.input.composing) {
       surface.hidden = true;
       return;
     }
@@ -287,7 +273,7 @@ export class InputLine {
     if (this.start !== null && !input.hidden && document.activeElement === input) {
       return { start: this.start + input.selectionStart, end: this.start + input.selectionEnd, direction: input.selectionDirection ?? "forward" };
     }
-    const pending = this.core.textArea.pendingEditorSelection();
+    const pending = this.parts.textArea.pendingEditorSelection();
     if (pending) return { ...pending };
     const editor = this.el.editor;
     return { start: editor.selectionStart, end: editor.selectionEnd, direction: editor.selectionDirection ?? "forward" };
@@ -297,12 +283,12 @@ export class InputLine {
   commitSelection(): { start: number; end: number } {
     const selection = this.currentSelection();
     const editor = this.el.editor;
-    const tab = this.core.host.activeTab();
-    if (this.core.textArea.editorTextPending()) this.core.textArea.setEditorSelection(selection.start, selection.end, selection.direction);
+    const tab = this.parts.host.activeTab();
+    if (this.parts.textArea.editorTextPending()) this.parts.textArea.setEditorSelection(selection.start, selection.end, selection.direction);
     else if (editor.selectionStart !== selection.start || editor.selectionEnd !== selection.end) {
       editor.setSelectionRange(selection.start, selection.end, selection.direction);
     }
-    if (tab) this.core.dispatcher.select(tab, selection.start, selection.end);
+    if (tab) this.parts.dispatcher.select(tab, selection.start, selection.end);
     this.selection = { start: selection.start, end: selection.end };
     return this.selection;
   }
@@ -314,7 +300,7 @@ export class InputLine {
     const active = document.activeElement;
     return {
       scrollTop: this.el.editor.scrollTop,
-      scrollLeft: this.core.surface.horizontalScrollLeft(),
+      scrollLeft: this.parts.layout.horizontalScrollLeft(),
       selectionStart: selection.start,
       selectionEnd: selection.end,
       selectionDirection: selection.direction,
@@ -331,22 +317,22 @@ export class InputLine {
   }
 
   restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
-    this.core.textArea.flushEditorText();
+    this.parts.textArea.flushEditorText();
     const generation = ++this.snapshotGeneration;
     const apply = () => {
       if (generation !== this.snapshotGeneration) return;
-      if (this.core.host.activeTab() !== tab || this.core.host.previewShown?.()) return;
+      if (this.parts.host.activeTab() !== tab || this.parts.host.previewShown?.()) return;
       const editor = this.el.editor;
-      this.core.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
+      this.parts.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
       editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.selectionDirection);
       editor.scrollTop = snapshot.scrollTop;
-      this.core.surface.setHorizontalScroll(snapshot.scrollLeft);
-      if (snapshot.focusTarget === "input-line" && !this.core.surface.wrapMode()) {
+      this.parts.layout.setHorizontalScroll(snapshot.scrollLeft);
+      if (snapshot.focusTarget === "input-line" && !this.parts.layout.wrapMode()) {
         editor.focus({ preventScroll: true });
         this.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
         this.el.inputLine.focus({ preventScroll: true });
       } else if (snapshot.focusTarget === "editor") editor.focus({ preventScroll: true });
-      this.core.surface.syncLayers();
+      this.parts.layout.syncLayers();
     };
     apply();
     setTimeout(apply, 0);
@@ -360,18 +346,18 @@ export class InputLine {
   // --- View restore after window moves ------------------------------------------------
 
   scheduleViewRestore(delay = 180): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || core.composing) return;
-    if (!(core.editorFocused() || this.focusWasInEditor)) return;
-    const selection = core.editorFocused() ? this.currentSelection() : null;
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
+    if (!tab || parts.input.composing) return;
+    if (!(editorFocused(parts.el) || this.focusWasInEditor)) return;
+    const selection = editorFocused(parts.el) ? this.currentSelection() : null;
     this.restore = {
       tabId: tab.id,
       selectionStart: selection?.start ?? this.restore?.selectionStart ?? tab.selectionStart,
       selectionEnd: selection?.end ?? this.restore?.selectionEnd ?? tab.selectionEnd,
       direction: selection?.direction ?? this.restore?.direction ?? "forward",
       scrollTop: this.el.editor.scrollTop,
-      scrollLeft: core.surface.horizontalScrollLeft(),
+      scrollLeft: parts.layout.horizontalScrollLeft(),
     };
     this.armRestore(delay);
   }
@@ -399,47 +385,47 @@ export class InputLine {
   }
 
   private runRestore(): void {
-    const core = this.core;
+    const parts = this.parts;
     const snapshot = this.restore;
-    if (!snapshot || core.composing) return;
-    const tab = core.host.activeTab();
+    if (!snapshot || parts.input.composing) return;
+    const tab = parts.host.activeTab();
     if (!tab || tab.id !== snapshot.tabId) {
       this.restore = null;
       return;
     }
     if (!document.hasFocus()) return;
-    if (!(core.editorFocused() || this.focusWasInEditor)) {
+    if (!(editorFocused(parts.el) || this.focusWasInEditor)) {
       this.restore = null;
       return;
     }
     const editor = this.el.editor;
-    core.textArea.flushEditorText();
-    core.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
+    parts.textArea.flushEditorText();
+    parts.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
     editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
-    core.renderer.suspendPendingRenders();
+    parts.painter.suspendPendingRenders();
     (document.activeElement as HTMLElement | null)?.blur?.();
     this.hide();
     requestAnimationFrame(() => {
-      if (this.restore !== snapshot || core.host.activeTab() !== tab || !document.hasFocus()) {
+      if (this.restore !== snapshot || parts.host.activeTab() !== tab || !document.hasFocus()) {
         // A newer snapshot or a tab change took over; the cancelled renders still have to run.
-        core.renderer.rearmSuspendedRenders();
+        parts.painter.rearmSuspendedRenders();
         return;
       }
       editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
       editor.scrollTop = snapshot.scrollTop;
-      core.surface.setHorizontalScroll(snapshot.scrollLeft);
-      core.surface.applyWrapWidth();
-      core.surface.syncLayers();
+      parts.layout.setHorizontalScroll(snapshot.scrollLeft);
+      parts.layout.applyWrapWidth();
+      parts.layout.syncLayers();
       editor.focus({ preventScroll: true });
       this.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
       if (!this.el.inputLine.hidden && this.start !== null) {
         this.el.inputLine.setSelectionRange(snapshot.selectionStart - this.start, snapshot.selectionEnd - this.start, snapshot.direction);
       }
       editor.scrollTop = snapshot.scrollTop;
-      core.surface.syncLayers();
+      parts.layout.syncLayers();
       this.restore = null;
       // The restore cancelled the render and caret-row timers; run them again so no row stays stale.
-      core.renderer.rearmSuspendedRenders();
+      parts.painter.rearmSuspendedRenders();
     });
   }
 }

@@ -1,8 +1,9 @@
 /// Keyboard, input-method and clipboard input of the two editing surfaces:
 /// every change is written back into the whole text at once, recorded as one
 /// undo step and redrawn as little as possible.
-import type { EditorCore } from "./core.ts";
-import type { InputSnapshot } from "./edits.ts";
+import type { EditorParts, InputState, InputSnapshot } from "./parts.ts";
+import { tabExtension } from "../document-language.ts";
+import { editorFocused } from "./elements.ts";
 import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween } from "../transaction.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
@@ -19,18 +20,19 @@ function primary(event: KeyboardEvent): boolean {
   return event.ctrlKey || event.metaKey;
 }
 
-export class InputHandlers {
+export class InputHandlers implements InputState {
   private snapshot: InputSnapshot | null = null;
   private compositionSnapshot: InputSnapshot | null = null;
   private compositionBase: { lineStart: number; row: number; before: string; after: string } | null = null;
   private lastInputType = "";
+  private composingNow = false;
   /// The number of carets (the multiple-carets feature replaces it).
   caretCount: (() => number) | null = null;
 
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore" | "views">) {}
 
   attach(): void {
-    const { editor, inputLine, scrollbar } = this.core.el;
+    const { editor, inputLine, scrollbar } = this.parts.el;
     inputLine.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
     inputLine.addEventListener("input", (e) => this.lineInput(e as InputEvent));
     inputLine.addEventListener("keydown", (e) => this.lineKeyDown(e));
@@ -40,9 +42,9 @@ export class InputHandlers {
     inputLine.addEventListener("compositionend", () => this.lineCompositionEnd());
     inputLine.addEventListener("scroll", () => this.lineScroll());
     inputLine.addEventListener("wheel", (e) => this.lineWheel(e), { passive: false });
-    for (const type of ["select", "click", "focus"]) inputLine.addEventListener(type, () => this.core.inputLine.drawSelectionSurface());
-    inputLine.addEventListener("select", () => requestAnimationFrame(() => this.core.inputLine.drawSelectionSurface()));
-    inputLine.addEventListener("blur", () => (this.core.el.selectionSurface.hidden = true));
+    for (const type of ["select", "click", "focus"]) inputLine.addEventListener(type, () => this.parts.caretLine.drawSelectionSurface());
+    inputLine.addEventListener("select", () => requestAnimationFrame(() => this.parts.caretLine.drawSelectionSurface()));
+    inputLine.addEventListener("blur", () => (this.parts.el.selectionSurface.hidden = true));
 
     editor.addEventListener("beforeinput", (e) => this.editorBeforeInput(e));
     editor.addEventListener("input", (e) => this.editorInput(e as InputEvent));
@@ -53,22 +55,22 @@ export class InputHandlers {
     editor.addEventListener("compositionend", () => this.editorCompositionEnd());
     editor.addEventListener("scroll", () => this.editorScroll());
     editor.addEventListener("wheel", (e) => this.editorWheel(e), { passive: false });
-    editor.addEventListener("focus", () => this.core.textArea.flushEditorText());
-    for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.core.edits.scheduleSelectionSync());
+    editor.addEventListener("focus", () => this.parts.textArea.flushEditorText());
+    for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.parts.edits.scheduleSelectionSync());
     document.addEventListener("selectionchange", () => {
-      if (this.core.editorFocused()) this.core.edits.scheduleSelectionSync();
+      if (editorFocused(this.parts.el)) this.parts.edits.scheduleSelectionSync();
     });
     scrollbar.addEventListener("scroll", () => this.scrollbarScroll());
     for (const surface of [editor, inputLine]) {
-      for (const type of ["keydown", "beforeinput", "mousedown"]) surface.addEventListener(type, () => this.core.inputLine.stopSnapshotRestore(), true);
+      for (const type of ["keydown", "beforeinput", "mousedown"]) surface.addEventListener(type, () => this.parts.viewRestore.stopSnapshotRestore(), true);
     }
     document.addEventListener("focusin", (e) => {
-      this.core.inputLine.focusWasInEditor = e.target === editor || e.target === inputLine;
+      this.parts.viewRestore.noteFocus(e.target === editor || e.target === inputLine);
     });
   }
 
   private tab() {
-    return this.core.host.activeTab();
+    return this.parts.host.activeTab();
   }
 
   // --- Shared steps ---------------------------------------------------------------------
@@ -76,8 +78,8 @@ export class InputHandlers {
   private historyInput(event: InputEvent): boolean {
     if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
       event.preventDefault();
-      if (event.inputType === "historyUndo") this.core.edits.undo();
-      else this.core.edits.redo();
+      if (event.inputType === "historyUndo") this.parts.edits.undo();
+      else this.parts.edits.redo();
       return true;
     }
     return false;
@@ -89,36 +91,36 @@ export class InputHandlers {
     const key = event.key.toLowerCase();
     if (key === "z" && !event.shiftKey) {
       event.preventDefault();
-      this.core.edits.undo();
+      this.parts.edits.undo();
       return true;
     }
     if (key === "y" || (key === "z" && event.shiftKey)) {
       event.preventDefault();
-      this.core.edits.redo();
+      this.parts.edits.redo();
       return true;
     }
     return false;
   }
 
   private setComposing(value: boolean): void {
-    const { editor, inputLine, pane } = this.core.el;
+    const { editor, inputLine, pane } = this.parts.el;
     const flag = value ? "true" : "false";
     editor.dataset.composing = flag;
     inputLine.dataset.composing = flag;
     pane.dataset.composing = flag;
-    this.core.composing = value;
+    this.composingNow = value;
   }
 
   private cleanup(text: string, start: number, end: number, inputType: string) {
-    const extension = this.core.extension();
-    if (!cleanupApplies(inputType, extension, this.core.composing)) return null;
+    const extension = tabExtension(this.parts.host.activeTab());
+    if (!cleanupApplies(inputType, extension, this.composing)) return null;
     const result = stripBlankNeighbourRows(text, start, end);
     return result.changed ? result : null;
   }
 
   /// After an input is handled: renders it cancelled are armed again.
   private settle(): void {
-    this.core.renderer.rearmSuspendedRenders();
+    this.parts.painter.rearmSuspendedRenders();
   }
 
   // --- Caret-line editor ------------------------------------------------------------------
@@ -126,27 +128,27 @@ export class InputHandlers {
   /// What both surfaces do before the engine changes them: renders wait, the
   /// engine's own history is replaced, and the text and selection are kept.
   private beforeInput(event: InputEvent): void {
-    const core = this.core;
-    core.renderer.suspendPendingRenders();
+    const parts = this.parts;
+    parts.painter.suspendPendingRenders();
     if (this.historyInput(event)) return;
-    if (core.composing || event.isComposing) {
+    if (this.composing || event.isComposing) {
       this.snapshot = null;
       return;
     }
-    this.snapshot = core.edits.snapshotSelection();
+    this.snapshot = parts.edits.snapshotSelection();
   }
 
   private lineBeforeInput(event: InputEvent): void {
-    this.core.inputLine.commitSelection();
+    this.parts.caretLine.commitSelection();
     this.beforeInput(event);
   }
 
   private lineInput(event: InputEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
-    const line = core.inputLine;
+    const line = parts.caretLine;
     if (!tab || line.start === null) return;
-    const input = core.el.inputLine;
+    const input = parts.el.inputLine;
     const old = tab.text;
     const rowStart = line.start;
     const oldRowEnd = rowEndOffset(old, rowOfOffset(old, rowStart));
@@ -155,7 +157,7 @@ export class InputHandlers {
     let end = rowStart + input.selectionEnd;
     const inputType = event.inputType || "insertText";
     this.lastInputType = inputType;
-    const composing = core.composing || event.isComposing;
+    const composing = this.composing || event.isComposing;
     let snapshot = this.snapshot;
     this.snapshot = null;
     if (!snapshot && !composing && text !== old) {
@@ -187,41 +189,41 @@ export class InputHandlers {
       cleanedRows = cleaned.rows;
       change = changeBetween(old, text);
     }
-    const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || core.renderer.renderedRowCount !== rowCount(text);
+    const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || parts.painter.renderedRowCount !== rowCount(text);
     if (structural) line.commitRow(old);
     // While composing, the composition's end records the step and redraws.
-    core.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), {
+    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), {
       textArea: structural ? "follow" : "defer",
       undoFrom: composing ? null : snapshot,
     });
     if (composing) {
-      line.start = rowStartOffset(text, rowOfOffset(text, start));
+      line.keepRow(rowStartOffset(text, rowOfOffset(text, start)));
       return;
     }
-    core.edits.clearSearchMarks?.();
-    core.edits.clearExtraCarets?.();
+    parts.edits.clearSearchMarks?.();
+    parts.edits.clearExtraCarets?.();
     if (structural) {
-      const applied = core.edits.redrawForEdit(old, text, change, cleanedRows);
-      core.surface.revealCaret(text, end);
+      const applied = parts.edits.redrawForEdit(old, text, change, cleanedRows);
+      parts.layout.revealCaret(text, end);
       if (!applied) {
-        if (inputType === "insertFromPaste") core.renderer.renderDocumentNow();
-        else core.renderer.scheduleRender(40);
+        if (inputType === "insertFromPaste") parts.painter.renderDocumentNow();
+        else parts.painter.scheduleRender(40);
       }
     } else {
-      const rows = core.edits.scanRowsForEdit(old, text, change);
+      const rows = parts.edits.scanRowsForEdit(old, text, change);
       const caretRow = rowOfOffset(text, end);
-      core.renderer.renderRows(text, [...rows, ...cleanedRows].filter((r) => r !== caretRow));
-      core.surface.revealCaret(text, end, caretRow);
-      core.renderer.scheduleCaretRowRender(160);
+      parts.painter.renderRows(text, [...rows, ...cleanedRows].filter((r) => r !== caretRow));
+      parts.layout.revealCaret(text, end, caretRow);
+      parts.painter.scheduleCaretRowRender(160);
     }
     line.show(text, start, end);
     this.settle();
   }
 
   private linePaste(event: ClipboardEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
-    const line = core.inputLine;
+    const line = parts.caretLine;
     if (!tab || line.start === null || (this.caretCount?.() ?? 1) >= 2) return;
     const raw = event.clipboardData?.getData("text/plain") ?? "";
     const pasted = raw.replace(/\r\n?/g, "\n");
@@ -231,31 +233,31 @@ export class InputHandlers {
     const selection = line.commitSelection();
     const a = snapToCharacter(before, Math.min(selection.start, selection.end));
     const b = snapToCharacter(before, Math.max(selection.start, selection.end), true);
-    core.renderer.suspendPendingRenders();
-    core.renderer.cancelPasteRender();
+    parts.painter.suspendPendingRenders();
+    parts.painter.cancelPasteRender();
     line.commitRow(before);
-    core.edits.clearSearchMarks?.();
-    core.edits.clearExtraCarets?.();
+    parts.edits.clearSearchMarks?.();
+    parts.edits.clearExtraCarets?.();
     const transaction = applyChangeSpec(before, { from: a, to: b, insert: pasted });
     const { after, change } = transaction;
     const caret = transaction.selection.end;
-    core.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom: { beforeStart: selection.start, beforeEnd: selection.end } });
-    const commentRows = core.edits.scanRowsForEdit(before, after, change);
-    if (!core.renderer.renderPasteDeferred(before, after, commentRows)) core.renderer.renderDocumentNow();
-    core.surface.revealCaret(after, caret);
+    parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom: { beforeStart: selection.start, beforeEnd: selection.end } });
+    const commentRows = parts.edits.scanRowsForEdit(before, after, change);
+    if (!parts.painter.renderPasteDeferred(before, after, commentRows)) parts.painter.renderDocumentNow();
+    parts.layout.revealCaret(after, caret);
     line.hide();
-    core.el.editor.focus({ preventScroll: true });
+    parts.el.editor.focus({ preventScroll: true });
     this.settle();
   }
 
   private lineKeyDown(event: KeyboardEvent): void {
-    const core = this.core;
-    if (core.composing || event.isComposing || event.defaultPrevented) return;
+    const parts = this.parts;
+    if (this.composing || event.isComposing || event.defaultPrevented) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();
-    const line = core.inputLine;
+    const line = parts.caretLine;
     if (!tab || line.start === null) return;
-    const input = core.el.inputLine;
+    const input = parts.el.inputLine;
     const text = tab.text;
     const noModifier = !event.ctrlKey && !event.metaKey && !event.altKey;
     const selection = line.currentSelection();
@@ -265,12 +267,12 @@ export class InputHandlers {
     const key = event.key;
     if (primary(event) && !event.altKey && key.toLowerCase() === "a") {
       event.preventDefault();
-      core.textArea.flushEditorText();
-      core.el.editor.focus({ preventScroll: true });
-      core.el.editor.setSelectionRange(0, text.length);
-      core.dispatcher.select(tab, 0, text.length);
+      parts.textArea.flushEditorText();
+      parts.el.editor.focus({ preventScroll: true });
+      parts.el.editor.setSelectionRange(0, text.length);
+      parts.dispatcher.select(tab, 0, text.length);
       line.hide();
-      core.edits.scheduleSelectionSync();
+      parts.edits.scheduleSelectionSync();
       return;
     }
     if (key === "Tab") {
@@ -280,19 +282,19 @@ export class InputHandlers {
     }
     if (key === "Backspace" && noModifier && empty && selection.start === rowStart && rowStart > 0) {
       event.preventDefault();
-      core.edits.replaceRange(rowStart - 1, rowStart, "", rowStart - 1, rowStart - 1);
+      parts.edits.replaceRange(rowStart - 1, rowStart, "", rowStart - 1, rowStart - 1);
       return;
     }
     if (key === "Delete" && noModifier && empty && selection.end === rowEnd && rowEnd < text.length) {
       event.preventDefault();
-      core.edits.replaceRange(rowEnd, rowEnd + 1, "", rowEnd, rowEnd);
+      parts.edits.replaceRange(rowEnd, rowEnd + 1, "", rowEnd, rowEnd);
       return;
     }
     const head = selectionHead(selection.start, selection.end, selection.direction);
     let target: number | null = null;
     if ((key === "ArrowUp" || key === "ArrowDown") && !event.altKey) target = offsetRowsAway(text, head, key === "ArrowUp" ? -1 : 1);
     else if (key === "PageUp" || key === "PageDown") {
-      const rows = pageRows(core.el.editor.clientHeight, core.metrics.get().lineHeight);
+      const rows = pageRows(parts.el.editor.clientHeight, parts.metrics.get().lineHeight);
       target = offsetRowsAway(text, head, key === "PageUp" ? -rows : rows);
     } else if (primary(event) && !event.altKey && (key === "ArrowLeft" || key === "ArrowRight")) {
       target = key === "ArrowLeft" ? wordBoundaryLeft(text, head) : wordBoundaryRight(text, head);
@@ -311,51 +313,51 @@ export class InputHandlers {
 
   /// Moves the caret (or extends the selection) to a target offset.
   moveSelection(anchor: number, target: number, extend: boolean): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     if (!tab) return;
     const text = tab.text;
     const clamped = snapToCharacter(text, target);
     const moved = extendOrCollapse(anchor, clamped, extend);
-    const editor = core.el.editor;
-    core.textArea.flushEditorText();
+    const editor = parts.el.editor;
+    parts.textArea.flushEditorText();
     editor.setSelectionRange(moved.start, moved.end, moved.direction);
-    core.dispatcher.select(tab, moved.start, moved.end);
-    core.surface.revealCaret(text, clamped);
+    parts.dispatcher.select(tab, moved.start, moved.end);
+    parts.layout.revealCaret(text, clamped);
     if (rowOfOffset(text, moved.start) !== rowOfOffset(text, moved.end)) {
       editor.focus({ preventScroll: true });
-      core.inputLine.hide();
+      parts.caretLine.hide();
     } else {
-      core.inputLine.show(text, moved.start, moved.end);
-      if (!core.el.inputLine.hidden && core.inputLine.start !== null) {
-        core.el.inputLine.setSelectionRange(moved.start - core.inputLine.start, moved.end - core.inputLine.start, moved.direction);
-        core.inputLine.drawSelectionSurface();
+      parts.caretLine.show(text, moved.start, moved.end);
+      if (!parts.el.inputLine.hidden && parts.caretLine.start !== null) {
+        parts.el.inputLine.setSelectionRange(moved.start - parts.caretLine.start, moved.end - parts.caretLine.start, moved.direction);
+        parts.caretLine.drawSelectionSurface();
       }
     }
-    core.surface.refreshActiveRowMarks(text);
-    core.host.saveSession();
+    parts.layout.refreshActiveRowMarks(text);
+    parts.host.saveSession();
   }
 
   private movementKeyUp(event: KeyboardEvent): void {
     if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) {
       const tab = this.tab();
-      if (tab) this.core.surface.revealCaret(tab.text, this.core.inputLine.currentSelection().end);
-      this.core.surface.syncLayers();
-      this.core.edits.scheduleSelectionSync();
+      if (tab) this.parts.layout.revealCaret(tab.text, this.parts.caretLine.currentSelection().end);
+      this.parts.layout.syncLayers();
+      this.parts.edits.scheduleSelectionSync();
     }
   }
 
   private lineScroll(): void {
-    this.core.inputLine.alignHorizontally();
-    this.core.inputLine.drawSelectionSurface();
+    this.parts.caretLine.alignHorizontally();
+    this.parts.caretLine.drawSelectionSurface();
   }
 
   private lineWheel(event: WheelEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     event.preventDefault();
-    core.el.editor.scrollTop += event.deltaY;
-    if (event.deltaX) core.surface.setHorizontalScroll(core.surface.horizontalScrollLeft() + event.deltaX);
-    core.surface.syncLayers();
+    parts.el.editor.scrollTop += event.deltaY;
+    if (event.deltaX) parts.layout.setHorizontalScroll(parts.layout.horizontalScrollLeft() + event.deltaX);
+    parts.layout.syncLayers();
     const tab = this.tab();
     if (tab) this.replaceInputLine(tab.text);
   }
@@ -364,45 +366,45 @@ export class InputHandlers {
   /// made in it: the selection sync runs a frame later, so the tab record may
   /// not hold it yet.
   private replaceInputLine(text: string): void {
-    const line = this.core.inputLine;
-    if (line.start !== null && document.activeElement === this.core.el.inputLine) line.commitSelection();
+    const line = this.parts.caretLine;
+    if (line.start !== null && document.activeElement === this.parts.el.inputLine) line.commitSelection();
     line.show(text);
   }
 
   private lineCompositionEnd(): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     this.setComposing(false);
-    queueMicrotask(() => core.inputLine.resumeViewRestore());
+    queueMicrotask(() => parts.viewRestore.resumeViewRestore());
     const snapshot = this.compositionSnapshot;
     this.compositionSnapshot = null;
     if (!tab) return;
     const text = tab.text;
-    const selection = core.inputLine.currentSelection();
+    const selection = parts.caretLine.currentSelection();
     if (snapshot && snapshot.beforeText !== text) {
       let change = changeFromSelection(snapshot.beforeText, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText");
       if (!change) change = changeBetween(snapshot.beforeText, text);
-      const rows = core.edits.scanRowsForEdit(snapshot.beforeText, text, change);
+      const rows = parts.edits.scanRowsForEdit(snapshot.beforeText, text, change);
       // The composition's steps were announced as they came: only its undo step is left.
-      core.dispatcher.dispatch(tab, transactionBetween(snapshot.beforeText, text, selection, change), { textArea: "none", undoFrom: snapshot, announce: false });
-      if (rowCount(snapshot.beforeText) !== rowCount(text) || core.renderer.renderedRowCount !== rowCount(text)) {
-        if (!core.renderer.applyStructuralUpdate(snapshot.beforeText, text, rows)) core.renderer.scheduleRender(40);
-      } else core.renderer.renderRows(text, rows);
+      parts.dispatcher.dispatch(tab, transactionBetween(snapshot.beforeText, text, selection, change), { textArea: "none", undoFrom: snapshot, announce: false });
+      if (rowCount(snapshot.beforeText) !== rowCount(text) || parts.painter.renderedRowCount !== rowCount(text)) {
+        if (!parts.painter.applyStructuralUpdate(snapshot.beforeText, text, rows)) parts.painter.scheduleRender(40);
+      } else parts.painter.renderRows(text, rows);
     }
-    core.inputLine.show(text, selection.start, selection.end);
-    core.inputLine.renderCaretRow(text);
+    parts.caretLine.show(text, selection.start, selection.end);
+    parts.caretLine.renderCaretRow(text);
     this.settle();
   }
 
   // --- Composition --------------------------------------------------------------------------
 
   private compositionStart(inTextArea: boolean): void {
-    const core = this.core;
-    if (inTextArea) core.textArea.flushEditorText();
+    const parts = this.parts;
+    if (inTextArea) parts.textArea.flushEditorText();
     const tab = this.tab();
     this.setComposing(true);
-    core.renderer.suspendPendingRenders();
-    this.compositionSnapshot = core.edits.snapshotSelection();
+    parts.painter.suspendPendingRenders();
+    this.compositionSnapshot = parts.edits.snapshotSelection();
     if (!tab || !inTextArea) return;
     const { beforeText, beforeStart, beforeEnd } = this.compositionSnapshot;
     const a = Math.min(beforeStart, beforeEnd);
@@ -415,65 +417,65 @@ export class InputHandlers {
       before: beforeText.slice(lineStart, Math.max(lineStart, a)),
       after: beforeText.slice(b, rowEndOffset(beforeText, row)),
     };
-    if (core.surface.wrapMode()) core.inputLine.hide();
-    else core.inputLine.showPreview(this.compositionBase.before + this.compositionBase.after, lineStart, row);
+    if (parts.layout.wrapMode()) parts.caretLine.hide();
+    else parts.caretLine.showPreview(this.compositionBase.before + this.compositionBase.after, lineStart, row);
   }
 
   private editorCompositionUpdate(event: CompositionEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const base = this.compositionBase;
-    if (!base || core.surface.wrapMode()) return;
-    core.inputLine.showPreview(base.before + (event.data ?? "") + base.after, base.lineStart, base.row);
+    if (!base || parts.layout.wrapMode()) return;
+    parts.caretLine.showPreview(base.before + (event.data ?? "") + base.after, base.lineStart, base.row);
   }
 
   private editorCompositionEnd(): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     this.setComposing(false);
-    queueMicrotask(() => core.inputLine.resumeViewRestore());
+    queueMicrotask(() => parts.viewRestore.resumeViewRestore());
     const snapshot = this.compositionSnapshot;
     this.compositionSnapshot = null;
     this.compositionBase = null;
     if (!tab) return;
     const before = snapshot?.beforeText ?? tab.text;
-    const text = core.el.editor.value;
-    const start = core.el.editor.selectionStart;
-    const end = core.el.editor.selectionEnd;
+    const text = parts.el.editor.value;
+    const start = parts.el.editor.selectionStart;
+    const end = parts.el.editor.selectionEnd;
     if (before !== text) {
       let change = snapshot ? changeFromSelection(before, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText") : null;
       if (!change) change = changeBetween(before, text);
-      core.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, change), { textArea: "none", undoFrom: snapshot });
-      if (!core.edits.redrawForEdit(before, text, change)) core.renderer.scheduleRender(80);
-    } else core.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, null), { textArea: "none", announce: false });
-    core.inputLine.show(text, start, end);
-    core.inputLine.renderCaretRow(text);
-    core.host.refreshStatus();
+      parts.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, change), { textArea: "none", undoFrom: snapshot });
+      if (!parts.edits.redrawForEdit(before, text, change)) parts.painter.scheduleRender(80);
+    } else parts.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, null), { textArea: "none", announce: false });
+    parts.caretLine.show(text, start, end);
+    parts.caretLine.renderCaretRow(text);
+    parts.host.refreshStatus();
     this.settle();
   }
 
   // --- The text area ---------------------------------------------------------------------------
 
   private editorBeforeInput(event: InputEvent): void {
-    this.core.textArea.flushEditorText();
+    this.parts.textArea.flushEditorText();
     this.beforeInput(event);
   }
 
   private editorInput(event: InputEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     if (!tab) return;
-    const editor = core.el.editor;
+    const editor = parts.el.editor;
     const inputType = event.inputType || "insertText";
-    if (core.composing || event.isComposing) {
-      core.dispatcher.select(tab, editor.selectionStart, editor.selectionEnd);
+    if (this.composing || event.isComposing) {
+      parts.dispatcher.select(tab, editor.selectionStart, editor.selectionEnd);
       this.snapshot = null;
-      if (core.surface.wrapMode()) this.drawComposedRows(editor.value);
+      if (parts.layout.wrapMode()) this.drawComposedRows(editor.value);
       return;
     }
-    core.edits.clearSearchMarks?.();
-    core.edits.clearExtraCarets?.();
+    parts.edits.clearSearchMarks?.();
+    parts.edits.clearExtraCarets?.();
     const old = tab.text;
-    core.inputLine.commitRow(old);
+    parts.caretLine.commitRow(old);
     let text = editor.value;
     let start = editor.selectionStart;
     let end = editor.selectionEnd;
@@ -493,75 +495,75 @@ export class InputHandlers {
     }
     let structural = change
       ? countLineBreaks(change.insertedText) !== countLineBreaks(change.removedText)
-      : rowCount(text) !== core.renderer.renderedRowCount;
+      : rowCount(text) !== parts.painter.renderedRowCount;
     // An input without a snapshot still records a step (from the text before it), so the history is never cut.
     const from = snapshot ?? { beforeText: old, beforeStart: change?.beforeStart ?? start, beforeEnd: change?.beforeEnd ?? start };
     // A cleaned-up text differs from what the engine put in the text area: that is written back.
-    core.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", undoFrom: from });
+    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", undoFrom: from });
     if (inputType === "insertFromPaste") {
-      const rows = core.edits.scanRowsForEdit(old, text, change);
-      core.renderer.cancelCaretRowRender();
-      if (!core.renderer.renderPasteDeferred(old, text, rows)) core.renderer.renderDocumentNow();
-      core.surface.revealCaret(text, end);
-      core.inputLine.hide();
+      const rows = parts.edits.scanRowsForEdit(old, text, change);
+      parts.painter.cancelCaretRowRender();
+      if (!parts.painter.renderPasteDeferred(old, text, rows)) parts.painter.renderDocumentNow();
+      parts.layout.revealCaret(text, end);
+      parts.caretLine.hide();
       editor.focus({ preventScroll: true });
       this.settle();
       return;
     }
-    if (!structural && core.surface.wrapMode() && change && rowOfOffset(text, change.nextEnd) !== rowOfOffset(text, change.nextStart)) structural = true;
+    if (!structural && parts.layout.wrapMode() && change && rowOfOffset(text, change.nextEnd) !== rowOfOffset(text, change.nextStart)) structural = true;
     if (structural) {
-      core.renderer.cancelCaretRowRender();
-      if (core.edits.redrawForEdit(old, text, change, cleanedRows)) core.host.saveSession();
-      else core.renderer.scheduleRender(80);
+      parts.painter.cancelCaretRowRender();
+      if (parts.edits.redrawForEdit(old, text, change, cleanedRows)) parts.host.saveSession();
+      else parts.painter.scheduleRender(80);
     } else {
-      const rows = core.edits.scanRowsForEdit(old, text, change);
-      core.renderer.renderRows(text, [...rows, ...cleanedRows]);
+      const rows = parts.edits.scanRowsForEdit(old, text, change);
+      parts.painter.renderRows(text, [...rows, ...cleanedRows]);
     }
-    core.inputLine.show(text, start, end);
+    parts.caretLine.show(text, start, end);
     if (!structural) {
-      if (core.surface.wrapMode()) {
-        core.renderer.renderRow(text, rowOfOffset(text, end));
-        core.surface.refreshActiveRowMarks(text);
-        core.host.saveSession();
-      } else core.renderer.scheduleCaretRowRender(160);
+      if (parts.layout.wrapMode()) {
+        parts.painter.renderRow(text, rowOfOffset(text, end));
+        parts.layout.refreshActiveRowMarks(text);
+        parts.host.saveSession();
+      } else parts.painter.scheduleCaretRowRender(160);
     }
-    core.surface.revealCaret(text, end);
+    parts.layout.revealCaret(text, end);
     this.settle();
   }
 
   private lastComposed: string | null = null;
 
   private drawComposedRows(text: string): void {
-    const core = this.core;
+    const parts = this.parts;
     const previous = this.lastComposed ?? this.compositionSnapshot?.beforeText ?? text;
     if (rowCount(previous) !== rowCount(text)) {
-      if (!core.renderer.applyStructuralUpdate(previous, text)) core.renderer.renderDocument(text);
-    } else core.renderer.renderRow(text, rowOfOffset(text, core.el.editor.selectionEnd));
+      if (!parts.painter.applyStructuralUpdate(previous, text)) parts.painter.renderDocument(text);
+    } else parts.painter.renderRow(text, rowOfOffset(text, parts.el.editor.selectionEnd));
     this.lastComposed = text;
-    core.surface.refreshActiveRowMarks(text);
-    core.surface.syncLayers();
+    parts.layout.refreshActiveRowMarks(text);
+    parts.layout.syncLayers();
   }
 
   private editorKeyDown(event: KeyboardEvent): void {
-    const core = this.core;
-    core.textArea.flushEditorText();
-    if (event.defaultPrevented || core.composing || event.isComposing) return;
+    const parts = this.parts;
+    parts.textArea.flushEditorText();
+    if (event.defaultPrevented || this.composing || event.isComposing) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();
     if (!tab) return;
     if (event.key === "Tab") {
       event.preventDefault();
       const text = tab.text;
-      const a = Math.min(core.el.editor.selectionStart, core.el.editor.selectionEnd);
-      const b = Math.max(core.el.editor.selectionStart, core.el.editor.selectionEnd);
+      const a = Math.min(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
+      const b = Math.max(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
       const unit = indentUnit();
       if (rowOfOffset(text, a) !== rowOfOffset(text, b)) this.indentRows(a, b, unit);
-      else core.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
+      else parts.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
       return;
     }
     if (event.key === " " && !primary(event) && !event.altKey && !event.shiftKey) {
-      const a = Math.min(core.el.editor.selectionStart, core.el.editor.selectionEnd);
-      const b = Math.max(core.el.editor.selectionStart, core.el.editor.selectionEnd);
+      const a = Math.min(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
+      const b = Math.max(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
       if (rowOfOffset(tab.text, a) !== rowOfOffset(tab.text, b)) {
         // Space over a selection of several rows indents them instead of replacing them.
         event.preventDefault();
@@ -569,7 +571,7 @@ export class InputHandlers {
         return;
       }
     }
-    if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) core.edits.scheduleSelectionSync();
+    if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) parts.edits.scheduleSelectionSync();
   }
 
   /// Indents every row of a selection by the indent unit as one step.
@@ -583,45 +585,45 @@ export class InputHandlers {
     const end = rowEndOffset(text, last);
     const block = text.slice(start, end).split("\n").map((row) => unit + row).join("\n");
     const rows = last - first + 1;
-    this.core.edits.replaceRangeDeferred(start, end, block, a + unit.length, b + unit.length * rows);
+    this.parts.edits.replaceRangeDeferred(start, end, block, a + unit.length, b + unit.length * rows);
   }
 
   private editorScroll(): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
-    if (core.enteringTab || !tab) {
-      core.surface.syncLayers();
+    if (parts.views.entering || !tab) {
+      parts.layout.syncLayers();
       return;
     }
-    tab.scrollTop = core.el.editor.scrollTop;
-    tab.scrollLeft = core.surface.horizontalScrollLeft();
-    core.host.saveSession();
-    core.surface.syncLayers();
-    if (core.inputLine.start !== null && !core.el.inputLine.hidden) this.replaceInputLine(tab.text);
-    core.renderer.scheduleTransientDecorations();
+    tab.scrollTop = parts.el.editor.scrollTop;
+    tab.scrollLeft = parts.layout.horizontalScrollLeft();
+    parts.host.saveSession();
+    parts.layout.syncLayers();
+    if (parts.caretLine.start !== null && !parts.el.inputLine.hidden) this.replaceInputLine(tab.text);
+    parts.painter.scheduleTransientDecorations();
   }
 
   private editorWheel(event: WheelEvent): void {
-    const core = this.core;
-    if (core.surface.wrapMode() || core.el.scrollbar.hidden) return;
+    const parts = this.parts;
+    if (parts.layout.wrapMode() || parts.el.scrollbar.hidden) return;
     if (event.deltaX !== 0 && Math.abs(event.deltaX) >= Math.abs(event.deltaY)) {
       event.preventDefault();
-      core.el.scrollbar.scrollLeft += event.deltaX;
+      parts.el.scrollbar.scrollLeft += event.deltaX;
     }
   }
 
   private scrollbarScroll(): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
-    const x = core.el.scrollbar.scrollLeft;
-    const editor = core.el.editor;
+    const x = parts.el.scrollbar.scrollLeft;
+    const editor = parts.el.editor;
     editor.scrollLeft = Math.min(x, Math.max(0, editor.scrollWidth - editor.clientWidth));
     if (tab) {
       tab.scrollLeft = x;
-      core.host.saveSession();
+      parts.host.saveSession();
     }
-    core.surface.syncLayers();
-    if (tab && core.inputLine.start !== null && !core.el.inputLine.hidden) core.inputLine.show(tab.text);
+    parts.layout.syncLayers();
+    if (tab && parts.caretLine.start !== null && !parts.el.inputLine.hidden) parts.caretLine.show(tab.text);
   }
 
   /// Resets what input keeps for the document (its tab was closed or left).
@@ -630,6 +632,10 @@ export class InputHandlers {
     this.compositionSnapshot = null;
     this.compositionBase = null;
     this.lastComposed = null;
+  }
+
+  get composing(): boolean {
+    return this.composingNow;
   }
 
   lastType(): string {

@@ -1,8 +1,7 @@
 /// The text area's copy of the document: written by replacing only the
 /// changed range, and left to catch up once typing pauses while the
 /// caret-line editor takes the keys.
-import type { EditorCore } from "./core.ts";
-import type { TextAreaWriter } from "./dispatch.ts";
+import type { EditorParts, TextAreaSync as TextAreaSyncPart } from "./parts.ts";
 import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
 
 /// How long typing must pause before the text area catches up (every reader
@@ -10,8 +9,8 @@ import { computeDelta, changeFromDelta, type TextChange } from "../text-change.t
 /// one go, since catching up costs a layout of the text from the change on.
 const EDITOR_CATCH_UP_DELAY = 800;
 
-export class TextAreaSync implements TextAreaWriter {
-  constructor(private core: EditorCore) {}
+export class TextAreaSync implements TextAreaSyncPart {
+  constructor(private parts: Pick<EditorParts, "el" | "layout">) {}
 
   // Typing in the caret-line editor leaves the text area's copy of the text to
   // catch up once typing pauses: the engine lays out a text area's whole text
@@ -46,9 +45,9 @@ export class TextAreaSync implements TextAreaWriter {
   /// the focus (the user works in it), else once typing pauses, since a change
   /// makes the engine lay out the text area's text from the change to its end.
   updateEditorText(text: string, change: TextChange | null, start: number, end: number): void {
-    if (document.activeElement === this.core.el.editor) {
+    if (document.activeElement === this.parts.el.editor) {
       this.writeEditorText(text, change);
-      this.core.el.editor.setSelectionRange(start, end);
+      this.parts.el.editor.setSelectionRange(start, end);
     } else this.deferEditorText(text, start, end);
   }
 
@@ -60,8 +59,8 @@ export class TextAreaSync implements TextAreaWriter {
     this.pendingText = null;
     this.pendingSelection = null;
     this.writeEditorText(text);
-    if (selection) this.core.el.editor.setSelectionRange(selection.start, selection.end, selection.direction);
-    this.core.surface.refreshHorizontalScrollbar();
+    if (selection) this.parts.el.editor.setSelectionRange(selection.start, selection.end, selection.direction);
+    this.parts.layout.refreshHorizontalScrollbar();
   }
 
   /// Drops a pending update (the text area takes another tab's text).
@@ -76,16 +75,16 @@ export class TextAreaSync implements TextAreaWriter {
       this.pendingSelection = { start, end, direction };
       return;
     }
-    this.core.el.editor.setSelectionRange(start, end, direction);
+    this.parts.el.editor.setSelectionRange(start, end, direction);
   }
 
   selectEditorText(start: number, end: number): void {
-    this.core.el.editor.setSelectionRange(start, end);
+    this.parts.el.editor.setSelectionRange(start, end);
   }
 
   /// Writes a new text into the text area by replacing only the changed range.
   writeEditorText(text: string, change?: TextChange | null): void {
-    const editor = this.core.el.editor;
+    const editor = this.parts.el.editor;
     if (this.pendingText !== null) {
       // The text area is behind; the change was against the record's text, not its value.
       this.pendingText = null;

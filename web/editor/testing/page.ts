@@ -92,10 +92,10 @@ const api = {
   /// The viewport point of a row and column (column counts cells; tabs are 4).
   point(row: number, column: number): { x: number; y: number } {
     const box = document.getElementById("editor")!.getBoundingClientRect();
-    const m = editor.core.metrics.get();
+    const m = editor.parts.metrics.get();
     const textArea = document.getElementById("editor") as HTMLTextAreaElement;
     return {
-      x: box.left + m.paddingLeft + column * m.characterWidth - editor.core.surface.horizontalScrollLeft(),
+      x: box.left + m.paddingLeft + column * m.characterWidth - editor.parts.layout.horizontalScrollLeft(),
       y: box.top + m.paddingTop + (row - 0.5) * m.lineHeight - textArea.scrollTop,
     };
   },
@@ -127,7 +127,7 @@ const api = {
   },
   undoDepth(): { undo: number; redo: number } {
     const tab = host.activeTab();
-    return tab ? editor.core.dispatcher.historyDepth(tab.id) : { undo: 0, redo: 0 };
+    return tab ? editor.parts.dispatcher.historyDepth(tab.id) : { undo: 0, redo: 0 };
   },
   rowText(row: number): string {
     return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.textContent ?? "";
