@@ -16,9 +16,12 @@ import { InputHandlers } from "./dom/input.ts";
 import { PointerSelection } from "./dom/pointer.ts";
 import { Minimap } from "./dom/minimap.ts";
 import { ViewCaches } from "./dom/views.ts";
+import { defaultEditorFeatures, type EditorFeatures } from "./features.ts";
+import { transactionBetween } from "./transaction.ts";
 
 export type { EditorHost, EditorTab } from "./environment.ts";
 export type { ViewSnapshot } from "./dom/parts.ts";
+export type { EditorFeatures } from "./features.ts";
 export { EDITOR_AREA_TEMPLATE, findEditorElements } from "./dom/elements.ts";
 
 export interface Editor {
@@ -57,12 +60,32 @@ export interface Editor {
   applyMinimapVisibility(): void;
   /// The theme's colours changed: the minimap contrast follows.
   themeChanged(): void;
+  /// Selects the whole document in the text area (the caret-line editor is left).
+  selectAll(): void;
+  /// Keeps the active tab's selection and scroll position in its record (not while it is being entered).
+  captureView(tab: EditorTab): void;
+  /// A tab that is not active takes a new text, with the caret at its start (its view is built when it is entered).
+  replaceInactiveText(tab: EditorTab, text: string): void;
+  /// Brings the tab record up to the text area's text and selection.
+  syncTabFromEditor(tab: EditorTab): void;
+  /// Whether a tab is being entered (its view is not in place yet).
+  entering(): boolean;
+  focus(): void;
+  showLoader(): number;
+  hideLoader(token: number): void;
+  /// Drops what input keeps for the document (the active tab was closed).
+  resetInput(): void;
+  viewRestorePending(): boolean;
+  /// The page's size changed.
+  pageResized(): void;
+  /// The view settings changed: the text is measured again.
+  metricsChanged(): void;
 }
 
 /// Builds every part over the elements. A part reaches the others only when it
 /// is called, so each is handed the one record they are all put in.
-function buildParts(elements: EditorElements, host: EditorHost) {
-  const parts = { el: elements, host, metrics: new MetricsCache(elements.editor) } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
+function buildParts(elements: EditorElements, host: EditorHost, features: EditorFeatures) {
+  const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor) } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
   const textArea = new TextAreaSync(parts);
   const caretLine = new InputLine(parts);
   const input = new InputHandlers(parts);
@@ -85,8 +108,9 @@ function buildParts(elements: EditorElements, host: EditorHost) {
   return parts as EditorParts;
 }
 
-export function createEditor(host: EditorHost, elements: EditorElements = findEditorElements()): Editor {
-  const core = buildParts(elements, host);
+/// Builds the editor; the features object is its one extension point (see `EditorFeatures`).
+export function createEditor(host: EditorHost, features: EditorFeatures = defaultEditorFeatures(), elements: EditorElements = findEditorElements()): Editor {
+  const core = buildParts(elements, host, features);
   let lastWidth = -1;
   let lastHeight = -1;
   let frame: number | null = null;
@@ -157,5 +181,30 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
     resumeViewRestore: () => core.viewRestore.resumeViewRestore(),
     applyMinimapVisibility: () => core.minimap.applyVisibility(),
     themeChanged: () => core.minimap.applyContrast(),
+    selectAll: () => core.edits.selectAll(),
+    captureView: (tab) => core.views.captureView(tab),
+    syncTabFromEditor(tab) {
+      if (!core.views.entering) {
+        core.edits.syncTabFromEditor();
+        return;
+      }
+      core.textArea.flushEditorText();
+      const selection = { start: tab.selectionStart, end: tab.selectionEnd };
+      core.dispatcher.dispatch(tab, transactionBetween(tab.text, elements.editor.value, selection, null), { textArea: "none", announce: false });
+    },
+    replaceInactiveText: (tab, text) =>
+      core.dispatcher.dispatch(tab, transactionBetween(tab.text, text, { start: 0, end: 0 }, null), { textArea: "none", announce: false }),
+    entering: () => core.views.entering,
+    focus: () => elements.editor.focus({ preventScroll: true }),
+    showLoader: () => core.views.showLoader(),
+    hideLoader: (token) => core.views.hideLoader(token),
+    resetInput: () => core.input.reset(),
+    viewRestorePending: () => core.viewRestore.viewRestorePending(),
+    pageResized: () => {
+      core.layout.invalidateScrollbar();
+      core.minimap.updateViewport();
+      if (core.layout.wrapMode()) core.painter.scheduleRender(80, false, "metrics-change");
+    },
+    metricsChanged: () => core.metrics.invalidate(),
   };
 }

@@ -13,12 +13,8 @@ import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntax
 
 export class Edits implements EditCommands {
   private syncFrame: number | null = null;
-  /// Clears extra carets without redrawing (the multiple-carets feature sets it).
-  clearExtraCarets: (() => void) | null = null;
-  /// Clears search marks without redrawing (the find feature sets it).
-  clearSearchMarks: (() => void) | null = null;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "el" | "host" | "input" | "layout" | "painter" | "pointer" | "textArea" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "painter" | "pointer" | "textArea" | "views">) {}
 
   /// Updates the kept syntax scan across an edit and gives the rows whose
   /// marks changed: comment coverage and, when structural, the bracket marks.
@@ -75,7 +71,7 @@ export class Edits implements EditCommands {
     const parts = this.parts;
     const { before, after, change, selection } = transaction;
     parts.caretLine.commitRow(before);
-    this.clearExtraCarets?.();
+    this.parts.features.clearExtraCarets();
     if (change) seedRowIndex(before, after, change);
     parts.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
     const applied = this.redrawForEdit(before, after, change);
@@ -97,7 +93,7 @@ export class Edits implements EditCommands {
     const tab = this.editableTab();
     if (!tab) return;
     const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
-    this.clearExtraCarets?.();
+    this.parts.features.clearExtraCarets();
     this.applyTransaction(tab, transaction, undoFrom);
   }
 
@@ -107,7 +103,7 @@ export class Edits implements EditCommands {
     const tab = this.editableTab();
     if (!tab) return;
     const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
-    this.clearExtraCarets?.();
+    this.parts.features.clearExtraCarets();
     parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
     updateSyntaxScan(transaction.before, transaction.after, transaction.change, scanningLanguage(parts.host.activeTab()));
     parts.caretLine.refreshEditingLineLayer(transaction.after);
@@ -156,7 +152,7 @@ export class Edits implements EditCommands {
     if (!tab) return false;
     const result = parts.dispatcher.stepHistory(tab, direction);
     if (!result) return false;
-    this.clearSearchMarks?.();
+    this.parts.features.clearSearchMarks();
     this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
     return true;
   }
@@ -178,14 +174,14 @@ export class Edits implements EditCommands {
 
   syncSelection(): void {
     const parts = this.parts;
-    if (parts.pointer.dragging() || parts.views.entering || parts.host.previewShown?.()) return;
+    if (parts.pointer.dragging() || parts.views.entering || parts.host.previewShown()) return;
     const tab = parts.host.activeTab();
     if (!tab) return;
     parts.caretLine.commitSelection();
     if (parts.input.composing) return;
     parts.caretLine.show(tab.text);
     parts.layout.refreshActiveRowMarks(tab.text);
-    if ((parts.input.caretCount?.() ?? 1) < 2) parts.painter.scheduleTransientDecorations();
+    if (parts.features.caretCount() < 2) parts.painter.scheduleTransientDecorations();
     parts.host.saveSession();
   }
 
@@ -214,6 +210,19 @@ export class Edits implements EditCommands {
     if (!tab) return;
     const selection = this.parts.caretLine.currentSelection();
     this.moveCaretTo(rowEndOffset(tab.text, rowOfOffset(tab.text, selection.end)));
+  }
+
+  /// Selects the whole document in the text area; the caret-line editor is left.
+  selectAll(): void {
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
+    if (!tab) return;
+    parts.textArea.flushEditorText();
+    parts.el.editor.focus({ preventScroll: true });
+    parts.el.editor.setSelectionRange(0, tab.text.length);
+    parts.dispatcher.select(tab, 0, tab.text.length);
+    parts.caretLine.hide();
+    this.scheduleSelectionSync();
   }
 
   caretToDocumentEnd(): void {

@@ -37,7 +37,7 @@ export class InputLine implements CaretLineEditor, ViewRestore {
   private restoreTimer: ReturnType<typeof setTimeout> | null = null;
   private focusWasInEditor = false;
 
-  constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "host" | "input" | "layout" | "metrics" | "painter" | "textArea" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "textArea" | "views">) {}
 
   private get el() {
     return this.parts.el;
@@ -60,9 +60,9 @@ export class InputLine implements CaretLineEditor, ViewRestore {
     const tab = parts.host.activeTab();
     if (!tab || lightMode(parts.host.activeTab())) return false;
     if (parts.painter.pasteRenderPending(tab.id)) return false;
-    if ((parts.input.caretCount?.() ?? 1) >= 2) return false;
+    if (parts.features.caretCount() >= 2) return false;
     if (parts.layout.wrapMode() && !parts.input.composing) return false;
-    if (parts.host.previewShown?.()) return false;
+    if (parts.host.previewShown()) return false;
     return true;
   }
 
@@ -321,7 +321,7 @@ export class InputLine implements CaretLineEditor, ViewRestore {
     const generation = ++this.snapshotGeneration;
     const apply = () => {
       if (generation !== this.snapshotGeneration) return;
-      if (this.parts.host.activeTab() !== tab || this.parts.host.previewShown?.()) return;
+      if (this.parts.host.activeTab() !== tab || this.parts.host.previewShown()) return;
       const editor = this.el.editor;
       this.parts.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
       editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.selectionDirection);

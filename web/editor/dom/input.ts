@@ -26,10 +26,8 @@ export class InputHandlers implements InputState {
   private compositionBase: { lineStart: number; row: number; before: string; after: string } | null = null;
   private lastInputType = "";
   private composingNow = false;
-  /// The number of carets (the multiple-carets feature replaces it).
-  caretCount: (() => number) | null = null;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore" | "views">) {}
 
   attach(): void {
     const { editor, inputLine, scrollbar } = this.parts.el;
@@ -200,8 +198,8 @@ export class InputHandlers implements InputState {
       line.keepRow(rowStartOffset(text, rowOfOffset(text, start)));
       return;
     }
-    parts.edits.clearSearchMarks?.();
-    parts.edits.clearExtraCarets?.();
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
     if (structural) {
       const applied = parts.edits.redrawForEdit(old, text, change, cleanedRows);
       parts.layout.revealCaret(text, end);
@@ -224,7 +222,7 @@ export class InputHandlers implements InputState {
     const parts = this.parts;
     const tab = this.tab();
     const line = parts.caretLine;
-    if (!tab || line.start === null || (this.caretCount?.() ?? 1) >= 2) return;
+    if (!tab || line.start === null || this.parts.features.caretCount() >= 2) return;
     const raw = event.clipboardData?.getData("text/plain") ?? "";
     const pasted = raw.replace(/\r\n?/g, "\n");
     if (!pasted) return;
@@ -236,8 +234,8 @@ export class InputHandlers implements InputState {
     parts.painter.suspendPendingRenders();
     parts.painter.cancelPasteRender();
     line.commitRow(before);
-    parts.edits.clearSearchMarks?.();
-    parts.edits.clearExtraCarets?.();
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
     const transaction = applyChangeSpec(before, { from: a, to: b, insert: pasted });
     const { after, change } = transaction;
     const caret = transaction.selection.end;
@@ -267,12 +265,7 @@ export class InputHandlers implements InputState {
     const key = event.key;
     if (primary(event) && !event.altKey && key.toLowerCase() === "a") {
       event.preventDefault();
-      parts.textArea.flushEditorText();
-      parts.el.editor.focus({ preventScroll: true });
-      parts.el.editor.setSelectionRange(0, text.length);
-      parts.dispatcher.select(tab, 0, text.length);
-      line.hide();
-      parts.edits.scheduleSelectionSync();
+      parts.edits.selectAll();
       return;
     }
     if (key === "Tab") {
@@ -472,8 +465,8 @@ export class InputHandlers implements InputState {
       if (parts.layout.wrapMode()) this.drawComposedRows(editor.value);
       return;
     }
-    parts.edits.clearSearchMarks?.();
-    parts.edits.clearExtraCarets?.();
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
     const old = tab.text;
     parts.caretLine.commitRow(old);
     let text = editor.value;

@@ -17,11 +17,10 @@ export class Minimap implements MinimapView {
   private searchRows: number[] = [];
   private refreshing = false;
   /// Search matches as offsets with the current one (the find feature sets it).
-  searchMatches: (() => { ranges: { start: number; end: number }[]; current: number }) | null = null;
   /// Held off while a comparison is open.
   heldOff = false;
 
-  constructor(private parts: Pick<EditorParts, "el" | "host" | "layout" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "el" | "features" | "host" | "layout" | "views">) {}
 
   content(): HTMLElement {
     return this.parts.views.minimapContent();
@@ -101,8 +100,8 @@ export class Minimap implements MinimapView {
     const content = rowsOf(this.content());
     for (const row of this.searchRows) content.get(row)?.classList.remove("is-search-result", "is-active-search-result");
     this.searchRows = [];
-    if (!this.shown() || !this.searchMatches) return;
-    const { ranges, current } = this.searchMatches();
+    if (!this.shown()) return;
+    const { ranges, current } = this.parts.features.searchMatches();
     let row = 1;
     let at = 0;
     let last = -1;

@@ -3,6 +3,7 @@
 /// through these interfaces; what a part owns, the others read and never write.
 import type { EditorElements } from "./elements.ts";
 import type { EditorHost, EditorTab } from "../environment.ts";
+import type { EditorFeatures } from "../features.ts";
 import type { TextMetrics } from "./metrics.ts";
 import type { Decoration } from "../decorations.ts";
 import type { TextChange } from "../text-change.ts";
@@ -188,8 +189,6 @@ export interface MinimapView {
   updateViewport(): void;
   applyVisibility(updateViewport?: boolean): void;
   applyContrast(): void;
-  /// Search matches for the minimap's marks (the find feature sets it).
-  searchMatches: (() => { ranges: { start: number; end: number }[]; current: number }) | null;
 }
 
 /// The layer sets of the tabs: the active one, the kept views and snapshots, and entering a tab.
@@ -201,6 +200,7 @@ export interface ViewCache {
   minimapContent(): HTMLElement;
   enterTab(tab: EditorTab): void;
   leaveTab(tab: EditorTab): void;
+  captureView(tab: EditorTab): void;
   endEntry(): void;
   requestTabSwitch(tab: EditorTab | null, activate: () => void): void;
   hasValidKeptView(tab: EditorTab): boolean;
@@ -234,18 +234,13 @@ export interface EditCommands {
   moveCaretTo(offset: number): void;
   caretToRowEnd(): void;
   caretToDocumentEnd(): void;
-  /// Clears extra carets without redrawing (the multiple-carets feature sets it).
-  clearExtraCarets: (() => void) | null;
-  /// Clears search marks without redrawing (the find feature sets it).
-  clearSearchMarks: (() => void) | null;
+  selectAll(): void;
 }
 
 /// Keyboard, input-method and clipboard input.
 export interface InputState {
   /// True while either surface is composing.
   readonly composing: boolean;
-  /// The number of carets (the multiple-carets feature replaces it).
-  caretCount: (() => number) | null;
   reset(): void;
 }
 
@@ -258,6 +253,8 @@ export interface PointerState {
 export interface EditorParts {
   readonly el: EditorElements;
   readonly host: EditorHost;
+  /// The editing features built elsewhere (read on every call).
+  readonly features: EditorFeatures;
   readonly metrics: Metrics;
   readonly dispatcher: Dispatch;
   readonly textArea: TextAreaSync;

@@ -44,7 +44,7 @@ export class PointerSelection implements PointerState {
   private drag: DragState | null = null;
   private doubleClickGeneration = 0;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "host" | "input" | "layout" | "metrics" | "textArea" | "viewRestore" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "textArea" | "viewRestore" | "views">) {}
 
   dragging(): boolean {
     return this.drag !== null;
@@ -58,7 +58,7 @@ export class PointerSelection implements PointerState {
     window.addEventListener("mouseup", () => this.release());
     editor.addEventListener("dblclick", (e) => this.doubleClick(e, "editor"));
     inputLine.addEventListener("dblclick", (e) => this.doubleClick(e, "input-line"));
-    editor.addEventListener("pointerdown", () => this.parts.edits.clearExtraCarets?.());
+    editor.addEventListener("pointerdown", () => this.parts.features.clearExtraCarets());
     scrollbar.addEventListener("pointerdown", () => this.parts.viewRestore.cancelViewRestore());
     gutterStack.addEventListener("click", (e) => {
       const target = (e.target as Element).closest(".line-number");
@@ -184,7 +184,7 @@ export class PointerSelection implements PointerState {
     const text = tab.text;
     const current = parts.caretLine.currentSelection();
     const anchor = event.shiftKey ? (current.direction === "backward" ? current.end : current.start) : target;
-    parts.edits.clearExtraCarets?.();
+    parts.features.clearExtraCarets();
     parts.edits.dropSelectionSync();
     const start = Math.min(anchor, target);
     const end = Math.max(anchor, target);
@@ -367,8 +367,8 @@ export class PointerSelection implements PointerState {
     const clamped = Math.max(1, Math.min(rowCount(text), row));
     const start = rowStartOffset(text, clamped);
     const end = clamped < rowCount(text) ? rowStartOffset(text, clamped + 1) : text.length;
-    parts.edits.clearSearchMarks?.();
-    parts.edits.clearExtraCarets?.();
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
     parts.textArea.flushEditorText();
     const editor = parts.el.editor;
     editor.focus({ preventScroll: true });

@@ -34,7 +34,7 @@ export class Renderer implements RowPainter {
   private pasteGeneration = 0;
   pendingPasteTabId: string | null = null;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "host" | "layout" | "metrics" | "minimap" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "features" | "host" | "layout" | "metrics" | "minimap" | "views">) {}
 
   // --- Decorations -----------------------------------------------------------
 
@@ -56,7 +56,7 @@ export class Renderer implements RowPainter {
       }
     }
     const tab = parts.host.activeTab();
-    const diagnostics = tab ? parts.host.diagnostics(tab) : null;
+    const diagnostics = tab ? parts.features.diagnostics(tab) : null;
     if (diagnostics) {
       for (const d of diagnostics) {
         const clamped = { ...d, start: Math.max(0, Math.min(text.length, d.start)), end: Math.max(0, Math.min(text.length, d.end)) };
@@ -64,7 +64,7 @@ export class Renderer implements RowPainter {
         marked.push(clamped);
       }
     }
-    const transient = parts.host.transientDecorations?.(text) ?? { decorations: [], query: "", kind: null };
+    const transient = parts.features.transientDecorations(text);
     for (const d of transient.decorations) {
       all.push(d);
       marked.push(d);
@@ -162,7 +162,7 @@ export class Renderer implements RowPainter {
     this.parts.layout.renderLineNumbers(tab.text);
     this.renderDocument(tab.text, rebuildMinimap);
     this.parts.host.refreshStatus();
-    this.parts.host.refreshSymbols?.();
+    this.parts.features.refreshSymbols();
   }
 
   scheduleRender(delay = 120, rebuildMinimap = true, reason: RenderReason = "document-change"): void {
@@ -223,7 +223,7 @@ export class Renderer implements RowPainter {
     parts.layout.renderLineNumbers(tab.text);
     this.renderDocument(tab.text, reason === "document-change" ? rebuildMinimap : false);
     parts.host.refreshStatus();
-    parts.host.refreshSymbols?.();
+    parts.features.refreshSymbols();
     parts.caretLine.show(tab.text);
   }
 
@@ -473,10 +473,9 @@ export class Renderer implements RowPainter {
 
   scheduleTransientDecorations(): void {
     const host = this.parts.host;
-    if (!host.transientDecorations) return;
     const tab = host.activeTab();
     if (!tab) return;
-    const now = host.transientDecorations(tab.text);
+    const now = this.parts.features.transientDecorations(tab.text);
     if (!now.query && !this.renderedSelectedMatchQuery && this.transientRows.size === 0 && now.decorations.length === 0) return;
     if (this.transientTimer !== null) clearTimeout(this.transientTimer);
     this.transientTimer = setTimeout(() => {

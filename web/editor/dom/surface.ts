@@ -13,10 +13,8 @@ export class TextSurface implements Layout {
   private sentinelLongestRow = -1;
   private lastWrapWidth = -1;
   wrappedMetricsApplied = false;
-  /// Rows of the bracket pair around the caret (the pairing feature supplies it).
-  bracketMatchRows: ((text: string) => number[]) | null = null;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "host" | "metrics" | "minimap" | "painter" | "textArea" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "features" | "host" | "metrics" | "minimap" | "painter" | "textArea" | "views">) {}
 
   private get el() {
     return this.parts.el;
@@ -259,7 +257,7 @@ export class TextSurface implements Layout {
       numbers.get(row)?.classList.add("is-active");
     } else if (!numbers.get(row)?.classList.contains("is-active")) numbers.get(row)?.classList.add("is-active");
     this.activeRow = row;
-    const bracketRows = this.bracketMatchRows?.(text) ?? [];
+    const bracketRows = this.parts.features.bracketMatchRows(text);
     for (const r of this.bracketRows) if (!bracketRows.includes(r)) numbers.get(r)?.classList.remove("is-bracket-match");
     for (const r of bracketRows) if (!this.bracketRows.includes(r)) numbers.get(r)?.classList.add("is-bracket-match");
     this.bracketRows = bracketRows;
@@ -289,7 +287,7 @@ export class TextSurface implements Layout {
     }
     const rows = rowCount(text);
     const active = rowOfOffset(text, Math.min(tab.selectionStart, tab.selectionEnd));
-    const diagnosticRows = diagnosticRowsOf(text, this.parts.host.diagnostics(tab));
+    const diagnosticRows = diagnosticRowsOf(text, this.parts.features.diagnostics(tab));
     const spans: string[] = new Array(rows);
     for (let row = 1; row <= rows; row++) {
       spans[row - 1] = diagnosticRows.has(row)

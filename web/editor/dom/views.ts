@@ -99,7 +99,7 @@ export class ViewCaches implements ViewCache {
     this.enteringTab = false;
   }
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "host" | "input" | "layout" | "metrics" | "minimap" | "painter" | "textArea">) {
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "minimap" | "painter" | "textArea">) {
     const el = parts.el;
     const highlight = el.pane.querySelector<HTMLElement>("#highlight-layer")!;
     const gutter = el.gutterStack.querySelector<HTMLElement>("#line-numbers")!;
@@ -181,7 +181,7 @@ export class ViewCaches implements ViewCache {
   private extraState(): { carets: boolean; search: boolean; query: string } {
     const parts = this.parts;
     const tab = parts.host.activeTab();
-    const transient = tab && parts.host.transientDecorations ? parts.host.transientDecorations(tab.text) : null;
+    const transient = tab ? parts.features.transientDecorations(tab.text) : null;
     return { carets: transient?.kind === "carets", search: transient?.kind === "search", query: transient?.query ?? "" };
   }
 
@@ -190,10 +190,10 @@ export class ViewCaches implements ViewCache {
     const parts = this.parts;
     if (entry.text !== tab.text) return "text";
     if (entry.settingsSignature !== this.settingsSignature()) return "settings";
-    if (entry.diagnostics !== parts.host.diagnostics(tab)) return "diagnostics";
+    if (entry.diagnostics !== parts.features.diagnostics(tab)) return "diagnostics";
     if (entry.rows !== rowCount(tab.text)) return "rows";
     if (tab.lightweightMode) return "lightweight";
-    if (parts.host.comparisonOpen?.()) return "diff";
+    if (parts.host.comparisonOpen()) return "diff";
     if (tab.selectionStart !== tab.selectionEnd) return "selection";
     const extra = this.extraState();
     if (extra.carets) return "multi-selection";
@@ -231,17 +231,22 @@ export class ViewCaches implements ViewCache {
     this.removeSet(view.set);
   }
 
+  /// Keeps the tab's selection and scroll position in its record; a tab left
+  /// before its entry finished keeps the view stored in its record.
+  captureView(tab: EditorTab): void {
+    const parts = this.parts;
+    if (tab.markdownGuide || this.enteringTab) return;
+    const selection = parts.caretLine.currentSelection();
+    parts.dispatcher.select(tab, selection.start, selection.end);
+    tab.scrollTop = parts.el.editor.scrollTop;
+    tab.scrollLeft = parts.layout.horizontalScrollLeft();
+  }
+
   /// Records the tab's view and offers its rendering to the caches.
   leaveTab(tab: EditorTab): void {
     const parts = this.parts;
     parts.textArea.flushEditorText();
-    // A tab left before its entry finished keeps the view stored in its record.
-    if (!tab.markdownGuide && !this.enteringTab) {
-      const selection = parts.caretLine.currentSelection();
-      parts.dispatcher.select(tab, selection.start, selection.end);
-      tab.scrollTop = parts.el.editor.scrollTop;
-      tab.scrollLeft = parts.layout.horizontalScrollLeft();
-    }
+    this.captureView(tab);
     if (parts.painter.pasteRenderPending(tab.id)) {
       parts.painter.cancelPasteRender();
       this.dropKept(tab.id);
@@ -251,7 +256,7 @@ export class ViewCaches implements ViewCache {
     }
     const extra = this.extraState();
     const keepAllowed =
-      !tab.lightweightMode && !parts.host.comparisonOpen?.() && tab.selectionStart === tab.selectionEnd && !extra.carets && !extra.search && !this.hasTransient() && !extra.query;
+      !tab.lightweightMode && !parts.host.comparisonOpen() && tab.selectionStart === tab.selectionEnd && !extra.carets && !extra.search && !this.hasTransient() && !extra.query;
     if (keepAllowed && this.active !== this.shared) {
       const existing = this.kept.get(tab.id);
       this.kept.set(tab.id, {
@@ -259,7 +264,7 @@ export class ViewCaches implements ViewCache {
         tabId: tab.id,
         text: tab.text,
         settingsSignature: this.settingsSignature(),
-        diagnostics: parts.host.diagnostics(tab),
+        diagnostics: parts.features.diagnostics(tab),
         rows: rowCount(tab.text),
         renderedSelectedMatchQuery: parts.painter.renderedSelectedMatchQuery,
         hasTransientDecorations: this.hasTransient(),
@@ -273,7 +278,7 @@ export class ViewCaches implements ViewCache {
       this.dropKept(tab.id);
       const rows = rowCount(tab.text);
       const snapshotAllowed =
-        !tab.lightweightMode && !parts.host.comparisonOpen?.() && rows >= SNAPSHOT_MIN_ROWS && tab.selectionStart === tab.selectionEnd &&
+        !tab.lightweightMode && !parts.host.comparisonOpen() && rows >= SNAPSHOT_MIN_ROWS && tab.selectionStart === tab.selectionEnd &&
         !extra.carets && !extra.search && !extra.query &&
         rowsOf(this.active.highlight).length === rows && rowsOf(this.active.gutter).length === rows &&
         (!parts.minimap.shown() || rowsOf(this.active.minimap).length === rows);
@@ -282,7 +287,7 @@ export class ViewCaches implements ViewCache {
         this.snapshots.set(tab.id, {
           text: tab.text,
           settingsSignature: this.settingsSignature(),
-          diagnostics: parts.host.diagnostics(tab),
+          diagnostics: parts.features.diagnostics(tab),
           rows,
           renderedSelectedMatchQuery: parts.painter.renderedSelectedMatchQuery,
           wrappedLineNumberMetricsApplied: parts.layout.wrappedMetricsApplied,
@@ -306,7 +311,7 @@ export class ViewCaches implements ViewCache {
     const el = parts.el;
     const area = el.area.dataset;
     parts.painter.cancelPasteRender();
-    parts.edits.clearExtraCarets?.();
+    parts.features.clearExtraCarets();
     parts.painter.cancelScheduledRender();
     parts.painter.cancelCaretRowRender();
     parts.edits.dropSelectionSync();
@@ -314,7 +319,7 @@ export class ViewCaches implements ViewCache {
     this.enteringTab = true;
     parts.caretLine.hide();
     let outcome: "shared" | "hit" | "miss";
-    if (tab.lightweightMode || parts.host.comparisonOpen?.()) {
+    if (tab.lightweightMode || parts.host.comparisonOpen()) {
       this.activate(this.shared);
       outcome = "shared";
     } else {
@@ -376,7 +381,7 @@ export class ViewCaches implements ViewCache {
       if (view) view.text = tab.text;
     }
     this.writeCounters();
-    const preview = parts.host.previewShown?.() ?? false;
+    const preview = parts.host.previewShown();
     const entry = ++this.entryGeneration;
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
@@ -385,7 +390,7 @@ export class ViewCaches implements ViewCache {
           this.enteringTab = false;
           return;
         }
-        if ((parts.host.previewShown?.() ?? false) === preview) {
+        if ((parts.host.previewShown()) === preview) {
           el.editor.focus({ preventScroll: true });
           el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
           el.editor.scrollTop = tab.scrollTop;
@@ -445,7 +450,7 @@ export class ViewCaches implements ViewCache {
     el.loader.dataset.visible = "true";
     el.loader.setAttribute("aria-hidden", "false");
     el.area.dataset.renderLoading = "true";
-    const text = this.parts.host.loadingText?.();
+    const text = this.parts.host.loadingText();
     if (text && el.loaderText) el.loaderText.textContent = text;
     return ++this.loaderToken;
   }

@@ -28,11 +28,13 @@ const host: EditorHost = {
   viewSettings: () => view,
   behaviorSettings: () => behavior,
   syntaxTheme: () => ({ minimapBackground: "#2B3440", minimapText: "#7D7D7D" }),
-  diagnostics: () => null,
   dropDiagnostics: () => {},
   tabChanged: (tab) => changes.push(tab.id),
   refreshStatus: () => {},
   saveSession: () => {},
+  comparisonOpen: () => false,
+  loadingText: () => "",
+  previewShown: () => false,
 };
 
 const editor = createEditor(host);
