@@ -24,7 +24,6 @@ export class InputHandlers implements InputState {
   private snapshot: InputSnapshot | null = null;
   private compositionSnapshot: InputSnapshot | null = null;
   private compositionBase: { lineStart: number; row: number; before: string; after: string } | null = null;
-  private lastInputType = "";
   private composingNow = false;
 
   constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore" | "views">) {}
@@ -154,7 +153,6 @@ export class InputHandlers implements InputState {
     let start = rowStart + input.selectionStart;
     let end = rowStart + input.selectionEnd;
     const inputType = event.inputType || "insertText";
-    this.lastInputType = inputType;
     const composing = this.composing || event.isComposing;
     let snapshot = this.snapshot;
     this.snapshot = null;
@@ -629,9 +627,5 @@ export class InputHandlers implements InputState {
 
   get composing(): boolean {
     return this.composingNow;
-  }
-
-  lastType(): string {
-    return this.lastInputType;
   }
 }

@@ -16,10 +16,6 @@ export class Minimap implements MinimapView {
   private pointerY = 0;
   private searchRows: number[] = [];
   private refreshing = false;
-  /// Search matches as offsets with the current one (the find feature sets it).
-  /// Held off while a comparison is open.
-  heldOff = false;
-
   constructor(private parts: Pick<EditorParts, "el" | "features" | "host" | "layout" | "views">) {}
 
   content(): HTMLElement {
@@ -43,7 +39,7 @@ export class Minimap implements MinimapView {
   }
 
   shown(): boolean {
-    return this.setting() && !this.heldOff && !lightMode(this.parts.host.activeTab());
+    return this.setting() && !lightMode(this.parts.host.activeTab());
   }
 
   applyVisibility(updateViewport = true): void {

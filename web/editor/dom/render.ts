@@ -250,10 +250,6 @@ export class Renderer implements RowPainter {
     if (rows.length) this.renderRows(tab.text, rows, undefined, false);
   }
 
-  hasPendingRender(): boolean {
-    return this.timer !== null;
-  }
-
   cancelScheduledRender(): void {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
@@ -516,9 +512,5 @@ export class Renderer implements RowPainter {
 
   forgetTransientRows(): void {
     this.transientRows.clear();
-  }
-
-  caretRowRenderPending(): boolean {
-    return this.caretRowTimer !== null;
   }
 }

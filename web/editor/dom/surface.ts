@@ -24,10 +24,6 @@ export class TextSurface implements Layout {
     return this.parts.host.behaviorSettings().lineWrap === "wrap";
   }
 
-  lineHeight(): number {
-    return this.parts.metrics.get().lineHeight;
-  }
-
   /// Top and height of a row in the text's coordinates.
   rowGeometry(text: string, row: number): { top: number; height: number } {
     const m = this.parts.metrics.get();
@@ -42,10 +38,6 @@ export class TextSurface implements Layout {
       }
     }
     return { top: m.paddingTop + (row - 1) * m.lineHeight, height: m.lineHeight };
-  }
-
-  characterWidth(): number {
-    return this.parts.metrics.get().characterWidth;
   }
 
   /// Start and end offsets of the rows on screen plus `overscan` rows each side.
@@ -360,9 +352,5 @@ export class TextSurface implements Layout {
       this.refreshActiveRowMarks(tab.text);
       this.parts.minimap.updateViewport();
     }
-  }
-
-  rowCountOf(text: string): number {
-    return rowIndex(text).starts.length;
   }
 }

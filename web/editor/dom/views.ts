@@ -134,11 +134,10 @@ export class ViewCaches implements ViewCache {
   private activate(set: ViewSet): void {
     if (set === this.active) return;
     const previous = this.active;
-    for (const [element, id] of [[previous.highlight, "highlight-layer"], [previous.gutter, "line-numbers"], [previous.minimap, "minimap-content"]] as const) {
+    for (const element of [previous.highlight, previous.gutter, previous.minimap]) {
       element.removeAttribute("id");
       element.dataset.active = "false";
       element.setAttribute("aria-hidden", "true");
-      void id;
     }
     set.highlight.id = "highlight-layer";
     set.gutter.id = "line-numbers";
