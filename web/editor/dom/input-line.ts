@@ -2,7 +2,7 @@
 /// the scroll mode, with the editing-line layer showing the row coloured
 /// beneath it, its selection band and whitespace marks; plus the view
 /// snapshots and the view restore after window moves.
-import type { EditorParts, CaretLineEditor, ViewRestore } from "./parts.ts";
+import type { EditorParts, CaretLineEditor, ViewRestore, ViewSnapshot } from "./parts.ts";
 import { colouringContext, lightMode, scanningLanguage } from "../document-language.ts";
 import { editorFocused } from "./elements.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
@@ -11,14 +11,11 @@ import { colourRow } from "../colouring.ts";
 import { decorationsInRange } from "../decorations.ts";
 import { rescanForRow } from "../syntax-scan.ts";
 import type { EditorTab } from "../environment.ts";
-import type { EditorViewState } from "../../documents/tab-record.ts";
 import { rowsOf } from "./row-list.ts";
 import { boundaryX } from "./boundaries.ts";
 
 export const INPUT_LINE_INSET = 4;
 
-/// The view of a tab kept across a save dialog or the Markdown preview (the tab record's form).
-export type ViewSnapshot = EditorViewState;
 
 interface RestoreSnapshot {
   tabId: string;

@@ -10,13 +10,13 @@ import type { TextChange } from "../text-change.ts";
 import type { Transaction } from "../transaction.ts";
 import type { HistoryResult } from "../undo.ts";
 import type { RenderReason } from "../../shell/hooks.ts";
-import type { EditorViewState } from "../../documents/tab-record.ts";
+import type { ViewSnapshot } from "../../documents/editor-link.ts";
 
 export type { RenderReason } from "../../shell/hooks.ts";
 export type SelectionDirection = "forward" | "backward" | "none";
 
 /// The view of a tab kept across a save dialog or the Markdown preview (the tab record's form).
-export type ViewSnapshot = EditorViewState;
+export type { ViewSnapshot } from "../../documents/editor-link.ts";
 
 /// The measures of the editor's text, read once until they are invalidated.
 export interface Metrics {
