@@ -11,6 +11,7 @@ import { TextAreaSync } from "./dom/text-area.ts";
 import { TextSurface } from "./dom/surface.ts";
 import { Renderer } from "./dom/render.ts";
 import { InputLine } from "./dom/input-line.ts";
+import { ViewRestorer } from "./dom/view-restore.ts";
 import { Edits } from "./dom/edits.ts";
 import { InputHandlers } from "./dom/input.ts";
 import { PointerSelection } from "./dom/pointer.ts";
@@ -96,7 +97,7 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
   parts.layout = new TextSurface(parts);
   parts.painter = new Renderer(parts);
   parts.caretLine = caretLine;
-  parts.viewRestore = caretLine;
+  parts.viewRestore = new ViewRestorer(parts);
   parts.edits = new Edits(parts);
   parts.input = input;
   parts.pointer = pointer;

@@ -1,47 +1,27 @@
 /// The caret-line editor: a one-row text area laid over the caret's row in
 /// the scroll mode, with the editing-line layer showing the row coloured
-/// beneath it, its selection band and whitespace marks; plus the view
-/// snapshots and the view restore after window moves.
-import type { EditorParts, CaretLineEditor, ViewRestore, ViewSnapshot } from "./parts.ts";
+/// beneath it, its selection band and whitespace marks.
+import type { EditorParts, CaretLineEditor } from "./parts.ts";
 import { colouringContext, lightMode, scanningLanguage } from "../document-language.ts";
-import { editorFocused } from "./elements.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
 import { decorationsInRange } from "../decorations.ts";
 import { rescanForRow } from "../syntax-scan.ts";
-import type { EditorTab } from "../environment.ts";
 import { rowsOf } from "./row-list.ts";
 import { boundaryX } from "./boundaries.ts";
 
 export const INPUT_LINE_INSET = 4;
 
-
-interface RestoreSnapshot {
-  tabId: string;
-  selectionStart: number;
-  selectionEnd: number;
-  direction: "forward" | "backward" | "none";
-  scrollTop: number;
-  scrollLeft: number;
-}
-
-export class InputLine implements CaretLineEditor, ViewRestore {
+export class InputLine implements CaretLineEditor {
   start: number | null = null;
   row = 0;
   selection: { start: number; end: number } | null = null;
-  private restore: RestoreSnapshot | null = null;
-  private restoreTimer: ReturnType<typeof setTimeout> | null = null;
-  private focusWasInEditor = false;
 
   constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "textArea" | "views">) {}
 
   private get el() {
     return this.parts.el;
-  }
-
-  noteFocus(inEditor: boolean): void {
-    this.focusWasInEditor = inEditor;
   }
 
   keepRow(rowStart: number): void {
@@ -288,141 +268,5 @@ export class InputLine implements CaretLineEditor, ViewRestore {
     if (tab) this.parts.dispatcher.select(tab, selection.start, selection.end);
     this.selection = { start: selection.start, end: selection.end };
     return this.selection;
-  }
-
-  // --- View snapshots ----------------------------------------------------------------
-
-  captureViewSnapshot(): ViewSnapshot {
-    const selection = this.currentSelection();
-    const active = document.activeElement;
-    return {
-      scrollTop: this.el.editor.scrollTop,
-      scrollLeft: this.parts.layout.horizontalScrollLeft(),
-      selectionStart: selection.start,
-      selectionEnd: selection.end,
-      selectionDirection: selection.direction,
-      focusTarget: active === this.el.inputLine ? "input-line" : active === this.el.editor ? "editor" : "other",
-    };
-  }
-
-  private snapshotGeneration = 0;
-
-  /// The user typed, pressed a key or clicked: a snapshot being put back stops
-  /// there, so its later applications never move the caret under the typing.
-  stopSnapshotRestore(): void {
-    this.snapshotGeneration++;
-  }
-
-  restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
-    this.parts.textArea.flushEditorText();
-    const generation = ++this.snapshotGeneration;
-    const apply = () => {
-      if (generation !== this.snapshotGeneration) return;
-      if (this.parts.host.activeTab() !== tab || this.parts.host.previewShown()) return;
-      const editor = this.el.editor;
-      this.parts.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
-      editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.selectionDirection);
-      editor.scrollTop = snapshot.scrollTop;
-      this.parts.layout.setHorizontalScroll(snapshot.scrollLeft);
-      if (snapshot.focusTarget === "input-line" && !this.parts.layout.wrapMode()) {
-        editor.focus({ preventScroll: true });
-        this.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
-        this.el.inputLine.focus({ preventScroll: true });
-      } else if (snapshot.focusTarget === "editor") editor.focus({ preventScroll: true });
-      this.parts.layout.syncLayers();
-    };
-    apply();
-    setTimeout(apply, 0);
-    requestAnimationFrame(() => {
-      apply();
-      requestAnimationFrame(apply);
-    });
-    setTimeout(apply, 180);
-  }
-
-  // --- View restore after window moves ------------------------------------------------
-
-  scheduleViewRestore(delay = 180): void {
-    const parts = this.parts;
-    const tab = parts.host.activeTab();
-    if (!tab || parts.input.composing) return;
-    if (!(editorFocused(parts.el) || this.focusWasInEditor)) return;
-    const selection = editorFocused(parts.el) ? this.currentSelection() : null;
-    this.restore = {
-      tabId: tab.id,
-      selectionStart: selection?.start ?? this.restore?.selectionStart ?? tab.selectionStart,
-      selectionEnd: selection?.end ?? this.restore?.selectionEnd ?? tab.selectionEnd,
-      direction: selection?.direction ?? this.restore?.direction ?? "forward",
-      scrollTop: this.el.editor.scrollTop,
-      scrollLeft: parts.layout.horizontalScrollLeft(),
-    };
-    this.armRestore(delay);
-  }
-
-  private armRestore(delay: number): void {
-    if (this.restoreTimer !== null) clearTimeout(this.restoreTimer);
-    this.restoreTimer = setTimeout(() => {
-      this.restoreTimer = null;
-      this.runRestore();
-    }, delay);
-  }
-
-  resumeViewRestore(): void {
-    if (this.restore) this.armRestore(0);
-  }
-
-  viewRestorePending(): boolean {
-    return this.restore !== null;
-  }
-
-  cancelViewRestore(): void {
-    if (this.restoreTimer !== null) clearTimeout(this.restoreTimer);
-    this.restoreTimer = null;
-    this.restore = null;
-  }
-
-  private runRestore(): void {
-    const parts = this.parts;
-    const snapshot = this.restore;
-    if (!snapshot || parts.input.composing) return;
-    const tab = parts.host.activeTab();
-    if (!tab || tab.id !== snapshot.tabId) {
-      this.restore = null;
-      return;
-    }
-    if (!document.hasFocus()) return;
-    if (!(editorFocused(parts.el) || this.focusWasInEditor)) {
-      this.restore = null;
-      return;
-    }
-    const editor = this.el.editor;
-    parts.textArea.flushEditorText();
-    parts.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
-    editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
-    parts.painter.suspendPendingRenders();
-    (document.activeElement as HTMLElement | null)?.blur?.();
-    this.hide();
-    requestAnimationFrame(() => {
-      if (this.restore !== snapshot || parts.host.activeTab() !== tab || !document.hasFocus()) {
-        // A newer snapshot or a tab change took over; the cancelled renders still have to run.
-        parts.painter.rearmSuspendedRenders();
-        return;
-      }
-      editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
-      editor.scrollTop = snapshot.scrollTop;
-      parts.layout.setHorizontalScroll(snapshot.scrollLeft);
-      parts.layout.applyWrapWidth();
-      parts.layout.syncLayers();
-      editor.focus({ preventScroll: true });
-      this.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
-      if (!this.el.inputLine.hidden && this.start !== null) {
-        this.el.inputLine.setSelectionRange(snapshot.selectionStart - this.start, snapshot.selectionEnd - this.start, snapshot.direction);
-      }
-      editor.scrollTop = snapshot.scrollTop;
-      parts.layout.syncLayers();
-      this.restore = null;
-      // The restore cancelled the render and caret-row timers; run them again so no row stays stale.
-      parts.painter.rearmSuspendedRenders();
-    });
   }
 }
