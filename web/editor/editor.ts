@@ -14,6 +14,7 @@ import { InputLine } from "./dom/input-line.ts";
 import { ViewRestorer } from "./dom/view-restore.ts";
 import { Edits } from "./dom/edits.ts";
 import { InputHandlers } from "./dom/input.ts";
+import { ScrollHandlers } from "./dom/scrolling.ts";
 import { PointerSelection } from "./dom/pointer.ts";
 import { Minimap } from "./dom/minimap.ts";
 import { ViewCaches } from "./dom/views.ts";
@@ -104,6 +105,7 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
   parts.minimap = minimap;
   parts.views = new ViewCaches(parts);
   input.attach();
+  new ScrollHandlers(parts).attach();
   pointer.attach();
   minimap.attach();
   return parts as EditorParts;

@@ -26,10 +26,10 @@ export class InputHandlers implements InputState {
   private compositionBase: { lineStart: number; row: number; before: string; after: string } | null = null;
   private composingNow = false;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore">) {}
 
   attach(): void {
-    const { editor, inputLine, scrollbar } = this.parts.el;
+    const { editor, inputLine } = this.parts.el;
     inputLine.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
     inputLine.addEventListener("input", (e) => this.lineInput(e as InputEvent));
     inputLine.addEventListener("keydown", (e) => this.lineKeyDown(e));
@@ -37,8 +37,6 @@ export class InputHandlers implements InputState {
     inputLine.addEventListener("paste", (e) => this.linePaste(e));
     inputLine.addEventListener("compositionstart", () => this.compositionStart(false));
     inputLine.addEventListener("compositionend", () => this.lineCompositionEnd());
-    inputLine.addEventListener("scroll", () => this.lineScroll());
-    inputLine.addEventListener("wheel", (e) => this.lineWheel(e), { passive: false });
     for (const type of ["select", "click", "focus"]) inputLine.addEventListener(type, () => this.parts.caretLine.drawSelectionSurface());
     inputLine.addEventListener("select", () => requestAnimationFrame(() => this.parts.caretLine.drawSelectionSurface()));
     inputLine.addEventListener("blur", () => (this.parts.el.selectionSurface.hidden = true));
@@ -50,14 +48,11 @@ export class InputHandlers implements InputState {
     editor.addEventListener("compositionstart", () => this.compositionStart(true));
     editor.addEventListener("compositionupdate", (e) => this.editorCompositionUpdate(e));
     editor.addEventListener("compositionend", () => this.editorCompositionEnd());
-    editor.addEventListener("scroll", () => this.editorScroll());
-    editor.addEventListener("wheel", (e) => this.editorWheel(e), { passive: false });
     editor.addEventListener("focus", () => this.parts.textArea.flushEditorText());
     for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.parts.edits.scheduleSelectionSync());
     document.addEventListener("selectionchange", () => {
       if (editorFocused(this.parts.el)) this.parts.edits.scheduleSelectionSync();
     });
-    scrollbar.addEventListener("scroll", () => this.scrollbarScroll());
     for (const surface of [editor, inputLine]) {
       for (const type of ["keydown", "beforeinput", "mousedown"]) surface.addEventListener(type, () => this.parts.viewRestore.stopSnapshotRestore(), true);
     }
@@ -338,30 +333,6 @@ export class InputHandlers implements InputState {
     }
   }
 
-  private lineScroll(): void {
-    this.parts.caretLine.alignHorizontally();
-    this.parts.caretLine.drawSelectionSurface();
-  }
-
-  private lineWheel(event: WheelEvent): void {
-    const parts = this.parts;
-    event.preventDefault();
-    parts.el.editor.scrollTop += event.deltaY;
-    if (event.deltaX) parts.layout.setHorizontalScroll(parts.layout.horizontalScrollLeft() + event.deltaX);
-    parts.layout.syncLayers();
-    const tab = this.tab();
-    if (tab) this.replaceInputLine(tab.text);
-  }
-
-  /// Places the caret-line editor again after a scroll, keeping the selection
-  /// made in it: the selection sync runs a frame later, so the tab record may
-  /// not hold it yet.
-  private replaceInputLine(text: string): void {
-    const line = this.parts.caretLine;
-    if (line.start !== null && document.activeElement === this.parts.el.inputLine) line.commitSelection();
-    line.show(text);
-  }
-
   private lineCompositionEnd(): void {
     const parts = this.parts;
     const tab = this.tab();
@@ -577,44 +548,6 @@ export class InputHandlers implements InputState {
     const block = text.slice(start, end).split("\n").map((row) => unit + row).join("\n");
     const rows = last - first + 1;
     this.parts.edits.replaceRangeDeferred(start, end, block, a + unit.length, b + unit.length * rows);
-  }
-
-  private editorScroll(): void {
-    const parts = this.parts;
-    const tab = this.tab();
-    if (parts.views.entering || !tab) {
-      parts.layout.syncLayers();
-      return;
-    }
-    tab.scrollTop = parts.el.editor.scrollTop;
-    tab.scrollLeft = parts.layout.horizontalScrollLeft();
-    parts.host.saveSession();
-    parts.layout.syncLayers();
-    if (parts.caretLine.start !== null && !parts.el.inputLine.hidden) this.replaceInputLine(tab.text);
-    parts.painter.scheduleTransientDecorations();
-  }
-
-  private editorWheel(event: WheelEvent): void {
-    const parts = this.parts;
-    if (parts.layout.wrapMode() || parts.el.scrollbar.hidden) return;
-    if (event.deltaX !== 0 && Math.abs(event.deltaX) >= Math.abs(event.deltaY)) {
-      event.preventDefault();
-      parts.el.scrollbar.scrollLeft += event.deltaX;
-    }
-  }
-
-  private scrollbarScroll(): void {
-    const parts = this.parts;
-    const tab = this.tab();
-    const x = parts.el.scrollbar.scrollLeft;
-    const editor = parts.el.editor;
-    editor.scrollLeft = Math.min(x, Math.max(0, editor.scrollWidth - editor.clientWidth));
-    if (tab) {
-      tab.scrollLeft = x;
-      parts.host.saveSession();
-    }
-    parts.layout.syncLayers();
-    if (tab && parts.caretLine.start !== null && !parts.el.inputLine.hidden) parts.caretLine.show(tab.text);
   }
 
   /// Resets what input keeps for the document (its tab was closed or left).
