@@ -12,7 +12,6 @@ import {
   extendOrCollapse, offsetRowsAway, pageRows, selectionAnchor, selectionHead,
   snapToCharacter, wordBoundaryLeft, wordBoundaryRight,
 } from "../caret-moves.ts";
-import { indentUnit } from "../../shell/settings.ts";
 
 const MOVEMENT_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
 
@@ -59,6 +58,11 @@ export class InputHandlers implements InputState {
     document.addEventListener("focusin", (e) => {
       this.parts.viewRestore.noteFocus(e.target === editor || e.target === inputLine);
     });
+  }
+
+  /// The text one indent step inserts, by the settings in force.
+  private indentUnit(): string {
+    return this.parts.host.behaviorSettings().indentStyle === "tabs" ? "\t" : "    ";
   }
 
   private tab() {
@@ -263,7 +267,7 @@ export class InputHandlers implements InputState {
     }
     if (key === "Tab") {
       event.preventDefault();
-      document.execCommand("insertText", false, indentUnit());
+      document.execCommand("insertText", false, this.indentUnit());
       return;
     }
     if (key === "Backspace" && noModifier && empty && selection.start === rowStart && rowStart > 0) {
@@ -518,7 +522,7 @@ export class InputHandlers implements InputState {
       const text = tab.text;
       const a = Math.min(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
       const b = Math.max(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
-      const unit = indentUnit();
+      const unit = this.indentUnit();
       if (rowOfOffset(text, a) !== rowOfOffset(text, b)) this.indentRows(a, b, unit);
       else parts.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
       return;
@@ -529,7 +533,7 @@ export class InputHandlers implements InputState {
       if (rowOfOffset(tab.text, a) !== rowOfOffset(tab.text, b)) {
         // Space over a selection of several rows indents them instead of replacing them.
         event.preventDefault();
-        this.indentRows(a, b, indentUnit());
+        this.indentRows(a, b, this.indentUnit());
         return;
       }
     }
