@@ -14,10 +14,10 @@ function setUp(text = "abc") {
     tabChanged: (t) => log.push(`changed ${t.text} ${t.selectionStart}-${t.selectionEnd}`),
   };
   const textArea = {
-    updateEditorText: (t, change, a, b) => log.push(`follow ${t} ${a}-${b} ${change ? "change" : "none"}`),
-    deferEditorText: (t, a, b) => log.push(`defer ${t} ${a}-${b}`),
-    writeEditorText: (t, change) => log.push(`write ${t} ${change ? "change" : "compare"}`),
-    selectEditorText: (a, b) => log.push(`select ${a}-${b}`),
+    updateTextArea: (t, change, a, b) => log.push(`follow ${t} ${a}-${b} ${change ? "change" : "none"}`),
+    deferTextArea: (t, a, b) => log.push(`defer ${t} ${a}-${b}`),
+    writeTextArea: (t, change) => log.push(`write ${t} ${change ? "change" : "compare"}`),
+    selectTextArea: (a, b) => log.push(`select ${a}-${b}`),
   };
   return { log, tab, dispatch: new EditDispatch(host, textArea) };
 }

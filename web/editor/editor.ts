@@ -191,7 +191,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
         core.edits.syncTabFromEditor();
         return;
       }
-      core.textArea.flushEditorText();
+      core.textArea.flushTextArea();
       const selection = { start: tab.selectionStart, end: tab.selectionEnd };
       core.dispatcher.dispatch(tab, transactionBetween(tab.text, elements.editor.value, selection, null), { textArea: "none", announce: false });
     },

@@ -21,15 +21,15 @@ export class EditDispatch implements Dispatch {
     }
     switch (options.textArea) {
       case "follow":
-        this.textArea.updateEditorText(after, transaction.change, selection.start, selection.end);
+        this.textArea.updateTextArea(after, transaction.change, selection.start, selection.end);
         break;
       case "defer":
-        this.textArea.deferEditorText(after, selection.start, selection.end);
+        this.textArea.deferTextArea(after, selection.start, selection.end);
         break;
       case "now":
       case "now-compared":
-        this.textArea.writeEditorText(after, options.textArea === "now" ? transaction.change : undefined);
-        this.textArea.selectEditorText(selection.start, selection.end);
+        this.textArea.writeTextArea(after, options.textArea === "now" ? transaction.change : undefined);
+        this.textArea.selectTextArea(selection.start, selection.end);
         break;
       case "none":
         break;

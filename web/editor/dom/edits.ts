@@ -122,7 +122,7 @@ export class Edits implements EditCommands {
     const parts = this.parts;
     const tab = parts.host.activeTab();
     if (!tab) return;
-    this.parts.textArea.flushEditorText();
+    this.parts.textArea.flushTextArea();
     const input = parts.el.inputLine;
     const selection =
       document.activeElement === input && parts.caretLine.start !== null
@@ -192,7 +192,7 @@ export class Edits implements EditCommands {
     const tab = parts.host.activeTab();
     if (!tab) return;
     const at = Math.max(0, Math.min(tab.text.length, offset));
-    this.parts.textArea.flushEditorText();
+    this.parts.textArea.flushTextArea();
     parts.el.editor.focus({ preventScroll: true });
     parts.el.editor.setSelectionRange(at, at);
     parts.dispatcher.select(tab, at, at);
@@ -217,7 +217,7 @@ export class Edits implements EditCommands {
     const parts = this.parts;
     const tab = parts.host.activeTab();
     if (!tab) return;
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     parts.el.editor.focus({ preventScroll: true });
     parts.el.editor.setSelectionRange(0, tab.text.length);
     parts.dispatcher.select(tab, 0, tab.text.length);

@@ -142,7 +142,7 @@ export class InputLine implements CaretLineEditor {
 
   /// Hides the editor and its layers; the focus goes back to the text area.
   hide(): void {
-    this.parts.textArea.flushEditorText();
+    this.parts.textArea.flushTextArea();
     const input = this.el.inputLine;
     const hadFocus = document.activeElement === input;
     input.hidden = true;
@@ -250,7 +250,7 @@ export class InputLine implements CaretLineEditor {
     if (this.start !== null && !input.hidden && document.activeElement === input) {
       return { start: this.start + input.selectionStart, end: this.start + input.selectionEnd, direction: input.selectionDirection ?? "forward" };
     }
-    const pending = this.parts.textArea.pendingEditorSelection();
+    const pending = this.parts.textArea.pendingTextAreaSelection();
     if (pending) return { ...pending };
     const editor = this.el.editor;
     return { start: editor.selectionStart, end: editor.selectionEnd, direction: editor.selectionDirection ?? "forward" };
@@ -261,7 +261,7 @@ export class InputLine implements CaretLineEditor {
     const selection = this.currentSelection();
     const editor = this.el.editor;
     const tab = this.parts.host.activeTab();
-    if (this.parts.textArea.editorTextPending()) this.parts.textArea.setEditorSelection(selection.start, selection.end, selection.direction);
+    if (this.parts.textArea.textAreaPending()) this.parts.textArea.setTextAreaSelection(selection.start, selection.end, selection.direction);
     else if (editor.selectionStart !== selection.start || editor.selectionEnd !== selection.end) {
       editor.setSelectionRange(selection.start, selection.end, selection.direction);
     }

@@ -47,7 +47,7 @@ export class InputHandlers implements InputState {
     editor.addEventListener("compositionstart", () => this.compositionStart(true));
     editor.addEventListener("compositionupdate", (e) => this.editorCompositionUpdate(e));
     editor.addEventListener("compositionend", () => this.editorCompositionEnd());
-    editor.addEventListener("focus", () => this.parts.textArea.flushEditorText());
+    editor.addEventListener("focus", () => this.parts.textArea.flushTextArea());
     for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.parts.edits.scheduleSelectionSync());
     document.addEventListener("selectionchange", () => {
       if (editorFocused(this.parts.el)) this.parts.edits.scheduleSelectionSync();
@@ -310,7 +310,7 @@ export class InputHandlers implements InputState {
     const clamped = snapToCharacter(text, target);
     const moved = extendOrCollapse(anchor, clamped, extend);
     const editor = parts.el.editor;
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     editor.setSelectionRange(moved.start, moved.end, moved.direction);
     parts.dispatcher.select(tab, moved.start, moved.end);
     parts.layout.revealCaret(text, clamped);
@@ -366,7 +366,7 @@ export class InputHandlers implements InputState {
 
   private compositionStart(inTextArea: boolean): void {
     const parts = this.parts;
-    if (inTextArea) parts.textArea.flushEditorText();
+    if (inTextArea) parts.textArea.flushTextArea();
     const tab = this.tab();
     this.setComposing(true);
     parts.painter.suspendPendingRenders();
@@ -422,7 +422,7 @@ export class InputHandlers implements InputState {
   // --- The text area ---------------------------------------------------------------------------
 
   private editorBeforeInput(event: InputEvent): void {
-    this.parts.textArea.flushEditorText();
+    this.parts.textArea.flushTextArea();
     this.beforeInput(event);
   }
 
@@ -512,7 +512,7 @@ export class InputHandlers implements InputState {
 
   private editorKeyDown(event: KeyboardEvent): void {
     const parts = this.parts;
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     if (event.defaultPrevented || this.composing || event.isComposing) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();

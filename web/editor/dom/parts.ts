@@ -33,13 +33,13 @@ export interface DispatchHost {
 /// The text area's side of a change (its copy of the text may lag behind the document).
 export interface TextAreaWriter {
   /// At once while the text area has the focus, else once typing pauses.
-  updateEditorText(text: string, change: TextChange | null, start: number, end: number): void;
+  updateTextArea(text: string, change: TextChange | null, start: number, end: number): void;
   /// Once typing pauses.
-  deferEditorText(text: string, start: number, end: number): void;
+  deferTextArea(text: string, start: number, end: number): void;
   /// At once, replacing only the changed range (found by comparison without a change).
-  writeEditorText(text: string, change?: TextChange | null): void;
-  /// Sets the text area's selection at once (after `writeEditorText`).
-  selectEditorText(start: number, end: number): void;
+  writeTextArea(text: string, change?: TextChange | null): void;
+  /// Sets the text area's selection at once (after `writeTextArea`).
+  selectTextArea(start: number, end: number): void;
 }
 
 /// How the text area takes a dispatched change: `follow`, `defer` and `now`
@@ -76,15 +76,15 @@ export interface Dispatch {
 
 /// The text area's copy of the document, which may lag behind it while typing.
 export interface TextAreaSync extends TextAreaWriter {
-  deferEditorText(text: string, start: number, end: number): void;
-  editorTextPending(): boolean;
-  pendingEditorSelection(): { start: number; end: number; direction: SelectionDirection } | null;
-  updateEditorText(text: string, change: TextChange | null, start: number, end: number): void;
-  flushEditorText(): void;
-  dropPendingEditorText(): void;
-  setEditorSelection(start: number, end: number, direction?: SelectionDirection): void;
-  selectEditorText(start: number, end: number): void;
-  writeEditorText(text: string, change?: TextChange | null): void;
+  deferTextArea(text: string, start: number, end: number): void;
+  textAreaPending(): boolean;
+  pendingTextAreaSelection(): { start: number; end: number; direction: SelectionDirection } | null;
+  updateTextArea(text: string, change: TextChange | null, start: number, end: number): void;
+  flushTextArea(): void;
+  dropPendingTextArea(): void;
+  setTextAreaSelection(start: number, end: number, direction?: SelectionDirection): void;
+  selectTextArea(start: number, end: number): void;
+  writeTextArea(text: string, change?: TextChange | null): void;
 }
 
 /// The text surface: row geometry, scrolling, the gutter, the current-line band and the wrap modes.

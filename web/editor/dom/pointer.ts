@@ -166,7 +166,7 @@ export class PointerSelection implements PointerState {
   private press(event: MouseEvent, source: "editor" | "input-line"): void {
     const parts = this.parts;
     if (event.button !== 0 || event.detail > 1) return;
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     const editor = parts.el.editor;
     const tab = parts.host.activeTab();
     if (!tab) return;
@@ -341,7 +341,7 @@ export class PointerSelection implements PointerState {
     const parts = this.parts;
     const tab = parts.host.activeTab();
     if (!tab) return;
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     const text = tab.text;
     const row = rowOfOffset(text, offset);
     const rowStart = rowStartOffset(text, row);
@@ -369,7 +369,7 @@ export class PointerSelection implements PointerState {
     const end = clamped < rowCount(text) ? rowStartOffset(text, clamped + 1) : text.length;
     parts.features.clearSearchMarks();
     parts.features.clearExtraCarets();
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     const editor = parts.el.editor;
     editor.focus({ preventScroll: true });
     editor.setSelectionRange(start, end);

@@ -106,7 +106,7 @@ export class TextSurface implements Layout {
       return;
     }
     // While the text area is behind the document its width is not measured; the flush measures it.
-    if (this.parts.textArea.editorTextPending()) return;
+    if (this.parts.textArea.textAreaPending()) return;
     const view = this.parts.host.viewSettings();
     const signature = [editor.clientWidth, view.fontFamily, view.fontScale, view.fontWeight, view.letterSpacing].join("|");
     const text = this.parts.host.activeTab()?.text ?? "";

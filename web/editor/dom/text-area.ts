@@ -22,55 +22,55 @@ export class TextAreaSync implements TextAreaSyncPart {
   private flushTimer: ReturnType<typeof setTimeout> | null = null;
 
   /// Leaves the text area's update for later (a keystroke in the caret-line editor).
-  deferEditorText(text: string, start: number, end: number): void {
+  deferTextArea(text: string, start: number, end: number): void {
     this.pendingText = text;
     this.pendingSelection = { start, end, direction: "forward" };
     if (this.flushTimer !== null) clearTimeout(this.flushTimer);
     this.flushTimer = setTimeout(() => {
       this.flushTimer = null;
-      this.flushEditorText();
+      this.flushTextArea();
     }, EDITOR_CATCH_UP_DELAY);
   }
 
-  editorTextPending(): boolean {
+  textAreaPending(): boolean {
     return this.pendingText !== null;
   }
 
   /// The selection the text area takes when it catches up, if it is behind.
-  pendingEditorSelection(): { start: number; end: number; direction: "forward" | "backward" | "none" } | null {
+  pendingTextAreaSelection(): { start: number; end: number; direction: "forward" | "backward" | "none" } | null {
     return this.pendingText !== null ? this.pendingSelection : null;
   }
 
   /// Brings the text area to a new text with a selection: at once while it has
   /// the focus (the user works in it), else once typing pauses, since a change
   /// makes the engine lay out the text area's text from the change to its end.
-  updateEditorText(text: string, change: TextChange | null, start: number, end: number): void {
+  updateTextArea(text: string, change: TextChange | null, start: number, end: number): void {
     if (document.activeElement === this.parts.el.editor) {
-      this.writeEditorText(text, change);
+      this.writeTextArea(text, change);
       this.parts.el.editor.setSelectionRange(start, end);
-    } else this.deferEditorText(text, start, end);
+    } else this.deferTextArea(text, start, end);
   }
 
   /// Brings the text area up to the document before it is read or shown.
-  flushEditorText(): void {
+  flushTextArea(): void {
     if (this.pendingText === null) return;
     const text = this.pendingText;
     const selection = this.pendingSelection;
     this.pendingText = null;
     this.pendingSelection = null;
-    this.writeEditorText(text);
+    this.writeTextArea(text);
     if (selection) this.parts.el.editor.setSelectionRange(selection.start, selection.end, selection.direction);
     this.parts.layout.refreshHorizontalScrollbar();
   }
 
   /// Drops a pending update (the text area takes another tab's text).
-  dropPendingEditorText(): void {
+  dropPendingTextArea(): void {
     this.pendingText = null;
     this.pendingSelection = null;
   }
 
   /// Sets the text area's selection, or keeps it for the pending update.
-  setEditorSelection(start: number, end: number, direction: "forward" | "backward" | "none" = "forward"): void {
+  setTextAreaSelection(start: number, end: number, direction: "forward" | "backward" | "none" = "forward"): void {
     if (this.pendingText !== null) {
       this.pendingSelection = { start, end, direction };
       return;
@@ -78,12 +78,12 @@ export class TextAreaSync implements TextAreaSyncPart {
     this.parts.el.editor.setSelectionRange(start, end, direction);
   }
 
-  selectEditorText(start: number, end: number): void {
+  selectTextArea(start: number, end: number): void {
     this.parts.el.editor.setSelectionRange(start, end);
   }
 
   /// Writes a new text into the text area by replacing only the changed range.
-  writeEditorText(text: string, change?: TextChange | null): void {
+  writeTextArea(text: string, change?: TextChange | null): void {
     const editor = this.parts.el.editor;
     if (this.pendingText !== null) {
       // The text area is behind; the change was against the record's text, not its value.

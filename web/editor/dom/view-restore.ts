@@ -51,7 +51,7 @@ export class ViewRestorer implements ViewRestore {
   }
 
   restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
-    this.parts.textArea.flushEditorText();
+    this.parts.textArea.flushTextArea();
     const generation = ++this.snapshotGeneration;
     const apply = () => {
       if (generation !== this.snapshotGeneration) return;
@@ -133,7 +133,7 @@ export class ViewRestorer implements ViewRestore {
       return;
     }
     const editor = this.el.editor;
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     parts.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
     editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.direction);
     parts.painter.suspendPendingRenders();

@@ -244,7 +244,7 @@ export class ViewCaches implements ViewCache {
   /// Records the tab's view and offers its rendering to the caches.
   leaveTab(tab: EditorTab): void {
     const parts = this.parts;
-    parts.textArea.flushEditorText();
+    parts.textArea.flushTextArea();
     this.captureView(tab);
     if (parts.painter.pasteRenderPending(tab.id)) {
       parts.painter.cancelPasteRender();
@@ -341,7 +341,7 @@ export class ViewCaches implements ViewCache {
       }
     }
     area.persistentView = outcome;
-    parts.textArea.dropPendingEditorText();
+    parts.textArea.dropPendingTextArea();
     if (el.editor.value !== tab.text) el.editor.value = tab.text;
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
