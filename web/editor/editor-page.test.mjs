@@ -21,7 +21,7 @@ const state = () =>
     start: api.active().selectionStart,
     end: api.active().selectionEnd,
     focus: document.activeElement?.id ?? "",
-    inputLineHidden: document.getElementById("input-line-editor").hidden,
+    caretLineHidden: document.getElementById("input-line-editor").hidden,
     rows: api.layerRows(),
     undo: api.undoDepth(),
   }));

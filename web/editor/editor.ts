@@ -10,7 +10,7 @@ import { EditDispatch } from "./dom/dispatch.ts";
 import { TextAreaSync } from "./dom/text-area.ts";
 import { TextSurface } from "./dom/surface.ts";
 import { Renderer } from "./dom/render.ts";
-import { InputLine } from "./dom/input-line.ts";
+import { CaretLineEditor } from "./dom/caret-line-editor.ts";
 import { ViewRestorer } from "./dom/view-restore.ts";
 import { Edits } from "./dom/edits.ts";
 import { InputHandlers } from "./dom/input.ts";
@@ -50,7 +50,7 @@ export interface Editor {
   caretToRowEnd(): void;
   caretToDocumentEnd(): void;
   currentSelection(): { start: number; end: number; direction: string };
-  commitInputLineSelection(): { start: number; end: number };
+  commitCaretLineSelection(): { start: number; end: number };
   scheduleRender(delay?: number, rebuildMinimap?: boolean, reason?: RenderReason): void;
   renderDocumentNow(rebuildMinimap?: boolean): void;
   setLineWrap(mode: "scroll" | "wrap"): void;
@@ -89,7 +89,7 @@ export interface Editor {
 function buildParts(elements: EditorElements, host: EditorHost, features: EditorFeatures) {
   const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor) } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
   const textArea = new TextAreaSync(parts);
-  const caretLine = new InputLine(parts);
+  const caretLine = new CaretLineEditor(parts);
   const input = new InputHandlers(parts);
   const pointer = new PointerSelection(parts);
   const minimap = new Minimap(parts);
@@ -132,7 +132,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
       if (core.layout.wrapMode() && widthChanged && core.layout.applyWrapWidth()) core.painter.scheduleRender(0, false, "metrics-change");
       core.layout.syncLayers();
       const tab = host.activeTab();
-      if (tab && !elements.inputLine.hidden) core.caretLine.show(tab.text);
+      if (tab && !elements.caretLineInput.hidden) core.caretLine.show(tab.text);
     });
   }).observe(elements.pane);
   elements.area.dataset.lineWrap = host.behaviorSettings().lineWrap === "wrap" ? "true" : "false";
@@ -174,7 +174,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
     caretToRowEnd: () => core.edits.caretToRowEnd(),
     caretToDocumentEnd: () => core.edits.caretToDocumentEnd(),
     currentSelection: () => core.caretLine.currentSelection(),
-    commitInputLineSelection: () => core.caretLine.commitSelection(),
+    commitCaretLineSelection: () => core.caretLine.commitSelection(),
     scheduleRender: (delay, rebuild, reason) => core.painter.scheduleRender(delay, rebuild, reason),
     renderDocumentNow: (rebuild) => core.painter.renderDocumentNow(rebuild),
     setLineWrap: (mode) => core.layout.setLineWrap(mode),

@@ -123,7 +123,7 @@ export class Edits implements EditCommands {
     const tab = parts.host.activeTab();
     if (!tab) return;
     this.parts.textArea.flushTextArea();
-    const input = parts.el.inputLine;
+    const input = parts.el.caretLineInput;
     const selection =
       document.activeElement === input && parts.caretLine.start !== null
         ? { start: parts.caretLine.start + input.selectionStart, end: parts.caretLine.start + input.selectionEnd }

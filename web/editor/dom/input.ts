@@ -28,17 +28,17 @@ export class InputHandlers implements InputState {
   constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore">) {}
 
   attach(): void {
-    const { editor, inputLine } = this.parts.el;
-    inputLine.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
-    inputLine.addEventListener("input", (e) => this.lineInput(e as InputEvent));
-    inputLine.addEventListener("keydown", (e) => this.lineKeyDown(e));
-    inputLine.addEventListener("keyup", (e) => this.movementKeyUp(e));
-    inputLine.addEventListener("paste", (e) => this.linePaste(e));
-    inputLine.addEventListener("compositionstart", () => this.compositionStart(false));
-    inputLine.addEventListener("compositionend", () => this.lineCompositionEnd());
-    for (const type of ["select", "click", "focus"]) inputLine.addEventListener(type, () => this.parts.caretLine.drawSelectionSurface());
-    inputLine.addEventListener("select", () => requestAnimationFrame(() => this.parts.caretLine.drawSelectionSurface()));
-    inputLine.addEventListener("blur", () => (this.parts.el.selectionSurface.hidden = true));
+    const { editor, caretLineInput } = this.parts.el;
+    caretLineInput.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
+    caretLineInput.addEventListener("input", (e) => this.lineInput(e as InputEvent));
+    caretLineInput.addEventListener("keydown", (e) => this.lineKeyDown(e));
+    caretLineInput.addEventListener("keyup", (e) => this.movementKeyUp(e));
+    caretLineInput.addEventListener("paste", (e) => this.linePaste(e));
+    caretLineInput.addEventListener("compositionstart", () => this.compositionStart(false));
+    caretLineInput.addEventListener("compositionend", () => this.lineCompositionEnd());
+    for (const type of ["select", "click", "focus"]) caretLineInput.addEventListener(type, () => this.parts.caretLine.drawSelectionSurface());
+    caretLineInput.addEventListener("select", () => requestAnimationFrame(() => this.parts.caretLine.drawSelectionSurface()));
+    caretLineInput.addEventListener("blur", () => (this.parts.el.selectionSurface.hidden = true));
 
     editor.addEventListener("beforeinput", (e) => this.editorBeforeInput(e));
     editor.addEventListener("input", (e) => this.editorInput(e as InputEvent));
@@ -52,11 +52,11 @@ export class InputHandlers implements InputState {
     document.addEventListener("selectionchange", () => {
       if (editorFocused(this.parts.el)) this.parts.edits.scheduleSelectionSync();
     });
-    for (const surface of [editor, inputLine]) {
+    for (const surface of [editor, caretLineInput]) {
       for (const type of ["keydown", "beforeinput", "mousedown"]) surface.addEventListener(type, () => this.parts.viewRestore.stopSnapshotRestore(), true);
     }
     document.addEventListener("focusin", (e) => {
-      this.parts.viewRestore.noteFocus(e.target === editor || e.target === inputLine);
+      this.parts.viewRestore.noteFocus(e.target === editor || e.target === caretLineInput);
     });
   }
 
@@ -99,10 +99,10 @@ export class InputHandlers implements InputState {
   }
 
   private setComposing(value: boolean): void {
-    const { editor, inputLine, pane } = this.parts.el;
+    const { editor, caretLineInput, pane } = this.parts.el;
     const flag = value ? "true" : "false";
     editor.dataset.composing = flag;
-    inputLine.dataset.composing = flag;
+    caretLineInput.dataset.composing = flag;
     pane.dataset.composing = flag;
     this.composingNow = value;
   }
@@ -144,7 +144,7 @@ export class InputHandlers implements InputState {
     const tab = this.tab();
     const line = parts.caretLine;
     if (!tab || line.start === null) return;
-    const input = parts.el.inputLine;
+    const input = parts.el.caretLineInput;
     const old = tab.text;
     const rowStart = line.start;
     const oldRowEnd = rowEndOffset(old, rowOfOffset(old, rowStart));
@@ -252,7 +252,7 @@ export class InputHandlers implements InputState {
     const tab = this.tab();
     const line = parts.caretLine;
     if (!tab || line.start === null) return;
-    const input = parts.el.inputLine;
+    const input = parts.el.caretLineInput;
     const text = tab.text;
     const noModifier = !event.ctrlKey && !event.metaKey && !event.altKey;
     const selection = line.currentSelection();
@@ -319,8 +319,8 @@ export class InputHandlers implements InputState {
       parts.caretLine.hide();
     } else {
       parts.caretLine.show(text, moved.start, moved.end);
-      if (!parts.el.inputLine.hidden && parts.caretLine.start !== null) {
-        parts.el.inputLine.setSelectionRange(moved.start - parts.caretLine.start, moved.end - parts.caretLine.start, moved.direction);
+      if (!parts.el.caretLineInput.hidden && parts.caretLine.start !== null) {
+        parts.el.caretLineInput.setSelectionRange(moved.start - parts.caretLine.start, moved.end - parts.caretLine.start, moved.direction);
         parts.caretLine.drawSelectionSurface();
       }
     }

@@ -11,7 +11,7 @@ import { rowsOf } from "./row-list.ts";
 
 interface DragState {
   anchor: number;
-  inputLineStart: number | null;
+  caretLineStart: number | null;
   transferred: boolean;
   selectionStart: number;
   selectionEnd: number;
@@ -51,13 +51,13 @@ export class PointerSelection implements PointerState {
   }
 
   attach(): void {
-    const { editor, inputLine, gutterStack, scrollbar } = this.parts.el;
+    const { editor, caretLineInput, gutterStack, scrollbar } = this.parts.el;
     editor.addEventListener("mousedown", (e) => this.press(e, "editor"));
-    inputLine.addEventListener("mousedown", (e) => this.press(e, "input-line"));
+    caretLineInput.addEventListener("mousedown", (e) => this.press(e, "caret-line"));
     window.addEventListener("mousemove", (e) => this.move(e));
     window.addEventListener("mouseup", () => this.release());
     editor.addEventListener("dblclick", (e) => this.doubleClick(e, "editor"));
-    inputLine.addEventListener("dblclick", (e) => this.doubleClick(e, "input-line"));
+    caretLineInput.addEventListener("dblclick", (e) => this.doubleClick(e, "caret-line"));
     editor.addEventListener("pointerdown", () => this.parts.features.clearExtraCarets());
     scrollbar.addEventListener("pointerdown", () => this.parts.viewRestore.cancelViewRestore());
     gutterStack.addEventListener("click", (e) => {
@@ -73,7 +73,7 @@ export class PointerSelection implements PointerState {
   }
 
   /// The nearest boundary of the caret-line editor's row to x.
-  private inputLineOffset(x: number): number | null {
+  private caretLineOffset(x: number): number | null {
     const line = this.parts.caretLine;
     const layer = this.parts.el.editingLine;
     if (line.start === null || layer.hidden) return null;
@@ -83,8 +83,8 @@ export class PointerSelection implements PointerState {
     return safeOffset(text, line.start + nearestBoundary(count, x, (i) => boundaryX(layer, i)));
   }
 
-  private withinInputLine(x: number, y: number): boolean {
-    const input = this.parts.el.inputLine;
+  private withinCaretLine(x: number, y: number): boolean {
+    const input = this.parts.el.caretLineInput;
     if (input.hidden) return false;
     const box = input.getBoundingClientRect();
     return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
@@ -98,8 +98,8 @@ export class PointerSelection implements PointerState {
     const text = tab.text;
     const editor = parts.el.editor;
     const m = parts.metrics.get();
-    if (this.withinInputLine(x, y)) {
-      const found = this.inputLineOffset(x);
+    if (this.withinCaretLine(x, y)) {
+      const found = this.caretLineOffset(x);
       if (found !== null) return found;
     }
     const box = editor.getBoundingClientRect();
@@ -117,7 +117,7 @@ export class PointerSelection implements PointerState {
     if (!lightMode(parts.host.activeTab())) {
       // The highlight layer draws what the user sees; ask the engine there.
       const layer = parts.views.highlight();
-      const input = parts.el.inputLine;
+      const input = parts.el.caretLineInput;
       layer.dataset.hitTesting = "true";
       const editorEvents = editor.style.pointerEvents;
       const inputEvents = input.style.pointerEvents;
@@ -163,7 +163,7 @@ export class PointerSelection implements PointerState {
     return start + offsetInRowAtColumn(text.slice(start, rowEndOffset(text, row)), column, m.tabSize);
   }
 
-  private press(event: MouseEvent, source: "editor" | "input-line"): void {
+  private press(event: MouseEvent, source: "editor" | "caret-line"): void {
     const parts = this.parts;
     if (event.button !== 0 || event.detail > 1) return;
     parts.textArea.flushTextArea();
@@ -177,8 +177,8 @@ export class PointerSelection implements PointerState {
       if (overflowX && event.clientY > box.bottom - Math.max(12, editor.offsetHeight - editor.clientHeight)) return;
       if (overflowY && event.clientX > box.right - Math.max(12, editor.offsetWidth - editor.clientWidth)) return;
     }
-    const insideLine = this.withinInputLine(event.clientX, event.clientY);
-    const target = insideLine ? this.inputLineOffset(event.clientX) : this.offsetFromPoint(event.clientX, event.clientY);
+    const insideLine = this.withinCaretLine(event.clientX, event.clientY);
+    const target = insideLine ? this.caretLineOffset(event.clientX) : this.offsetFromPoint(event.clientX, event.clientY);
     if (target === null) return;
     parts.viewRestore.cancelViewRestore();
     const text = tab.text;
@@ -191,17 +191,17 @@ export class PointerSelection implements PointerState {
     const direction = target < anchor ? "backward" : "forward";
     const preservedScrollLeft = parts.layout.horizontalScrollLeft();
     let revealRowStart = false;
-    if (!insideLine && parts.caretLine.start !== null && !parts.el.inputLine.hidden) {
+    if (!insideLine && parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) {
       const row = rowOfOffset(text, target);
       const span = rowsOf(parts.views.highlight()).get(row);
       if (span && span.textContent && boundaryX(span, target - rowStartOffset(text, row)) < editor.getBoundingClientRect().left) revealRowStart = true;
     }
     editor.setSelectionRange(start, end, direction);
     parts.dispatcher.select(tab, start, end);
-    const input = parts.el.inputLine;
+    const input = parts.el.caretLineInput;
     this.drag = {
       anchor,
-      inputLineStart: null,
+      caretLineStart: null,
       transferred: !insideLine,
       selectionStart: start,
       selectionEnd: end,
@@ -219,7 +219,7 @@ export class PointerSelection implements PointerState {
       if (parts.caretLine.start === rowStartOffset(text, rowOfOffset(text, target)) && !input.hidden) this.drag.transferred = false;
     }
     if (!this.drag.transferred && parts.caretLine.start !== null && !input.hidden) {
-      this.drag.inputLineStart = parts.caretLine.start;
+      this.drag.caretLineStart = parts.caretLine.start;
       input.focus({ preventScroll: true });
       input.setSelectionRange(start - parts.caretLine.start, end - parts.caretLine.start, direction);
       parts.caretLine.drawSelectionSurface({ start, end });
@@ -252,8 +252,8 @@ export class PointerSelection implements PointerState {
     parts.layout.syncLayers();
     const x = Math.max(box.left + 1, Math.min(box.right - 1, event.clientX));
     const y = Math.max(box.top + 1, Math.min(box.bottom - 1, event.clientY));
-    const inLine = drag.inputLineStart !== null && this.withinInputLine(x, y);
-    const offset = inLine ? this.inputLineOffset(x) : this.offsetFromPoint(x, y);
+    const inLine = drag.caretLineStart !== null && this.withinCaretLine(x, y);
+    const offset = inLine ? this.caretLineOffset(x) : this.offsetFromPoint(x, y);
     if (offset === null) return;
     const text = tab.text;
     const start = Math.min(drag.anchor, offset);
@@ -261,16 +261,16 @@ export class PointerSelection implements PointerState {
     const direction = offset < drag.anchor ? "backward" : "forward";
     drag.selectionStart = start;
     drag.selectionEnd = end;
-    const input = parts.el.inputLine;
-    if (drag.inputLineStart !== null) {
-      const rowStart = drag.inputLineStart;
+    const input = parts.el.caretLineInput;
+    if (drag.caretLineStart !== null) {
+      const rowStart = drag.caretLineStart;
       const rowEnd = rowEndOffset(text, rowOfOffset(text, rowStart));
       if (inLine && start >= rowStart && end <= rowEnd) {
         input.setSelectionRange(start - rowStart, end - rowStart, direction);
         parts.caretLine.drawSelectionSurface({ start, end });
       } else {
         // The drag left the row: it runs in the text area from now on.
-        drag.inputLineStart = null;
+        drag.caretLineStart = null;
         drag.transferred = true;
         input.style.opacity = "0";
         editor.focus({ preventScroll: true });
@@ -280,7 +280,7 @@ export class PointerSelection implements PointerState {
     editor.setSelectionRange(start, end, direction);
     parts.dispatcher.select(tab, start, end);
     parts.layout.refreshActiveRowMarks(text);
-    requestAnimationFrame(() => parts.caretLine.drawSelectionSurface(drag.inputLineStart !== null ? { start, end } : undefined));
+    requestAnimationFrame(() => parts.caretLine.drawSelectionSurface(drag.caretLineStart !== null ? { start, end } : undefined));
     event.preventDefault();
   }
 
@@ -289,7 +289,7 @@ export class PointerSelection implements PointerState {
     const drag = this.drag;
     if (!drag) return;
     this.drag = null;
-    const input = parts.el.inputLine;
+    const input = parts.el.caretLineInput;
     input.style.opacity = drag.opacity;
     const tab = parts.host.activeTab();
     if (!tab) return;
@@ -314,7 +314,7 @@ export class PointerSelection implements PointerState {
     }
   }
 
-  private doubleClick(event: MouseEvent, source: "editor" | "input-line"): void {
+  private doubleClick(event: MouseEvent, source: "editor" | "caret-line"): void {
     const parts = this.parts;
     const tab = parts.host.activeTab();
     if (!tab) return;
@@ -337,7 +337,7 @@ export class PointerSelection implements PointerState {
   }
 
   /// Selects the word (or the contents of the pair) at an offset.
-  selectWordAt(source: "editor" | "input-line", offset: number, selectionEmpty = true): void {
+  selectWordAt(source: "editor" | "caret-line", offset: number, selectionEmpty = true): void {
     const parts = this.parts;
     const tab = parts.host.activeTab();
     if (!tab) return;
@@ -349,8 +349,8 @@ export class PointerSelection implements PointerState {
     if (!span) return;
     const start = rowStart + span.start;
     const end = rowStart + span.end;
-    const input = parts.el.inputLine;
-    if (source === "input-line" && parts.caretLine.start === rowStart && !input.hidden) input.setSelectionRange(span.start, span.end);
+    const input = parts.el.caretLineInput;
+    if (source === "caret-line" && parts.caretLine.start === rowStart && !input.hidden) input.setSelectionRange(span.start, span.end);
     parts.el.editor.setSelectionRange(start, end);
     parts.dispatcher.select(tab, start, end);
     parts.edits.syncSelection();

@@ -6,9 +6,9 @@ export class ScrollHandlers {
   constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "host" | "layout" | "painter" | "views">) {}
 
   attach(): void {
-    const { editor, inputLine, scrollbar } = this.parts.el;
-    inputLine.addEventListener("scroll", () => this.lineScroll());
-    inputLine.addEventListener("wheel", (e) => this.lineWheel(e), { passive: false });
+    const { editor, caretLineInput, scrollbar } = this.parts.el;
+    caretLineInput.addEventListener("scroll", () => this.lineScroll());
+    caretLineInput.addEventListener("wheel", (e) => this.lineWheel(e), { passive: false });
     editor.addEventListener("scroll", () => this.editorScroll());
     editor.addEventListener("wheel", (e) => this.editorWheel(e), { passive: false });
     scrollbar.addEventListener("scroll", () => this.scrollbarScroll());
@@ -30,15 +30,15 @@ export class ScrollHandlers {
     if (event.deltaX) parts.layout.setHorizontalScroll(parts.layout.horizontalScrollLeft() + event.deltaX);
     parts.layout.syncLayers();
     const tab = this.tab();
-    if (tab) this.replaceInputLine(tab.text);
+    if (tab) this.replaceCaretLine(tab.text);
   }
 
   /// Places the caret-line editor again after a scroll, keeping the selection
   /// made in it: the selection sync runs a frame later, so the tab record may
   /// not hold it yet.
-  private replaceInputLine(text: string): void {
+  private replaceCaretLine(text: string): void {
     const line = this.parts.caretLine;
-    if (line.start !== null && document.activeElement === this.parts.el.inputLine) line.commitSelection();
+    if (line.start !== null && document.activeElement === this.parts.el.caretLineInput) line.commitSelection();
     line.show(text);
   }
 
@@ -53,7 +53,7 @@ export class ScrollHandlers {
     tab.scrollLeft = parts.layout.horizontalScrollLeft();
     parts.host.saveSession();
     parts.layout.syncLayers();
-    if (parts.caretLine.start !== null && !parts.el.inputLine.hidden) this.replaceInputLine(tab.text);
+    if (parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) this.replaceCaretLine(tab.text);
     parts.painter.scheduleTransientDecorations();
   }
 
@@ -77,6 +77,6 @@ export class ScrollHandlers {
       parts.host.saveSession();
     }
     parts.layout.syncLayers();
-    if (tab && parts.caretLine.start !== null && !parts.el.inputLine.hidden) parts.caretLine.show(tab.text);
+    if (tab && parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) parts.caretLine.show(tab.text);
   }
 }

@@ -340,7 +340,7 @@ export class TextSurface implements Layout {
     const wrap = mode === "wrap";
     this.el.area.dataset.lineWrap = wrap ? "true" : "false";
     this.el.editor.setAttribute("wrap", wrap ? "soft" : "off");
-    this.el.inputLine.setAttribute("wrap", wrap ? "soft" : "off");
+    this.el.caretLineInput.setAttribute("wrap", wrap ? "soft" : "off");
     this.parts.metrics.invalidate();
     if (wrap) this.setHorizontalScroll(0);
     this.applyWrapWidth();

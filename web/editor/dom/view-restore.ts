@@ -38,7 +38,7 @@ export class ViewRestorer implements ViewRestore {
       selectionStart: selection.start,
       selectionEnd: selection.end,
       selectionDirection: selection.direction,
-      focusTarget: active === this.el.inputLine ? "input-line" : active === this.el.editor ? "editor" : "other",
+      focusTarget: active === this.el.caretLineInput ? "input-line" : active === this.el.editor ? "editor" : "other",
     };
   }
 
@@ -64,7 +64,7 @@ export class ViewRestorer implements ViewRestore {
       if (snapshot.focusTarget === "input-line" && !this.parts.layout.wrapMode()) {
         editor.focus({ preventScroll: true });
         this.parts.caretLine.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
-        this.el.inputLine.focus({ preventScroll: true });
+        this.el.caretLineInput.focus({ preventScroll: true });
       } else if (snapshot.focusTarget === "editor") editor.focus({ preventScroll: true });
       this.parts.layout.syncLayers();
     };
@@ -152,8 +152,8 @@ export class ViewRestorer implements ViewRestore {
       parts.layout.syncLayers();
       editor.focus({ preventScroll: true });
       this.parts.caretLine.show(tab.text, snapshot.selectionStart, snapshot.selectionEnd);
-      if (!this.el.inputLine.hidden && this.parts.caretLine.start !== null) {
-        this.el.inputLine.setSelectionRange(snapshot.selectionStart - this.parts.caretLine.start, snapshot.selectionEnd - this.parts.caretLine.start, snapshot.direction);
+      if (!this.el.caretLineInput.hidden && this.parts.caretLine.start !== null) {
+        this.el.caretLineInput.setSelectionRange(snapshot.selectionStart - this.parts.caretLine.start, snapshot.selectionEnd - this.parts.caretLine.start, snapshot.direction);
       }
       editor.scrollTop = snapshot.scrollTop;
       parts.layout.syncLayers();

@@ -1,7 +1,7 @@
 /// The caret-line editor: a one-row text area laid over the caret's row in
 /// the scroll mode, with the editing-line layer showing the row coloured
 /// beneath it, its selection band and whitespace marks.
-import type { EditorParts, CaretLineEditor } from "./parts.ts";
+import type { EditorParts, CaretLineEditor as CaretLineEditorPart } from "./parts.ts";
 import { colouringContext, lightMode, scanningLanguage } from "../document-language.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
@@ -11,9 +11,9 @@ import { rescanForRow } from "../syntax-scan.ts";
 import { rowsOf } from "./row-list.ts";
 import { boundaryX } from "./boundaries.ts";
 
-export const INPUT_LINE_INSET = 4;
+export const CARET_LINE_INSET = 4;
 
-export class InputLine implements CaretLineEditor {
+export class CaretLineEditor implements CaretLineEditorPart {
   start: number | null = null;
   row = 0;
   selection: { start: number; end: number } | null = null;
@@ -29,7 +29,7 @@ export class InputLine implements CaretLineEditor {
   }
 
   shown(): boolean {
-    return this.start !== null && !this.el.inputLine.hidden;
+    return this.start !== null && !this.el.caretLineInput.hidden;
   }
 
   private canShow(): boolean {
@@ -62,7 +62,7 @@ export class InputLine implements CaretLineEditor {
     }
     if (this.start !== null && this.start !== rowStart) this.commitRow(text);
     const editor = this.el.editor;
-    const input = this.el.inputLine;
+    const input = this.el.caretLineInput;
     const hadFocus = document.activeElement === editor || document.activeElement === input;
     this.start = rowStart;
     this.row = row;
@@ -82,7 +82,7 @@ export class InputLine implements CaretLineEditor {
 
   /// Shows the editor over a row with a preview text, without focusing it (composition in the text area).
   showPreview(rowText: string, rowStart: number, row: number): void {
-    const input = this.el.inputLine;
+    const input = this.el.caretLineInput;
     this.start = rowStart;
     this.row = row;
     const tab = this.parts.host.activeTab();
@@ -100,7 +100,7 @@ export class InputLine implements CaretLineEditor {
     const parts = this.parts;
     const m = parts.metrics.get();
     const editor = this.el.editor;
-    const input = this.el.inputLine;
+    const input = this.el.caretLineInput;
     let top = m.paddingTop + (this.row - 1) * m.lineHeight - editor.scrollTop;
     let height = m.lineHeight;
     if (parts.layout.wrapMode()) {
@@ -112,24 +112,24 @@ export class InputLine implements CaretLineEditor {
     input.style.height = `${height}px`;
     input.style.minHeight = `${height}px`;
     input.style.lineHeight = `${m.lineHeight}px`;
-    input.style.width = `${Math.max(editor.clientWidth - m.paddingLeft - m.paddingRight + 2 * INPUT_LINE_INSET, 9)}px`;
+    input.style.width = `${Math.max(editor.clientWidth - m.paddingLeft - m.paddingRight + 2 * CARET_LINE_INSET, 9)}px`;
   }
 
   /// The editor scrolls internally to the view's position; a short row that
   /// cannot scroll that far is shifted instead, so glyphs stay in place.
   alignHorizontally(): void {
     const m = this.parts.metrics.get();
-    const input = this.el.inputLine;
+    const input = this.el.caretLineInput;
     const position = this.parts.layout.wrapMode() ? 0 : this.parts.layout.horizontalScrollLeft();
     input.scrollLeft = position;
-    const left = m.paddingLeft - INPUT_LINE_INSET - position + input.scrollLeft;
+    const left = m.paddingLeft - CARET_LINE_INSET - position + input.scrollLeft;
     input.style.left = `${left}px`;
     const ws = this.el.whitespaceLayer;
-    ws.style.left = `${left + INPUT_LINE_INSET}px`;
+    ws.style.left = `${left + CARET_LINE_INSET}px`;
     ws.style.top = input.style.top;
     ws.style.height = input.style.height;
     ws.style.minHeight = input.style.minHeight;
-    ws.style.width = `${Math.max(0, input.offsetWidth - 2 * INPUT_LINE_INSET)}px`;
+    ws.style.width = `${Math.max(0, input.offsetWidth - 2 * CARET_LINE_INSET)}px`;
     ws.scrollLeft = input.scrollLeft;
   }
 
@@ -137,13 +137,13 @@ export class InputLine implements CaretLineEditor {
     const ws = this.el.whitespaceLayer;
     ws.innerHTML = buildRowHtml(rowText, 0, [], rowText ? [{ text: rowText, tokens: [] }] : []);
     ws.hidden = false;
-    ws.scrollLeft = this.el.inputLine.scrollLeft;
+    ws.scrollLeft = this.el.caretLineInput.scrollLeft;
   }
 
   /// Hides the editor and its layers; the focus goes back to the text area.
   hide(): void {
     this.parts.textArea.flushTextArea();
-    const input = this.el.inputLine;
+    const input = this.el.caretLineInput;
     const hadFocus = document.activeElement === input;
     input.hidden = true;
     this.el.selectionSurface.hidden = true;
@@ -181,7 +181,7 @@ export class InputLine implements CaretLineEditor {
       rowsOf(parts.views.highlight()).setText(text.length ? text : " ");
       return;
     }
-    if (this.start === null || this.el.inputLine.hidden) {
+    if (this.start === null || this.el.caretLineInput.hidden) {
       layer.hidden = true;
       return;
     }
@@ -200,7 +200,7 @@ export class InputLine implements CaretLineEditor {
     if (parts.layout.wrapMode()) {
       const geometry = parts.layout.rowGeometry(text, row);
       layer.style.top = `${geometry.top - editor.scrollTop}px`;
-      layer.style.height = `${Math.max(geometry.height, this.el.inputLine.scrollHeight)}px`;
+      layer.style.height = `${Math.max(geometry.height, this.el.caretLineInput.scrollHeight)}px`;
       const width = Math.max(1, editor.clientWidth - m.paddingLeft - m.paddingRight);
       layer.style.width = `${width}px`;
       layer.style.minWidth = `${width}px`;
@@ -217,7 +217,7 @@ export class InputLine implements CaretLineEditor {
   /// Draws the selection band of the editor over the editing-line layer.
   drawSelectionSurface(drag?: { start: number; end: number }): void {
     const surface = this.el.selectionSurface;
-    const input = this.el.inputLine;
+    const input = this.el.caretLineInput;
     const layer = this.el.editingLine;
     const focused = document.activeElement === input || drag !== undefined;
     if (input.hidden || layer.hidden || this.start === null || !focused || this.parts.input.composing) {
@@ -246,7 +246,7 @@ export class InputLine implements CaretLineEditor {
 
   /// The selection in document offsets: the editor's when it has focus, else the text area's.
   currentSelection(): { start: number; end: number; direction: "forward" | "backward" | "none" } {
-    const input = this.el.inputLine;
+    const input = this.el.caretLineInput;
     if (this.start !== null && !input.hidden && document.activeElement === input) {
       return { start: this.start + input.selectionStart, end: this.start + input.selectionEnd, direction: input.selectionDirection ?? "forward" };
     }
