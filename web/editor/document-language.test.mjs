@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
 const language = await load("document-language.ts");
+const { SyntaxScanCache } = await load("syntax-scan.ts");
 
 const tab = (path, lightweightMode = false) => ({ id: "t", path, title: path ?? "Untitled", text: "", selectionStart: 0, selectionEnd: 0, scrollTop: 0, scrollLeft: 0, lightweightMode });
 
@@ -15,7 +16,7 @@ test("a tab's languages follow its file name, and light mode has none", () => {
   ];
   for (const [t, colouring, scanned] of cases) {
     assert.equal(language.colouringLanguage(t), colouring, t?.path ?? "no tab");
-    assert.equal(language.tabScan(t, "let a = (1;") !== null, scanned);
+    assert.equal(language.tabScan(new SyntaxScanCache(), t, "let a = (1;") !== null, scanned);
     assert.equal(language.lightMode(t), t?.lightweightMode === true);
   }
   assert.equal(language.tabExtension(tab(null)), null, "an untitled tab has no extension");

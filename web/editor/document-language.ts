@@ -5,7 +5,7 @@ import type { EditorTab } from "./environment.ts";
 import type { Decoration } from "./decorations.ts";
 import { colouringLanguageFor, extensionOf, scanningLanguageFor } from "./language.ts";
 import { knownLanguage, type ColouringContext } from "./colouring.ts";
-import { syntaxScan, type SyntaxScan } from "./syntax-scan.ts";
+import type { SyntaxScan, SyntaxScanCache } from "./syntax-scan.ts";
 import { distributeToRows } from "./decorations.ts";
 import { rowIndex } from "./rows.ts";
 
@@ -29,14 +29,14 @@ export function scanningLanguage(tab: EditorTab | null): string | null {
   return scanningLanguageFor(tabExtension(tab));
 }
 
-/// The syntax scan of a tab's text (none without a tab or in light mode).
-export function tabScan(tab: EditorTab | null, text: string): SyntaxScan | null {
+/// The syntax scan of a tab's text from the kept scans (none without a tab or in light mode).
+export function tabScan(scans: Pick<SyntaxScanCache, "scan">, tab: EditorTab | null, text: string): SyntaxScan | null {
   if (!tab || tab.lightweightMode) return null;
-  return syntaxScan(text, scanningLanguage(tab));
+  return scans.scan(text, scanningLanguage(tab));
 }
 
-export function colouringContext(tab: EditorTab | null, text: string): ColouringContext {
-  return { language: colouringLanguage(tab), scan: tabScan(tab, text) };
+export function colouringContext(scans: Pick<SyntaxScanCache, "scan">, tab: EditorTab | null, text: string): ColouringContext {
+  return { language: colouringLanguage(tab), scan: tabScan(scans, tab, text) };
 }
 
 /// The rows holding at least one of the diagnostics.

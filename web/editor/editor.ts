@@ -20,6 +20,7 @@ import { Minimap } from "./dom/minimap.ts";
 import { ViewCaches } from "./dom/views.ts";
 import { defaultEditorFeatures, type EditorFeatures } from "./features.ts";
 import { transactionBetween } from "./transaction.ts";
+import { SyntaxScanCache } from "./syntax-scan.ts";
 
 export type { EditorHost, EditorTab } from "./environment.ts";
 export type { ViewSnapshot } from "./dom/parts.ts";
@@ -87,7 +88,7 @@ export interface Editor {
 /// Builds every part over the elements. A part reaches the others only when it
 /// is called, so each is handed the one record they are all put in.
 function buildParts(elements: EditorElements, host: EditorHost, features: EditorFeatures) {
-  const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor) } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
+  const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor), scans: new SyntaxScanCache() } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
   const textArea = new TextAreaSync(parts);
   const caretLine = new CaretLineEditor(parts);
   const input = new InputHandlers(parts);

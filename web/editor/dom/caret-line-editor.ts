@@ -7,7 +7,6 @@ import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts"
 import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
 import { decorationsInRange } from "../decorations.ts";
-import { rescanForRow } from "../syntax-scan.ts";
 import { rowsOf } from "./row-list.ts";
 import { boundaryX } from "./boundaries.ts";
 
@@ -18,7 +17,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
   row = 0;
   selection: { start: number; end: number } | null = null;
 
-  constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "textArea" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "scans" | "textArea" | "views">) {}
 
   private get el() {
     return this.parts.el;
@@ -189,10 +188,10 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const rowStart = rowStartOffset(text, row);
     const rowEnd = rowEndOffset(text, row);
     const language = scanningLanguage(parts.host.activeTab());
-    rescanForRow(text, language, rowStart, rowEnd);
+    parts.scans.rescanForRow(text, language, rowStart, rowEnd);
     const rowText = text.slice(rowStart, rowEnd);
     const decorations = decorationsInRange(parts.painter.documentDecorations(text).all, rowStart, rowEnd);
-    const segments = colourRow(rowText, rowStart, colouringContext(parts.host.activeTab(), text));
+    const segments = colourRow(rowText, rowStart, colouringContext(parts.scans, parts.host.activeTab(), text));
     const m = parts.metrics.get();
     layer.innerHTML = indentGuideHtml(indentWidth(rowText), m.characterWidth * 4) + buildRowHtml(rowText, rowStart, decorations, segments);
     const editor = this.el.editor;

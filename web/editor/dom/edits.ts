@@ -9,12 +9,12 @@ import type { UndoFrom } from "./parts.ts";
 import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
-import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntaxScan } from "../syntax-scan.ts";
+import { commentRowsChanged, unmatchedRowsIfStructural } from "../syntax-scan.ts";
 
 export class Edits implements EditCommands {
   private syncFrame: number | null = null;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "painter" | "pointer" | "textArea" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "painter" | "pointer" | "scans" | "textArea" | "views">) {}
 
   /// Updates the kept syntax scan across an edit and gives the rows whose
   /// marks changed: comment coverage and, when structural, the bracket marks.
@@ -22,10 +22,10 @@ export class Edits implements EditCommands {
     const parts = this.parts;
     if (lightMode(parts.host.activeTab()) || !change) return [];
     const language = scanningLanguage(parts.host.activeTab());
-    const old = syntaxScan(before, language);
+    const old = parts.scans.scan(before, language);
     const oldUnmatched = unmatchedRowsIfStructural(before, change, old.unmatchedRanges);
-    updateSyntaxScan(before, after, change, language);
-    const fresh = syntaxScan(after, language);
+    parts.scans.update(before, after, change, language);
+    const fresh = parts.scans.scan(after, language);
     const rows = commentRowsChanged(before, after, change, language, old.commentRanges, fresh.commentRanges);
     if (oldUnmatched.length && rowCount(before) === rowCount(after)) rows.push(...oldUnmatched);
     rows.push(...unmatchedRowsIfStructural(after, change, fresh.unmatchedRanges));
@@ -105,7 +105,7 @@ export class Edits implements EditCommands {
     const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
     this.parts.features.clearExtraCarets();
     parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
-    updateSyntaxScan(transaction.before, transaction.after, transaction.change, scanningLanguage(parts.host.activeTab()));
+    parts.scans.update(transaction.before, transaction.after, transaction.change, scanningLanguage(parts.host.activeTab()));
     parts.caretLine.refreshEditingLineLayer(transaction.after);
     parts.painter.scheduleRender(120);
   }

@@ -9,6 +9,7 @@ import type { Decoration } from "../decorations.ts";
 import type { TextChange } from "../text-change.ts";
 import type { Transaction } from "../transaction.ts";
 import type { HistoryResult } from "../undo.ts";
+import type { SyntaxScan } from "../syntax-scan.ts";
 import type { RenderReason } from "../../shell/hooks.ts";
 import type { ViewSnapshot } from "../../documents/editor-link.ts";
 
@@ -249,6 +250,15 @@ export interface PointerState {
   dragging(): boolean;
 }
 
+/// The kept syntax scan of the active document.
+export interface SyntaxScans {
+  scan(text: string, language: string | null): SyntaxScan;
+  /// Carries the scan across an edit, or drops it.
+  update(before: string, after: string, change: TextChange | null, language: string | null): void;
+  /// Rescans when the caret's row starts a comment the kept scan does not cover; true when it did.
+  rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number): boolean;
+}
+
 /// Every part, as the editor wires them.
 export interface EditorParts {
   readonly el: EditorElements;
@@ -256,6 +266,7 @@ export interface EditorParts {
   /// The editing features built elsewhere (read on every call).
   readonly features: EditorFeatures;
   readonly metrics: Metrics;
+  readonly scans: SyntaxScans;
   readonly dispatcher: Dispatch;
   readonly textArea: TextAreaSync;
   readonly layout: Layout;

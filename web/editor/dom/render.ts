@@ -34,14 +34,14 @@ export class Renderer implements RowPainter {
   private pasteGeneration = 0;
   pendingPasteTabId: string | null = null;
 
-  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "features" | "host" | "layout" | "metrics" | "minimap" | "views">) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "features" | "host" | "layout" | "metrics" | "minimap" | "scans" | "views">) {}
 
   // --- Decorations -----------------------------------------------------------
 
   /// The document's decorations in their fixed order.
   documentDecorations(text: string): { all: Decoration[]; marked: Decoration[]; query: string; transient: Decoration[] } {
     const parts = this.parts;
-    const scan = tabScan(parts.host.activeTab(), text);
+    const scan = tabScan(parts.scans, parts.host.activeTab(), text);
     const all: Decoration[] = [];
     const marked: Decoration[] = [];
     if (scan) {
@@ -87,7 +87,7 @@ export class Renderer implements RowPainter {
 
   private rowInner(text: string, row: number, start: number, end: number, decorations: Decoration[], guideWidth: number): string {
     const rowText = text.slice(start, end);
-    const segments = colourRow(rowText, start, colouringContext(this.parts.host.activeTab(), text));
+    const segments = colourRow(rowText, start, colouringContext(this.parts.scans, this.parts.host.activeTab(), text));
     return buildRowHtml(rowText, start, decorations, segments) + indentGuideHtml(guideWidth, this.tabStopPx());
   }
 
