@@ -14,7 +14,7 @@ export const CARET_LINE_INSET = 4;
 
 export class CaretLineEditor implements CaretLineEditorPart {
   start: number | null = null;
-  row = 0;
+  private row = 0;
   selection: { start: number; end: number } | null = null;
 
   constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "scans" | "textArea" | "views">) {}

@@ -27,12 +27,12 @@ export class Renderer implements RowPainter {
   renderedSelectedMatchQuery = "";
   transientRows = new Set<number>();
   /// Rows drawn with unmatched, diagnostic or passing marks.
-  markedRows = new Set<number>();
+  private markedRows = new Set<number>();
   private timer: ReturnType<typeof setTimeout> | null = null;
   private caretRowTimer: ReturnType<typeof setTimeout> | null = null;
   private transientTimer: ReturnType<typeof setTimeout> | null = null;
   private pasteGeneration = 0;
-  pendingPasteTabId: string | null = null;
+  private pendingPasteTabId: string | null = null;
 
   constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "features" | "host" | "layout" | "metrics" | "minimap" | "scans" | "views">) {}
 
