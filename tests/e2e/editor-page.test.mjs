@@ -31,7 +31,7 @@ async function setClipboard(text) {
 
 async function open(path, text, options) {
   await run((api, p, t, o) => api.open(p, t, o), path, text, options ?? {});
-  await page.waitForFunction(() => !window.pavixEditorTest.editor.core.enteringTab);
+  await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
   await settle(page, 30);
 }
 

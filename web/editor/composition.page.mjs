@@ -11,7 +11,7 @@ test.after(() => session.close());
 
 async function open(path, text, options) {
   await run((api, p, t, o) => api.open(p, t, o), path, text, options ?? {});
-  await page.waitForFunction(() => !window.pavixEditorTest.editor.core.enteringTab);
+  await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
   await settle(page, 30);
 }
 
@@ -21,7 +21,7 @@ const state = () =>
     start: api.active().selectionStart,
     end: api.active().selectionEnd,
     focus: document.activeElement?.id ?? "",
-    inputLineHidden: document.getElementById("input-line-editor").hidden,
+    caretLineHidden: document.getElementById("input-line-editor").hidden,
     rows: api.layerRows(),
     undo: api.undoDepth(),
   }));

@@ -2,18 +2,34 @@
 /// elements of the page, wires their events and offers the operations the
 /// rest of the page calls.
 import "./editor.css";
-import { EditorCore } from "./dom/core.ts";
 import { findEditorElements, type EditorElements } from "./dom/elements.ts";
 import type { EditorHost, EditorTab } from "./environment.ts";
-import type { ViewSnapshot } from "./dom/input-line.ts";
-import type { RenderReason } from "./dom/render.ts";
+import type { EditorParts, RenderReason, ViewSnapshot } from "./dom/parts.ts";
+import { MetricsCache } from "./dom/metrics.ts";
+import { EditDispatch } from "./dom/dispatch.ts";
+import { TextAreaSync } from "./dom/text-area.ts";
+import { TextSurface } from "./dom/surface.ts";
+import { Renderer } from "./dom/render.ts";
+import { CaretLineEditor } from "./dom/caret-line-editor.ts";
+import { ViewRestorer } from "./dom/view-restore.ts";
+import { Edits } from "./dom/edits.ts";
+import { InputHandlers } from "./dom/input.ts";
+import { ScrollHandlers } from "./dom/scrolling.ts";
+import { PointerSelection } from "./dom/pointer.ts";
+import { Minimap } from "./dom/minimap.ts";
+import { ViewCaches } from "./dom/views.ts";
+import { defaultEditorFeatures, type EditorFeatures } from "./features.ts";
+import { transactionBetween } from "./transaction.ts";
+import { SyntaxScanCache } from "./syntax-scan.ts";
 
 export type { EditorHost, EditorTab } from "./environment.ts";
-export type { ViewSnapshot } from "./dom/input-line.ts";
+export type { ViewSnapshot } from "./dom/parts.ts";
+export type { EditorFeatures } from "./features.ts";
 export { EDITOR_AREA_TEMPLATE, findEditorElements } from "./dom/elements.ts";
 
 export interface Editor {
-  readonly core: EditorCore;
+  /// The editor's parts, for the page's own wiring and its tests.
+  readonly parts: EditorParts;
   /// Loads the active tab into the editor (after `leaveTab` of the previous one).
   enterTab(tab: EditorTab): void;
   leaveTab(tab: EditorTab): void;
@@ -35,7 +51,7 @@ export interface Editor {
   caretToRowEnd(): void;
   caretToDocumentEnd(): void;
   currentSelection(): { start: number; end: number; direction: string };
-  commitInputLineSelection(): { start: number; end: number };
+  commitCaretLineSelection(): { start: number; end: number };
   scheduleRender(delay?: number, rebuildMinimap?: boolean, reason?: RenderReason): void;
   renderDocumentNow(rebuildMinimap?: boolean): void;
   setLineWrap(mode: "scroll" | "wrap"): void;
@@ -47,13 +63,58 @@ export interface Editor {
   applyMinimapVisibility(): void;
   /// The theme's colours changed: the minimap contrast follows.
   themeChanged(): void;
+  /// Selects the whole document in the text area (the caret-line editor is left).
+  selectAll(): void;
+  /// Keeps the active tab's selection and scroll position in its record (not while it is being entered).
+  captureView(tab: EditorTab): void;
+  /// A tab that is not active takes a new text, with the caret at its start (its view is built when it is entered).
+  replaceInactiveText(tab: EditorTab, text: string): void;
+  /// Brings the tab record up to the text area's text and selection.
+  syncTabFromEditor(tab: EditorTab): void;
+  /// Whether a tab is being entered (its view is not in place yet).
+  entering(): boolean;
+  focus(): void;
+  showLoader(): number;
+  hideLoader(token: number): void;
+  /// Drops what input keeps for the document (the active tab was closed).
+  resetInput(): void;
+  viewRestorePending(): boolean;
+  /// The page's size changed.
+  pageResized(): void;
+  /// The view settings changed: the text is measured again.
+  metricsChanged(): void;
 }
 
-export function createEditor(host: EditorHost, elements: EditorElements = findEditorElements()): Editor {
-  const core = new EditorCore(elements, host);
-  core.input.attach();
-  core.pointer.attach();
-  core.minimap.attach();
+/// Builds every part over the elements. A part reaches the others only when it
+/// is called, so each is handed the one record they are all put in.
+function buildParts(elements: EditorElements, host: EditorHost, features: EditorFeatures) {
+  const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor), scans: new SyntaxScanCache() } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
+  const textArea = new TextAreaSync(parts);
+  const caretLine = new CaretLineEditor(parts);
+  const input = new InputHandlers(parts);
+  const pointer = new PointerSelection(parts);
+  const minimap = new Minimap(parts);
+  parts.textArea = textArea;
+  parts.dispatcher = new EditDispatch(host, textArea);
+  parts.layout = new TextSurface(parts);
+  parts.painter = new Renderer(parts);
+  parts.caretLine = caretLine;
+  parts.viewRestore = new ViewRestorer(parts);
+  parts.edits = new Edits(parts);
+  parts.input = input;
+  parts.pointer = pointer;
+  parts.minimap = minimap;
+  parts.views = new ViewCaches(parts);
+  input.attach();
+  new ScrollHandlers(parts).attach();
+  pointer.attach();
+  minimap.attach();
+  return parts as EditorParts;
+}
+
+/// Builds the editor; the features object is its one extension point (see `EditorFeatures`).
+export function createEditor(host: EditorHost, features: EditorFeatures = defaultEditorFeatures(), elements: EditorElements = findEditorElements()): Editor {
+  const core = buildParts(elements, host, features);
   let lastWidth = -1;
   let lastHeight = -1;
   let frame: number | null = null;
@@ -67,12 +128,12 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
       const widthChanged = width !== lastWidth;
       lastWidth = width;
       lastHeight = height;
-      core.surface.invalidateScrollbar();
+      core.layout.invalidateScrollbar();
       core.metrics.invalidate();
-      if (core.surface.wrapMode() && widthChanged && core.surface.applyWrapWidth()) core.renderer.scheduleRender(0, false, "metrics-change");
-      core.surface.syncLayers();
+      if (core.layout.wrapMode() && widthChanged && core.layout.applyWrapWidth()) core.painter.scheduleRender(0, false, "metrics-change");
+      core.layout.syncLayers();
       const tab = host.activeTab();
-      if (tab && !elements.inputLine.hidden) core.inputLine.show(tab.text);
+      if (tab && !elements.caretLineInput.hidden) core.caretLine.show(tab.text);
     });
   }).observe(elements.pane);
   elements.area.dataset.lineWrap = host.behaviorSettings().lineWrap === "wrap" ? "true" : "false";
@@ -80,23 +141,23 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
   core.minimap.applyContrast();
 
   return {
-    core,
+    parts: core,
     enterTab: (tab) => core.views.enterTab(tab),
     leaveTab: (tab) => core.views.leaveTab(tab),
     requestTabSwitch: (tab, activate) => core.views.requestTabSwitch(tab, activate),
     hasValidKeptView: (tab) => core.views.hasValidKeptView(tab),
     forgetTab: (tabId) => {
-      core.history.forget(tabId);
+      core.dispatcher.forgetHistory(tabId);
       core.views.forgetTab(tabId);
     },
     showEmpty: () => {
       core.views.endEntry();
-      core.inputLine.hide();
+      core.caretLine.hide();
       elements.editor.value = "";
       elements.editor.disabled = true;
       elements.area.dataset.empty = "true";
-      core.highlight().replaceChildren();
-      core.gutter().replaceChildren();
+      core.views.highlight().replaceChildren();
+      core.views.gutter().replaceChildren();
       core.minimap.clear();
       elements.lineHighlight.replaceChildren();
     },
@@ -106,23 +167,48 @@ export function createEditor(host: EditorHost, elements: EditorElements = findEd
     insertAtCaret: (text) => core.edits.insertAtCaret(text),
     recordUndo: (beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd) => {
       const tab = host.activeTab();
-      if (tab) core.history.record(tab.id, beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd);
+      if (tab) core.dispatcher.recordUndo(tab, beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd);
     },
     undo: () => core.edits.undo(),
     redo: () => core.edits.redo(),
     moveCaretTo: (offset) => core.edits.moveCaretTo(offset),
     caretToRowEnd: () => core.edits.caretToRowEnd(),
     caretToDocumentEnd: () => core.edits.caretToDocumentEnd(),
-    currentSelection: () => core.inputLine.currentSelection(),
-    commitInputLineSelection: () => core.inputLine.commitSelection(),
-    scheduleRender: (delay, rebuild, reason) => core.renderer.scheduleRender(delay, rebuild, reason),
-    renderDocumentNow: (rebuild) => core.renderer.renderDocumentNow(rebuild),
-    setLineWrap: (mode) => core.surface.setLineWrap(mode),
-    captureViewSnapshot: () => core.inputLine.captureViewSnapshot(),
-    restoreViewSnapshot: (tab, snapshot) => core.inputLine.restoreViewSnapshot(tab, snapshot),
-    scheduleViewRestore: (delay) => core.inputLine.scheduleViewRestore(delay),
-    resumeViewRestore: () => core.inputLine.resumeViewRestore(),
+    currentSelection: () => core.caretLine.currentSelection(),
+    commitCaretLineSelection: () => core.caretLine.commitSelection(),
+    scheduleRender: (delay, rebuild, reason) => core.painter.scheduleRender(delay, rebuild, reason),
+    renderDocumentNow: (rebuild) => core.painter.renderDocumentNow(rebuild),
+    setLineWrap: (mode) => core.layout.setLineWrap(mode),
+    captureViewSnapshot: () => core.viewRestore.captureViewSnapshot(),
+    restoreViewSnapshot: (tab, snapshot) => core.viewRestore.restoreViewSnapshot(tab, snapshot),
+    scheduleViewRestore: (delay) => core.viewRestore.scheduleViewRestore(delay),
+    resumeViewRestore: () => core.viewRestore.resumeViewRestore(),
     applyMinimapVisibility: () => core.minimap.applyVisibility(),
     themeChanged: () => core.minimap.applyContrast(),
+    selectAll: () => core.edits.selectAll(),
+    captureView: (tab) => core.views.captureView(tab),
+    syncTabFromEditor(tab) {
+      if (!core.views.entering) {
+        core.edits.syncTabFromEditor();
+        return;
+      }
+      core.textArea.flushTextArea();
+      const selection = { start: tab.selectionStart, end: tab.selectionEnd };
+      core.dispatcher.dispatch(tab, transactionBetween(tab.text, elements.editor.value, selection, null), { textArea: "none", announce: false });
+    },
+    replaceInactiveText: (tab, text) =>
+      core.dispatcher.dispatch(tab, transactionBetween(tab.text, text, { start: 0, end: 0 }, null), { textArea: "none", announce: false }),
+    entering: () => core.views.entering,
+    focus: () => elements.editor.focus({ preventScroll: true }),
+    showLoader: () => core.views.showLoader(),
+    hideLoader: (token) => core.views.hideLoader(token),
+    resetInput: () => core.input.reset(),
+    viewRestorePending: () => core.viewRestore.viewRestorePending(),
+    pageResized: () => {
+      core.layout.invalidateScrollbar();
+      core.minimap.updateViewport();
+      if (core.layout.wrapMode()) core.painter.scheduleRender(80, false, "metrics-change");
+    },
+    metricsChanged: () => core.metrics.invalidate(),
   };
 }

@@ -1,7 +1,6 @@
 /// What the editor core needs from the rest of the page: the active tab
 /// record, the settings in force and the effects of an edit outside the
 /// editor (changed mark, status line, diagnostics, session).
-import type { Decoration } from "./decorations.ts";
 import type { BehaviorSettings, ViewSettings } from "../shell/settings.ts";
 
 /// The fields of a tab record that the editor reads and writes.
@@ -32,19 +31,15 @@ export interface EditorHost {
   viewSettings(): EditorViewSettings;
   behaviorSettings(): EditorBehaviorSettings;
   syntaxTheme(): EditorThemeColours;
-  /// The active tab's diagnostics as decorations (identity compared by the caches).
-  diagnostics(tab: EditorTab): readonly Decoration[] | null;
   dropDiagnostics(tab: EditorTab): void;
   /// The tab's text changed: refresh its changed mark and the status line.
   tabChanged(tab: EditorTab): void;
   refreshStatus(): void;
   saveSession(): void;
-  /// Extra carets, search matches or occurrences (the editing features' decorations), if any.
-  transientDecorations?(text: string): { decorations: Decoration[]; query: string; kind: "carets" | "search" | "occurrences" | null };
   /// Whether a comparison view is open (the caches keep nothing then).
-  comparisonOpen?(): boolean;
-  refreshSymbols?(): void;
-  loadingText?(): string;
+  comparisonOpen(): boolean;
+  /// The loader's text ("" keeps the one in the page).
+  loadingText(): string;
   /// Whether the Markdown preview covers the editor.
-  previewShown?(): boolean;
+  previewShown(): boolean;
 }

@@ -19,14 +19,11 @@ const host: EditorHost = {
   viewSettings: () => viewSettings,
   behaviorSettings: () => behaviorSettings,
   syntaxTheme: () => syntaxTheme,
-  diagnostics: (tab) => editorHooks.diagnostics(tab),
   dropDiagnostics: (tab) => documentHooks.dropDiagnostics(tab as TabRecord),
   tabChanged: (tab) => tabTextChanged(tab as TabRecord),
   refreshStatus: () => refreshStatusBar(),
   saveSession: () => scheduleSessionSave(),
-  transientDecorations: (text) => editorHooks.transientDecorations(text),
   comparisonOpen: () => documentHooks.compareActive(),
-  refreshSymbols: () => editorHooks.refreshSymbols(),
   loadingText: () => t("loading"),
   previewShown: () => {
     const record = activeTab();
@@ -34,90 +31,54 @@ const host: EditorHost = {
   },
 };
 
-export const editor: Editor = createEditor(host);
-const core = editor.core;
-core.bracketMatchRows = (text) => editorHooks.bracketMatchRows(text);
-core.input.caretCount = () => editorHooks.caretCount();
-core.edits.clearExtraCarets = () => editorHooks.clearExtraCarets();
-core.edits.clearSearchMarks = () => editorHooks.clearSearchMarks();
-core.minimap.searchMatches = () => editorHooks.searchMatches();
+export const editor: Editor = createEditor(host, editorHooks);
 
 let loaderToken = 0;
 
 const documentEditor: DocumentEditor = {
   enterTab: (record) => editor.enterTab(record),
   leaveTab: (record) => editor.leaveTab(record),
-  captureView(record) {
-    // Until its entry has finished, the record's stored view is the one to keep.
-    if (record.markdownGuide || core.enteringTab) return;
-    const selection = editor.currentSelection();
-    record.selectionStart = selection.start;
-    record.selectionEnd = selection.end;
-    record.scrollTop = core.el.editor.scrollTop;
-    record.scrollLeft = core.surface.horizontalScrollLeft();
-  },
-  syncFromEditor: (record) => {
-    if (core.enteringTab) {
-      core.edits.flushEditorText();
-      record.text = core.el.editor.value;
-    } else core.edits.syncTabFromEditor();
-  },
+  // Until its entry has finished, the record's stored view is the one to keep.
+  captureView: (record) => editor.captureView(record),
+  syncFromEditor: (record) => editor.syncTabFromEditor(record),
   hasKeptView: (record) => editor.hasValidKeptView(record),
   releaseTabs(ids, activeReleased) {
     for (const id of ids) editor.forgetTab(id);
-    if (activeReleased) core.input.reset();
+    if (activeReleased) editor.resetInput();
   },
   replaceText(record, text) {
-    if (activeTab() !== record) {
-      record.text = text;
-      record.selectionStart = 0;
-      record.selectionEnd = 0;
-      return;
-    }
-    editor.replaceRange(0, record.text.length, text, 0, 0);
+    if (activeTab() !== record) editor.replaceInactiveText(record, text);
+    else editor.replaceRange(0, record.text.length, text, 0, 0);
   },
   showEmpty: () => editor.showEmpty(),
   renderNow: () => editor.renderDocumentNow(),
-  focus: () => core.el.editor.focus({ preventScroll: true }),
+  focus: () => editor.focus(),
   showLoader: () => {
-    loaderToken = core.views.showLoader();
+    loaderToken = editor.showLoader();
   },
-  hideLoader: () => core.views.hideLoader(loaderToken),
+  hideLoader: () => editor.hideLoader(loaderToken),
   viewSnapshot: () => editor.captureViewSnapshot(),
   applyViewSnapshot: (record, snapshot) => editor.restoreViewSnapshot(record, snapshot),
 };
 bindDocumentEditor(documentEditor);
 
 pageHooks.scheduleRender = (delay, rebuildMinimap, reason) => {
-  if (reason === "theme-change") core.minimap.applyContrast();
+  if (reason === "theme-change") editor.themeChanged();
   editor.scheduleRender(delay, rebuildMinimap, reason);
 };
 pageHooks.setLineWrap = (mode) => editor.setLineWrap(mode);
 pageHooks.scheduleViewRestore = () => editor.scheduleViewRestore();
 pageHooks.resumeViewRestore = () => editor.resumeViewRestore();
-pageHooks.isViewRestorePending = () => core.inputLine.viewRestorePending();
-pageHooks.syncInputLineSelection = () => void editor.commitInputLineSelection();
-pageHooks.onPageResize = () => {
-  core.surface.invalidateScrollbar();
-  core.minimap.updateViewport();
-  if (core.surface.wrapMode()) editor.scheduleRender(80, false, "metrics-change");
-};
+pageHooks.isViewRestorePending = () => editor.viewRestorePending();
+pageHooks.syncInputLineSelection = () => void editor.commitCaretLineSelection();
+pageHooks.onPageResize = () => editor.pageResized();
 shortcutActions.undo = () => void editor.undo();
 shortcutActions.redo = () => void editor.redo();
 shortcutActions.moveToLineEnd = () => editor.caretToRowEnd();
 shortcutActions.moveToDocumentEnd = () => editor.caretToDocumentEnd();
-shortcutActions.selectAllInLineEditor = () => {
-  const record = activeTab();
-  if (!record) return;
-  core.el.editor.focus({ preventScroll: true });
-  core.el.editor.setSelectionRange(0, record.text.length);
-  record.selectionStart = 0;
-  record.selectionEnd = record.text.length;
-  core.inputLine.hide();
-  core.edits.scheduleSelectionSync();
-};
+shortcutActions.selectAllInLineEditor = () => editor.selectAll();
 startupSteps.applyMinimapVisibility = () => editor.applyMinimapVisibility();
 onThemeChange(() => editor.themeChanged());
 onSettingsChange((change) => {
-  if (change.kind === "view") core.metrics.invalidate();
+  if (change.kind === "view") editor.metricsChanged();
 });

@@ -61,29 +61,32 @@ test("unmatched brackets and quotes", () => {
 test("typing inside a block comment shifts the scan; typing a delimiter rescans", () => {
   const before = "a\n/* one\ntwo three\nfour */\nb";
   const at = before.indexOf("three");
-  const first = scan.syntaxScan(before, "javascript");
+  const scans = new scan.SyntaxScanCache();
+  const first = scans.scan(before, "javascript");
+  assert.equal(scans.scan(before, "javascript"), first, "the same text is not scanned again");
   const typed = before.slice(0, at) + "x" + before.slice(at);
   const change = { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 1, removedText: "", insertedText: "x" };
-  scan.updateSyntaxScan(before, typed, change, "javascript");
-  const shifted = scan.syntaxScan(typed, "javascript");
+  scans.update(before, typed, change, "javascript");
+  const shifted = scans.scan(typed, "javascript");
   assert.notEqual(shifted, first, "the cache follows the new text");
   assert.deepEqual(shifted.commentRanges, scanText(typed, "javascript").comments, "shifted ranges match a full scan");
 
   const closing = typed.slice(0, at) + "*/" + typed.slice(at);
   const close = { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 2, removedText: "", insertedText: "*/" };
   assert.equal(scan.editMayChangeStructure(typed, closing, close, "javascript"), true);
-  scan.updateSyntaxScan(typed, closing, close, "javascript");
-  assert.deepEqual(scan.syntaxScan(closing, "javascript").commentRanges, scanText(closing, "javascript").comments);
-  const rows = scan.commentRowsChanged(typed, closing, close, "javascript", shifted.commentRanges, scan.syntaxScan(closing, "javascript").commentRanges);
+  scans.update(typed, closing, close, "javascript");
+  assert.deepEqual(scans.scan(closing, "javascript").commentRanges, scanText(closing, "javascript").comments);
+  const rows = scan.commentRowsChanged(typed, closing, close, "javascript", shifted.commentRanges, scans.scan(closing, "javascript").commentRanges);
   assert.deepEqual(rows, [2, 3, 4], "the rows of the old comment from the change on");
 });
 
 test("a line comment grows over text typed at its end", () => {
   const before = "x; // note\ny";
   const at = before.indexOf("\n");
-  scan.syntaxScan(before, "javascript");
+  const scans = new scan.SyntaxScanCache();
+  scans.scan(before, "javascript");
   const after = before.slice(0, at) + "s" + before.slice(at);
-  scan.updateSyntaxScan(before, after, { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 1, removedText: "", insertedText: "s" }, "javascript");
-  const { commentRanges } = scan.syntaxScan(after, "javascript");
+  scans.update(before, after, { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 1, removedText: "", insertedText: "s" }, "javascript");
+  const { commentRanges } = scans.scan(after, "javascript");
   assert.deepEqual(commentRanges.map((r) => after.slice(r.start, r.end)), ["// notes"]);
 });

@@ -1,4 +1,4 @@
-/// The cached scan of the active document: comment ranges, unmatched
+/// The scan of a document: comment ranges, unmatched
 /// brackets and quotes, and the syntax boundaries laid over the rows; kept
 /// valid across edits by shifting where an edit cannot change structure.
 import type { Range } from "./rows.ts";
@@ -98,22 +98,9 @@ function build(text: string, language: string | null, scanned: TemplateScan): Sy
   };
 }
 
-let cache: SyntaxScan | null = null;
-
-/// The scan of a text, from the cache when it is for the same text and language.
+/// The scan of a text, made afresh.
 export function syntaxScan(text: string, language: string | null): SyntaxScan {
-  if (cache && cache.text === text && cache.language === language) return cache;
-  cache = build(text, language, scanText(text, language));
-  return cache;
-}
-
-export function dropSyntaxScan(): void {
-  cache = null;
-}
-
-/// The comment ranges of a text (the cached scan's when it is current).
-export function commentRanges(text: string, language: string | null): Range[] {
-  return syntaxScan(text, language).commentRanges;
+  return build(text, language, scanText(text, language));
 }
 
 const STRUCTURAL = /[\n()[\]{}"'`\\<>?/=]/;
@@ -175,43 +162,6 @@ function shiftRanges(ranges: Range[], change: TextChange, extendable: Range[]): 
   return result;
 }
 
-/// Keeps the cached scan valid across an edit, or drops it (rebuilt on next use).
-export function updateSyntaxScan(before: string, after: string, change: TextChange | null, language: string | null): void {
-  if (!change || !cache || cache.text !== before || cache.language !== language) {
-    cache = null;
-    return;
-  }
-  if (editMayChangeStructure(before, after, change, language)) {
-    cache = null;
-    return;
-  }
-  const lineTokens = lineCommentTokens(language);
-  const extendable =
-    change.beforeStart === change.beforeEnd && change.insertedText.length > 0 && !change.insertedText.includes("\n")
-      ? cache.commentRanges.filter(
-          (range) =>
-            range.end === change.beforeStart &&
-            (before.charCodeAt(range.end) === 10 || range.end === before.length) &&
-            lineTokens.some((token) => before.startsWith(token, range.start)),
-        )
-      : [];
-  const comments = shiftRanges(cache.commentRanges, change, extendable);
-  const delta = change.insertedText.length - change.removedText.length;
-  const shiftPlain = (ranges: Range[]) =>
-    ranges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r.end <= change.beforeStart ? r : { start: r.start, end: r.end + delta }));
-  cache = {
-    text: after,
-    language,
-    commentRanges: comments,
-    regexes: shiftPlain(cache.regexes),
-    phpBlocks: shiftPlain(cache.phpBlocks),
-    scriptContents: shiftPlain(cache.scriptContents),
-    template: cache.template,
-    unmatchedRanges: cache.unmatchedRanges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r)),
-    syntaxBoundaries: [],
-  };
-  cache.syntaxBoundaries = boundaries(after, language, comments);
-}
 
 function rowsOfRange(text: string, range: Range, into: Set<number>): void {
   const first = rowOfOffset(text, range.start);
@@ -265,25 +215,81 @@ export function unmatchedRowsIfStructural(text: string, change: TextChange | nul
   return [...rows];
 }
 
-/// Rescans when a row starting with a comment token is not (or only partly)
-/// covered by the cached comments; true when the cache was replaced.
-export function rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number): boolean {
-  const scan = syntaxScan(text, language);
-  let at = rowStart;
-  while (at < rowEnd && (text[at] === " " || text[at] === "\t")) at++;
-  const tokens = commentTokens(language).filter((t) => t !== "<?php" && t !== "<?=" && t !== "?>");
-  if (!tokens.some((token) => text.startsWith(token, at))) return false;
-  const covering = scan.commentRanges.find((r) => r.start <= at && r.end > at);
-  if (covering && covering.end >= rowEnd) return false;
-  const fresh = build(text, language, scanText(text, language));
-  const better = fresh.commentRanges.find((r) => r.start <= at && r.end > at);
-  if (better && (!covering || better.end > covering.end)) {
-    cache = fresh;
-    return true;
-  }
-  return false;
-}
 
 export function isInComment(scan: SyntaxScan, offset: number): boolean {
   return rangesContain(scan.commentRanges, offset);
+}
+
+/// The kept scan of one document: reused while the text and language are the
+/// same, and carried across edits that cannot change its structure.
+export class SyntaxScanCache {
+  private cache: SyntaxScan | null = null;
+
+  /// The scan of a text, from the cache when it is for the same text and language.
+  scan(text: string, language: string | null): SyntaxScan {
+    if (this.cache && this.cache.text === text && this.cache.language === language) return this.cache;
+    this.cache = syntaxScan(text, language);
+    return this.cache;
+  }
+
+  drop(): void {
+    this.cache = null;
+  }
+
+  /// Keeps the cached scan valid across an edit, or drops it (rebuilt on next use).
+  update(before: string, after: string, change: TextChange | null, language: string | null): void {
+    if (!change || !this.cache || this.cache.text !== before || this.cache.language !== language) {
+      this.cache = null;
+      return;
+    }
+    if (editMayChangeStructure(before, after, change, language)) {
+      this.cache = null;
+      return;
+    }
+    const lineTokens = lineCommentTokens(language);
+    const extendable =
+      change.beforeStart === change.beforeEnd && change.insertedText.length > 0 && !change.insertedText.includes("\n")
+        ? this.cache.commentRanges.filter(
+            (range) =>
+              range.end === change.beforeStart &&
+              (before.charCodeAt(range.end) === 10 || range.end === before.length) &&
+              lineTokens.some((token) => before.startsWith(token, range.start)),
+          )
+        : [];
+    const comments = shiftRanges(this.cache.commentRanges, change, extendable);
+    const delta = change.insertedText.length - change.removedText.length;
+    const shiftPlain = (ranges: Range[]) =>
+      ranges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r.end <= change.beforeStart ? r : { start: r.start, end: r.end + delta }));
+    this.cache = {
+      text: after,
+      language,
+      commentRanges: comments,
+      regexes: shiftPlain(this.cache.regexes),
+      phpBlocks: shiftPlain(this.cache.phpBlocks),
+      scriptContents: shiftPlain(this.cache.scriptContents),
+      template: this.cache.template,
+      unmatchedRanges: this.cache.unmatchedRanges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r)),
+      syntaxBoundaries: [],
+    };
+    this.cache.syntaxBoundaries = boundaries(after, language, comments);
+  }
+
+  /// Rescans when a row starting with a comment token is not (or only partly)
+  /// covered by the cached comments; true when the cache was replaced.
+  rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number): boolean {
+    const scan = this.scan(text, language);
+    let at = rowStart;
+    while (at < rowEnd && (text[at] === " " || text[at] === "\t")) at++;
+    const tokens = commentTokens(language).filter((t) => t !== "<?php" && t !== "<?=" && t !== "?>");
+    if (!tokens.some((token) => text.startsWith(token, at))) return false;
+    const covering = scan.commentRanges.find((r) => r.start <= at && r.end > at);
+    if (covering && covering.end >= rowEnd) return false;
+    const fresh = build(text, language, scanText(text, language));
+    const better = fresh.commentRanges.find((r) => r.start <= at && r.end > at);
+    if (better && (!covering || better.end > covering.end)) {
+      this.cache = fresh;
+      return true;
+    }
+    return false;
+  }
 }

@@ -2,125 +2,30 @@
 /// order of effects (undo step, text area, tab record, diagnostics, changed
 /// mark and status, redraw, caret reveal, caret-line editor), and the
 /// coalesced selection sync.
-import type { EditorCore } from "./core.ts";
-import { computeDelta, changeFromDelta, type TextChange, type TextDelta } from "../text-change.ts";
+import type { EditorParts, EditCommands, InputSnapshot } from "./parts.ts";
+import { lightMode, scanningLanguage } from "../document-language.ts";
+import type { EditorTab } from "../environment.ts";
+import type { UndoFrom } from "./parts.ts";
+import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
+import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
-import { commentRowsChanged, syntaxScan, unmatchedRowsIfStructural, updateSyntaxScan } from "../syntax-scan.ts";
+import { commentRowsChanged, unmatchedRowsIfStructural } from "../syntax-scan.ts";
 
-/// How long typing must pause before the text area catches up (every reader
-/// of it catches it up at once): long enough to fall between words typed in
-/// one go, since catching up costs a layout of the text from the change on.
-const EDITOR_CATCH_UP_DELAY = 800;
-
-export interface InputSnapshot {
-  beforeText: string;
-  beforeStart: number;
-  beforeEnd: number;
-}
-
-export class Edits {
+export class Edits implements EditCommands {
   private syncFrame: number | null = null;
-  /// Clears extra carets without redrawing (the multiple-carets feature sets it).
-  clearExtraCarets: (() => void) | null = null;
-  /// Clears search marks without redrawing (the find feature sets it).
-  clearSearchMarks: (() => void) | null = null;
 
-  constructor(private core: EditorCore) {}
-
-  // Typing in the caret-line editor leaves the text area's copy of the text to
-  // catch up once typing pauses: the engine lays out a text area's whole text
-  // on every change, which would make each keystroke cost the document's size.
-  // The tab record and the history never lag; every reader of the text area
-  // flushes first.
-  private pendingText: string | null = null;
-  private pendingSelection: { start: number; end: number; direction: "forward" | "backward" | "none" } | null = null;
-  private flushTimer: ReturnType<typeof setTimeout> | null = null;
-
-  /// Leaves the text area's update for later (a keystroke in the caret-line editor).
-  deferEditorText(text: string, start: number, end: number): void {
-    this.pendingText = text;
-    this.pendingSelection = { start, end, direction: "forward" };
-    if (this.flushTimer !== null) clearTimeout(this.flushTimer);
-    this.flushTimer = setTimeout(() => {
-      this.flushTimer = null;
-      this.flushEditorText();
-    }, EDITOR_CATCH_UP_DELAY);
-  }
-
-  editorTextPending(): boolean {
-    return this.pendingText !== null;
-  }
-
-  /// The selection the text area takes when it catches up, if it is behind.
-  pendingEditorSelection(): { start: number; end: number; direction: "forward" | "backward" | "none" } | null {
-    return this.pendingText !== null ? this.pendingSelection : null;
-  }
-
-  /// Brings the text area to a new text with a selection: at once while it has
-  /// the focus (the user works in it), else once typing pauses, since a change
-  /// makes the engine lay out the text area's text from the change to its end.
-  updateEditorText(text: string, change: TextChange | null, start: number, end: number): void {
-    if (document.activeElement === this.core.el.editor) {
-      this.writeEditorText(text, change);
-      this.core.el.editor.setSelectionRange(start, end);
-    } else this.deferEditorText(text, start, end);
-  }
-
-  /// Brings the text area up to the document before it is read or shown.
-  flushEditorText(): void {
-    if (this.pendingText === null) return;
-    const text = this.pendingText;
-    const selection = this.pendingSelection;
-    this.pendingText = null;
-    this.pendingSelection = null;
-    this.writeEditorText(text);
-    if (selection) this.core.el.editor.setSelectionRange(selection.start, selection.end, selection.direction);
-    this.core.surface.refreshHorizontalScrollbar();
-  }
-
-  /// Drops a pending update (the text area takes another tab's text).
-  dropPendingEditorText(): void {
-    this.pendingText = null;
-    this.pendingSelection = null;
-  }
-
-  /// Sets the text area's selection, or keeps it for the pending update.
-  setEditorSelection(start: number, end: number, direction: "forward" | "backward" | "none" = "forward"): void {
-    if (this.pendingText !== null) {
-      this.pendingSelection = { start, end, direction };
-      return;
-    }
-    this.core.el.editor.setSelectionRange(start, end, direction);
-  }
-
-  /// Writes a new text into the text area by replacing only the changed range.
-  writeEditorText(text: string, change?: TextChange | null): void {
-    const editor = this.core.el.editor;
-    if (this.pendingText !== null) {
-      // The text area is behind; the change was against the record's text, not its value.
-      this.pendingText = null;
-      this.pendingSelection = null;
-      change = null;
-    }
-    const current = editor.value;
-    if (current === text) return;
-    const fits = change && current.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length === text.length &&
-      current.startsWith(change.removedText, change.beforeStart);
-    const { beforeStart, beforeEnd, insertedText } = fits ? change! : changeFromDelta(computeDelta(current, text));
-    if (current.length < 2048) editor.value = text;
-    else editor.setRangeText(insertedText, beforeStart, beforeEnd, "preserve");
-  }
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "painter" | "pointer" | "scans" | "textArea" | "views">) {}
 
   /// Updates the kept syntax scan across an edit and gives the rows whose
   /// marks changed: comment coverage and, when structural, the bracket marks.
   scanRowsForEdit(before: string, after: string, change: TextChange | null): number[] {
-    const core = this.core;
-    if (core.lightMode() || !change) return [];
-    const language = core.scanningLanguage();
-    const old = syntaxScan(before, language);
+    const parts = this.parts;
+    if (lightMode(parts.host.activeTab()) || !change) return [];
+    const language = scanningLanguage(parts.host.activeTab());
+    const old = parts.scans.scan(before, language);
     const oldUnmatched = unmatchedRowsIfStructural(before, change, old.unmatchedRanges);
-    updateSyntaxScan(before, after, change, language);
-    const fresh = syntaxScan(after, language);
+    parts.scans.update(before, after, change, language);
+    const fresh = parts.scans.scan(after, language);
     const rows = commentRowsChanged(before, after, change, language, old.commentRanges, fresh.commentRanges);
     if (oldUnmatched.length && rowCount(before) === rowCount(after)) rows.push(...oldUnmatched);
     rows.push(...unmatchedRowsIfStructural(after, change, fresh.unmatchedRanges));
@@ -130,10 +35,10 @@ export class Edits {
   /// Redraws after an edit: incremental when the row count changed, else the
   /// rows the change touched plus those whose marks changed. False when refused.
   redrawForEdit(before: string, after: string, change: TextChange | null, extraRows: number[] = []): boolean {
-    const core = this.core;
+    const parts = this.parts;
     const markRows = this.scanRowsForEdit(before, after, change);
-    if (rowCount(before) !== rowCount(after) || core.renderer.renderedRowCount !== rowCount(after)) {
-      return core.renderer.applyStructuralUpdate(before, after, [...markRows, ...extraRows]);
+    if (rowCount(before) !== rowCount(after) || parts.painter.renderedRowCount !== rowCount(after)) {
+      return parts.painter.applyStructuralUpdate(before, after, [...markRows, ...extraRows]);
     }
     const rows = new Set<number>([...markRows, ...extraRows]);
     if (change) {
@@ -141,75 +46,72 @@ export class Edits {
       const last = rowOfOffset(after, change.nextEnd);
       for (let row = first; row <= last; row++) rows.add(row);
     }
-    core.renderer.renderRows(after, rows);
+    parts.painter.renderRows(after, rows);
     return true;
   }
 
   /// Puts a whole new text with a selection into the active tab, without recording undo.
-  applyEditorText(text: string, selectionStart: number, selectionEnd: number, change?: TextChange | null): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || tab.markdownGuide) return;
+  applyEditorText(text: string, selectionStart: number, selectionEnd: number): void {
+    const tab = this.editableTab();
+    if (!tab) return;
     const before = tab.text;
-    core.inputLine.commitRow(before);
-    this.clearExtraCarets?.();
-    const derived = change ?? (before === text ? null : changeFromDelta(computeDelta(before, text)));
-    if (derived) seedRowIndex(before, text, derived);
-    this.updateEditorText(text, derived, selectionStart, selectionEnd);
-    tab.text = text;
-    tab.selectionStart = selectionStart;
-    tab.selectionEnd = selectionEnd;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
-    const applied = this.redrawForEdit(before, text, derived);
-    core.surface.revealCaret(text, selectionEnd);
-    core.inputLine.show(text, selectionStart, selectionEnd);
-    if (!applied) core.renderer.scheduleRender(120);
+    const change = before === text ? null : changeFromDelta(computeDelta(before, text));
+    this.applyTransaction(tab, transactionBetween(before, text, { start: selectionStart, end: selectionEnd }, change), null);
   }
 
-  /// Records the replacement of start..end by `text` as one undo step (with the
-  /// selection before it) and gives the new text; null without an editable tab.
-  private recordReplacement(start: number, end: number, text: string, selectionStart: number, selectionEnd: number) {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || tab.markdownGuide) return null;
-    const before = tab.text;
-    const a = Math.max(0, Math.min(before.length, Math.min(start, end)));
-    const b = Math.max(0, Math.min(before.length, Math.max(start, end)));
-    const after = before.slice(0, a) + text + before.slice(b);
-    const delta: TextDelta = { start: a, removedText: before.slice(a, b), insertedText: text, beforeLength: before.length, afterLength: after.length };
-    const old = core.inputLine.currentSelection();
-    core.history.record(tab.id, before, old.start, old.end, after, selectionStart, selectionEnd, delta);
-    this.clearExtraCarets?.();
-    return { tab, before, after, delta };
+  /// The active tab when it can be edited (not the Markdown guide).
+  private editableTab(): EditorTab | null {
+    const tab = this.parts.host.activeTab();
+    return tab && !tab.markdownGuide ? tab : null;
+  }
+
+  /// Applies a transaction to the active tab, recorded as one undo step when
+  /// `undoFrom` is given, and redraws it incrementally where it can.
+  private applyTransaction(tab: EditorTab, transaction: Transaction, undoFrom: UndoFrom | null): void {
+    const parts = this.parts;
+    const { before, after, change, selection } = transaction;
+    parts.caretLine.commitRow(before);
+    this.parts.features.clearExtraCarets();
+    if (change) seedRowIndex(before, after, change);
+    parts.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
+    const applied = this.redrawForEdit(before, after, change);
+    parts.layout.revealCaret(after, selection.end);
+    parts.caretLine.show(after, selection.start, selection.end);
+    if (!applied) parts.painter.scheduleRender(120);
+  }
+
+  /// The replacement of start..end by `text` with the selection afterwards,
+  /// and the selection before it that its undo step returns to.
+  private replacement(tab: EditorTab, start: number, end: number, text: string, selectionStart: number, selectionEnd: number) {
+    const transaction = applyChangeSpec(tab.text, { from: start, to: end, insert: text, selection: { start: selectionStart, end: selectionEnd } });
+    const old = this.parts.caretLine.currentSelection();
+    return { transaction, undoFrom: { beforeStart: old.start, beforeEnd: old.end } };
   }
 
   /// Replaces start..end by `text` as one undo step, with the selection afterwards.
   replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
-    const replaced = this.recordReplacement(start, end, text, selectionStart, selectionEnd);
-    if (replaced) this.applyEditorText(replaced.after, selectionStart, selectionEnd, changeFromDelta(replaced.delta));
+    const tab = this.editableTab();
+    if (!tab) return;
+    const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
+    this.parts.features.clearExtraCarets();
+    this.applyTransaction(tab, transaction, undoFrom);
   }
 
   /// The same replacement for edits of many rows: the redraw is left to a delayed full render.
   replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void {
-    const core = this.core;
-    const replaced = this.recordReplacement(start, end, text, selectionStart, selectionEnd);
-    if (!replaced) return;
-    const { tab, before, after, delta } = replaced;
-    this.writeEditorText(after, changeFromDelta(delta));
-    core.el.editor.setSelectionRange(selectionStart, selectionEnd);
-    tab.text = after;
-    tab.selectionStart = selectionStart;
-    tab.selectionEnd = selectionEnd;
-    updateSyntaxScan(before, after, changeFromDelta(delta), core.scanningLanguage());
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
-    core.inputLine.refreshEditingLineLayer(after);
-    core.renderer.scheduleRender(120);
+    const parts = this.parts;
+    const tab = this.editableTab();
+    if (!tab) return;
+    const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
+    this.parts.features.clearExtraCarets();
+    parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
+    parts.scans.update(transaction.before, transaction.after, transaction.change, scanningLanguage(parts.host.activeTab()));
+    parts.caretLine.refreshEditingLineLayer(transaction.after);
+    parts.painter.scheduleRender(120);
   }
 
   insertAtCaret(text: string): void {
-    const selection = this.core.inputLine.currentSelection();
+    const selection = this.parts.caretLine.currentSelection();
     const a = Math.min(selection.start, selection.end);
     const b = Math.max(selection.start, selection.end);
     this.replaceRange(a, b, text, a + text.length, a + text.length);
@@ -217,31 +119,23 @@ export class Edits {
 
   /// Copies the text area's value and the selection into the active tab.
   syncTabFromEditor(selectionStart?: number, selectionEnd?: number): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return;
-    this.flushEditorText();
-    tab.text = core.el.editor.value;
-    const input = core.el.inputLine;
-    if (document.activeElement === input && core.inputLine.start !== null) {
-      tab.selectionStart = core.inputLine.start + input.selectionStart;
-      tab.selectionEnd = core.inputLine.start + input.selectionEnd;
-    } else {
-      tab.selectionStart = selectionStart ?? core.el.editor.selectionStart;
-      tab.selectionEnd = selectionEnd ?? core.el.editor.selectionEnd;
-    }
+    this.parts.textArea.flushTextArea();
+    const input = parts.el.caretLineInput;
+    const selection =
+      document.activeElement === input && parts.caretLine.start !== null
+        ? { start: parts.caretLine.start + input.selectionStart, end: parts.caretLine.start + input.selectionEnd }
+        : { start: selectionStart ?? parts.el.editor.selectionStart, end: selectionEnd ?? parts.el.editor.selectionEnd };
+    // The text area's text is taken over whole: no change is known, none is announced.
+    parts.dispatcher.dispatch(tab, transactionBetween(tab.text, parts.el.editor.value, selection, null), { textArea: "none", announce: false });
   }
 
   snapshotSelection(): InputSnapshot {
-    const tab = this.core.host.activeTab();
-    const selection = this.core.inputLine.currentSelection();
-    return { beforeText: tab?.text ?? this.core.el.editor.value, beforeStart: selection.start, beforeEnd: selection.end };
-  }
-
-  recordUndoFromSnapshot(snapshot: InputSnapshot, text: string, selectionStart: number, selectionEnd: number, delta?: TextDelta | null): void {
-    const tab = this.core.host.activeTab();
-    if (!tab) return;
-    this.core.history.record(tab.id, snapshot.beforeText, snapshot.beforeStart, snapshot.beforeEnd, text, selectionStart, selectionEnd, delta);
+    const tab = this.parts.host.activeTab();
+    const selection = this.parts.caretLine.currentSelection();
+    return { beforeText: tab?.text ?? this.parts.el.editor.value, beforeStart: selection.start, beforeEnd: selection.end };
   }
 
   undo(): boolean {
@@ -253,12 +147,12 @@ export class Edits {
   }
 
   private stepHistory(direction: "undo" | "redo"): boolean {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return false;
-    const result = direction === "undo" ? core.history.undo(tab.id, tab.text) : core.history.redo(tab.id, tab.text);
+    const result = parts.dispatcher.stepHistory(tab, direction);
     if (!result) return false;
-    this.clearSearchMarks?.();
+    this.parts.features.clearSearchMarks();
     this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
     return true;
   }
@@ -279,48 +173,60 @@ export class Edits {
   }
 
   syncSelection(): void {
-    const core = this.core;
-    if (core.pointer.dragging() || core.enteringTab || core.host.previewShown?.()) return;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    if (parts.pointer.dragging() || parts.views.entering || parts.host.previewShown()) return;
+    const tab = parts.host.activeTab();
     if (!tab) return;
-    core.inputLine.commitSelection();
-    if (core.composing) return;
-    core.inputLine.show(tab.text);
-    core.surface.refreshActiveRowMarks(tab.text);
-    if ((core.input.caretCount?.() ?? 1) < 2) core.renderer.scheduleTransientDecorations();
-    core.host.saveSession();
+    parts.caretLine.commitSelection();
+    if (parts.input.composing) return;
+    parts.caretLine.show(tab.text);
+    parts.layout.refreshActiveRowMarks(tab.text);
+    if (parts.features.caretCount() < 2) parts.painter.scheduleTransientDecorations();
+    parts.host.saveSession();
   }
 
   // --- Caret jumps --------------------------------------------------------------------
 
   moveCaretTo(offset: number): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return;
     const at = Math.max(0, Math.min(tab.text.length, offset));
-    this.flushEditorText();
-    core.el.editor.focus({ preventScroll: true });
-    core.el.editor.setSelectionRange(at, at);
-    tab.selectionStart = at;
-    tab.selectionEnd = at;
-    core.surface.revealRange(tab.text, at);
-    core.surface.revealCaret(tab.text, at);
-    core.inputLine.show(tab.text, at, at);
-    core.surface.refreshActiveRowMarks(tab.text);
-    core.inputLine.refreshEditingLineLayer(tab.text);
-    core.renderer.scheduleTransientDecorations();
-    core.host.saveSession();
+    this.parts.textArea.flushTextArea();
+    parts.el.editor.focus({ preventScroll: true });
+    parts.el.editor.setSelectionRange(at, at);
+    parts.dispatcher.select(tab, at, at);
+    parts.layout.revealRange(tab.text, at);
+    parts.layout.revealCaret(tab.text, at);
+    parts.caretLine.show(tab.text, at, at);
+    parts.layout.refreshActiveRowMarks(tab.text);
+    parts.caretLine.refreshEditingLineLayer(tab.text);
+    parts.painter.scheduleTransientDecorations();
+    parts.host.saveSession();
   }
 
   caretToRowEnd(): void {
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     if (!tab) return;
-    const selection = this.core.inputLine.currentSelection();
+    const selection = this.parts.caretLine.currentSelection();
     this.moveCaretTo(rowEndOffset(tab.text, rowOfOffset(tab.text, selection.end)));
   }
 
+  /// Selects the whole document in the text area; the caret-line editor is left.
+  selectAll(): void {
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
+    if (!tab) return;
+    parts.textArea.flushTextArea();
+    parts.el.editor.focus({ preventScroll: true });
+    parts.el.editor.setSelectionRange(0, tab.text.length);
+    parts.dispatcher.select(tab, 0, tab.text.length);
+    parts.caretLine.hide();
+    this.scheduleSelectionSync();
+  }
+
   caretToDocumentEnd(): void {
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     if (tab) this.moveCaretTo(tab.text.length);
   }
 }

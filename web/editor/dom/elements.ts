@@ -8,7 +8,7 @@ export interface EditorElements {
   editingLine: HTMLElement;
   editor: HTMLTextAreaElement;
   selectionSurface: HTMLElement;
-  inputLine: HTMLTextAreaElement;
+  caretLineInput: HTMLTextAreaElement;
   whitespaceLayer: HTMLElement;
   scrollbar: HTMLElement;
   sentinel: HTMLElement;
@@ -29,6 +29,12 @@ function need<T extends HTMLElement>(root: ParentNode, selector: string): T {
   return found;
 }
 
+/// Whether the text area or the caret-line editor has the focus.
+export function editorFocused(el: EditorElements): boolean {
+  const active = document.activeElement;
+  return active === el.editor || active === el.caretLineInput;
+}
+
 export function findEditorElements(root: ParentNode = document): EditorElements {
   return {
     area: need(root, ".editor-area"),
@@ -38,7 +44,7 @@ export function findEditorElements(root: ParentNode = document): EditorElements 
     editingLine: need(root, "#editing-line-layer"),
     editor: need(root, "#editor"),
     selectionSurface: need(root, "#input-line-selection-surface"),
-    inputLine: need(root, "#input-line-editor"),
+    caretLineInput: need(root, "#input-line-editor"),
     whitespaceLayer: need(root, "#input-line-whitespace-layer"),
     scrollbar: need(root, "#editor-horizontal-scrollbar"),
     sentinel: need(root, "#editor-horizontal-sizing-sentinel"),

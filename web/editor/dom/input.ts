@@ -1,16 +1,17 @@
 /// Keyboard, input-method and clipboard input of the two editing surfaces:
 /// every change is written back into the whole text at once, recorded as one
 /// undo step and redrawn as little as possible.
-import type { EditorCore } from "./core.ts";
-import type { InputSnapshot } from "./edits.ts";
-import { changeFromSelection, changeBetween, deltaFromChange, shiftChange, type TextChange } from "../text-change.ts";
+import type { EditorParts, InputState, InputSnapshot } from "./parts.ts";
+import { tabExtension } from "../document-language.ts";
+import { editorFocused } from "./elements.ts";
+import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
+import { applyChangeSpec, transactionBetween } from "../transaction.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
 import {
   extendOrCollapse, offsetRowsAway, pageRows, selectionAnchor, selectionHead,
   snapToCharacter, wordBoundaryLeft, wordBoundaryRight,
 } from "../caret-moves.ts";
-import { indentUnit } from "../../shell/settings.ts";
 
 const MOVEMENT_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
 
@@ -18,30 +19,26 @@ function primary(event: KeyboardEvent): boolean {
   return event.ctrlKey || event.metaKey;
 }
 
-export class InputHandlers {
+export class InputHandlers implements InputState {
   private snapshot: InputSnapshot | null = null;
   private compositionSnapshot: InputSnapshot | null = null;
   private compositionBase: { lineStart: number; row: number; before: string; after: string } | null = null;
-  private lastInputType = "";
-  /// The number of carets (the multiple-carets feature replaces it).
-  caretCount: (() => number) | null = null;
+  private composingNow = false;
 
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore">) {}
 
   attach(): void {
-    const { editor, inputLine, scrollbar } = this.core.el;
-    inputLine.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
-    inputLine.addEventListener("input", (e) => this.lineInput(e as InputEvent));
-    inputLine.addEventListener("keydown", (e) => this.lineKeyDown(e));
-    inputLine.addEventListener("keyup", (e) => this.movementKeyUp(e));
-    inputLine.addEventListener("paste", (e) => this.linePaste(e));
-    inputLine.addEventListener("compositionstart", () => this.compositionStart(false));
-    inputLine.addEventListener("compositionend", () => this.lineCompositionEnd());
-    inputLine.addEventListener("scroll", () => this.lineScroll());
-    inputLine.addEventListener("wheel", (e) => this.lineWheel(e), { passive: false });
-    for (const type of ["select", "click", "focus"]) inputLine.addEventListener(type, () => this.core.inputLine.drawSelectionSurface());
-    inputLine.addEventListener("select", () => requestAnimationFrame(() => this.core.inputLine.drawSelectionSurface()));
-    inputLine.addEventListener("blur", () => (this.core.el.selectionSurface.hidden = true));
+    const { editor, caretLineInput } = this.parts.el;
+    caretLineInput.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
+    caretLineInput.addEventListener("input", (e) => this.lineInput(e as InputEvent));
+    caretLineInput.addEventListener("keydown", (e) => this.lineKeyDown(e));
+    caretLineInput.addEventListener("keyup", (e) => this.movementKeyUp(e));
+    caretLineInput.addEventListener("paste", (e) => this.linePaste(e));
+    caretLineInput.addEventListener("compositionstart", () => this.compositionStart(false));
+    caretLineInput.addEventListener("compositionend", () => this.lineCompositionEnd());
+    for (const type of ["select", "click", "focus"]) caretLineInput.addEventListener(type, () => this.parts.caretLine.drawSelectionSurface());
+    caretLineInput.addEventListener("select", () => requestAnimationFrame(() => this.parts.caretLine.drawSelectionSurface()));
+    caretLineInput.addEventListener("blur", () => (this.parts.el.selectionSurface.hidden = true));
 
     editor.addEventListener("beforeinput", (e) => this.editorBeforeInput(e));
     editor.addEventListener("input", (e) => this.editorInput(e as InputEvent));
@@ -50,24 +47,26 @@ export class InputHandlers {
     editor.addEventListener("compositionstart", () => this.compositionStart(true));
     editor.addEventListener("compositionupdate", (e) => this.editorCompositionUpdate(e));
     editor.addEventListener("compositionend", () => this.editorCompositionEnd());
-    editor.addEventListener("scroll", () => this.editorScroll());
-    editor.addEventListener("wheel", (e) => this.editorWheel(e), { passive: false });
-    editor.addEventListener("focus", () => this.core.edits.flushEditorText());
-    for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.core.edits.scheduleSelectionSync());
+    editor.addEventListener("focus", () => this.parts.textArea.flushTextArea());
+    for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.parts.edits.scheduleSelectionSync());
     document.addEventListener("selectionchange", () => {
-      if (this.core.editorFocused()) this.core.edits.scheduleSelectionSync();
+      if (editorFocused(this.parts.el)) this.parts.edits.scheduleSelectionSync();
     });
-    scrollbar.addEventListener("scroll", () => this.scrollbarScroll());
-    for (const surface of [editor, inputLine]) {
-      for (const type of ["keydown", "beforeinput", "mousedown"]) surface.addEventListener(type, () => this.core.inputLine.stopSnapshotRestore(), true);
+    for (const surface of [editor, caretLineInput]) {
+      for (const type of ["keydown", "beforeinput", "mousedown"]) surface.addEventListener(type, () => this.parts.viewRestore.stopSnapshotRestore(), true);
     }
     document.addEventListener("focusin", (e) => {
-      this.core.inputLine.focusWasInEditor = e.target === editor || e.target === inputLine;
+      this.parts.viewRestore.noteFocus(e.target === editor || e.target === caretLineInput);
     });
   }
 
+  /// The text one indent step inserts, by the settings in force.
+  private indentUnit(): string {
+    return this.parts.host.behaviorSettings().indentStyle === "tabs" ? "\t" : "    ";
+  }
+
   private tab() {
-    return this.core.host.activeTab();
+    return this.parts.host.activeTab();
   }
 
   // --- Shared steps ---------------------------------------------------------------------
@@ -75,8 +74,8 @@ export class InputHandlers {
   private historyInput(event: InputEvent): boolean {
     if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
       event.preventDefault();
-      if (event.inputType === "historyUndo") this.core.edits.undo();
-      else this.core.edits.redo();
+      if (event.inputType === "historyUndo") this.parts.edits.undo();
+      else this.parts.edits.redo();
       return true;
     }
     return false;
@@ -88,36 +87,36 @@ export class InputHandlers {
     const key = event.key.toLowerCase();
     if (key === "z" && !event.shiftKey) {
       event.preventDefault();
-      this.core.edits.undo();
+      this.parts.edits.undo();
       return true;
     }
     if (key === "y" || (key === "z" && event.shiftKey)) {
       event.preventDefault();
-      this.core.edits.redo();
+      this.parts.edits.redo();
       return true;
     }
     return false;
   }
 
   private setComposing(value: boolean): void {
-    const { editor, inputLine, pane } = this.core.el;
+    const { editor, caretLineInput, pane } = this.parts.el;
     const flag = value ? "true" : "false";
     editor.dataset.composing = flag;
-    inputLine.dataset.composing = flag;
+    caretLineInput.dataset.composing = flag;
     pane.dataset.composing = flag;
-    this.core.composing = value;
+    this.composingNow = value;
   }
 
   private cleanup(text: string, start: number, end: number, inputType: string) {
-    const extension = this.core.extension();
-    if (!cleanupApplies(inputType, extension, this.core.composing)) return null;
+    const extension = tabExtension(this.parts.host.activeTab());
+    if (!cleanupApplies(inputType, extension, this.composing)) return null;
     const result = stripBlankNeighbourRows(text, start, end);
     return result.changed ? result : null;
   }
 
   /// After an input is handled: renders it cancelled are armed again.
   private settle(): void {
-    this.core.renderer.rearmSuspendedRenders();
+    this.parts.painter.rearmSuspendedRenders();
   }
 
   // --- Caret-line editor ------------------------------------------------------------------
@@ -125,27 +124,27 @@ export class InputHandlers {
   /// What both surfaces do before the engine changes them: renders wait, the
   /// engine's own history is replaced, and the text and selection are kept.
   private beforeInput(event: InputEvent): void {
-    const core = this.core;
-    core.renderer.suspendPendingRenders();
+    const parts = this.parts;
+    parts.painter.suspendPendingRenders();
     if (this.historyInput(event)) return;
-    if (core.composing || event.isComposing) {
+    if (this.composing || event.isComposing) {
       this.snapshot = null;
       return;
     }
-    this.snapshot = core.edits.snapshotSelection();
+    this.snapshot = parts.edits.snapshotSelection();
   }
 
   private lineBeforeInput(event: InputEvent): void {
-    this.core.inputLine.commitSelection();
+    this.parts.caretLine.commitSelection();
     this.beforeInput(event);
   }
 
   private lineInput(event: InputEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
-    const line = core.inputLine;
+    const line = parts.caretLine;
     if (!tab || line.start === null) return;
-    const input = core.el.inputLine;
+    const input = parts.el.caretLineInput;
     const old = tab.text;
     const rowStart = line.start;
     const oldRowEnd = rowEndOffset(old, rowOfOffset(old, rowStart));
@@ -153,8 +152,7 @@ export class InputHandlers {
     let start = rowStart + input.selectionStart;
     let end = rowStart + input.selectionEnd;
     const inputType = event.inputType || "insertText";
-    this.lastInputType = inputType;
-    const composing = core.composing || event.isComposing;
+    const composing = this.composing || event.isComposing;
     let snapshot = this.snapshot;
     this.snapshot = null;
     if (!snapshot && !composing && text !== old) {
@@ -178,57 +176,50 @@ export class InputHandlers {
     if (!change) change = shiftChange(changeBetween(oldRow, input.value), rowStart);
     if (change) seedRowIndex(old, text, change);
     let cleanedRows: number[] = [];
-    let cleanedText = false;
     const cleaned = composing ? null : this.cleanup(text, start, end, inputType);
     if (cleaned) {
       text = cleaned.text;
       start = cleaned.selectionStart;
       end = cleaned.selectionEnd;
       cleanedRows = cleaned.rows;
-      cleanedText = true;
       change = changeBetween(old, text);
     }
-    const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || core.renderer.renderedRowCount !== rowCount(text);
-    if (structural) {
-      line.commitRow(old);
-      core.edits.updateEditorText(text, change, start, end);
-    } else core.edits.deferEditorText(text, start, end);
-    tab.text = text;
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
+    const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || parts.painter.renderedRowCount !== rowCount(text);
+    if (structural) line.commitRow(old);
+    // While composing, the composition's end records the step and redraws.
+    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), {
+      textArea: structural ? "follow" : "defer",
+      undoFrom: composing ? null : snapshot,
+    });
     if (composing) {
-      // The composition's end records the step and redraws.
-      line.start = rowStartOffset(text, rowOfOffset(text, start));
+      line.keepRow(rowStartOffset(text, rowOfOffset(text, start)));
       return;
     }
-    core.edits.clearSearchMarks?.();
-    core.edits.clearExtraCarets?.();
-    if (snapshot) core.edits.recordUndoFromSnapshot(snapshot, text, start, end, change && !cleanedText ? deltaFromChange(change, old, text) : null);
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
     if (structural) {
-      const applied = core.edits.redrawForEdit(old, text, change, cleanedRows);
-      core.surface.revealCaret(text, end);
+      const applied = parts.edits.redrawForEdit(old, text, change, cleanedRows);
+      parts.layout.revealCaret(text, end);
       if (!applied) {
-        if (inputType === "insertFromPaste") core.renderer.renderDocumentNow();
-        else core.renderer.scheduleRender(40);
+        if (inputType === "insertFromPaste") parts.painter.renderDocumentNow();
+        else parts.painter.scheduleRender(40);
       }
     } else {
-      const rows = core.edits.scanRowsForEdit(old, text, change);
+      const rows = parts.edits.scanRowsForEdit(old, text, change);
       const caretRow = rowOfOffset(text, end);
-      core.renderer.renderRows(text, [...rows, ...cleanedRows].filter((r) => r !== caretRow));
-      core.surface.revealCaret(text, end, caretRow);
-      core.renderer.scheduleCaretRowRender(160);
+      parts.painter.renderRows(text, [...rows, ...cleanedRows].filter((r) => r !== caretRow));
+      parts.layout.revealCaret(text, end, caretRow);
+      parts.painter.scheduleCaretRowRender(160);
     }
     line.show(text, start, end);
     this.settle();
   }
 
   private linePaste(event: ClipboardEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
-    const line = core.inputLine;
-    if (!tab || line.start === null || (this.caretCount?.() ?? 1) >= 2) return;
+    const line = parts.caretLine;
+    if (!tab || line.start === null || this.parts.features.caretCount() >= 2) return;
     const raw = event.clipboardData?.getData("text/plain") ?? "";
     const pasted = raw.replace(/\r\n?/g, "\n");
     if (!pasted) return;
@@ -237,38 +228,31 @@ export class InputHandlers {
     const selection = line.commitSelection();
     const a = snapToCharacter(before, Math.min(selection.start, selection.end));
     const b = snapToCharacter(before, Math.max(selection.start, selection.end), true);
-    core.renderer.suspendPendingRenders();
-    core.renderer.cancelPasteRender();
+    parts.painter.suspendPendingRenders();
+    parts.painter.cancelPasteRender();
     line.commitRow(before);
-    core.edits.clearSearchMarks?.();
-    core.edits.clearExtraCarets?.();
-    const after = before.slice(0, a) + pasted + before.slice(b);
-    const caret = a + pasted.length;
-    const change: TextChange = { beforeStart: a, beforeEnd: b, nextStart: a, nextEnd: caret, removedText: before.slice(a, b), insertedText: pasted };
-    core.history.record(tab.id, before, selection.start, selection.end, after, caret, caret, deltaFromChange(change, before, after));
-    core.edits.writeEditorText(after, change);
-    core.el.editor.setSelectionRange(caret, caret);
-    tab.text = after;
-    tab.selectionStart = caret;
-    tab.selectionEnd = caret;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
-    const commentRows = core.edits.scanRowsForEdit(before, after, change);
-    if (!core.renderer.renderPasteDeferred(before, after, commentRows)) core.renderer.renderDocumentNow();
-    core.surface.revealCaret(after, caret);
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
+    const transaction = applyChangeSpec(before, { from: a, to: b, insert: pasted });
+    const { after, change } = transaction;
+    const caret = transaction.selection.end;
+    parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom: { beforeStart: selection.start, beforeEnd: selection.end } });
+    const commentRows = parts.edits.scanRowsForEdit(before, after, change);
+    if (!parts.painter.renderPasteDeferred(before, after, commentRows)) parts.painter.renderDocumentNow();
+    parts.layout.revealCaret(after, caret);
     line.hide();
-    core.el.editor.focus({ preventScroll: true });
+    parts.el.editor.focus({ preventScroll: true });
     this.settle();
   }
 
   private lineKeyDown(event: KeyboardEvent): void {
-    const core = this.core;
-    if (core.composing || event.isComposing || event.defaultPrevented) return;
+    const parts = this.parts;
+    if (this.composing || event.isComposing || event.defaultPrevented) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();
-    const line = core.inputLine;
+    const line = parts.caretLine;
     if (!tab || line.start === null) return;
-    const input = core.el.inputLine;
+    const input = parts.el.caretLineInput;
     const text = tab.text;
     const noModifier = !event.ctrlKey && !event.metaKey && !event.altKey;
     const selection = line.currentSelection();
@@ -278,35 +262,29 @@ export class InputHandlers {
     const key = event.key;
     if (primary(event) && !event.altKey && key.toLowerCase() === "a") {
       event.preventDefault();
-      core.edits.flushEditorText();
-      core.el.editor.focus({ preventScroll: true });
-      core.el.editor.setSelectionRange(0, text.length);
-      tab.selectionStart = 0;
-      tab.selectionEnd = text.length;
-      line.hide();
-      core.edits.scheduleSelectionSync();
+      parts.edits.selectAll();
       return;
     }
     if (key === "Tab") {
       event.preventDefault();
-      document.execCommand("insertText", false, indentUnit());
+      document.execCommand("insertText", false, this.indentUnit());
       return;
     }
     if (key === "Backspace" && noModifier && empty && selection.start === rowStart && rowStart > 0) {
       event.preventDefault();
-      core.edits.replaceRange(rowStart - 1, rowStart, "", rowStart - 1, rowStart - 1);
+      parts.edits.replaceRange(rowStart - 1, rowStart, "", rowStart - 1, rowStart - 1);
       return;
     }
     if (key === "Delete" && noModifier && empty && selection.end === rowEnd && rowEnd < text.length) {
       event.preventDefault();
-      core.edits.replaceRange(rowEnd, rowEnd + 1, "", rowEnd, rowEnd);
+      parts.edits.replaceRange(rowEnd, rowEnd + 1, "", rowEnd, rowEnd);
       return;
     }
     const head = selectionHead(selection.start, selection.end, selection.direction);
     let target: number | null = null;
     if ((key === "ArrowUp" || key === "ArrowDown") && !event.altKey) target = offsetRowsAway(text, head, key === "ArrowUp" ? -1 : 1);
     else if (key === "PageUp" || key === "PageDown") {
-      const rows = pageRows(core.el.editor.clientHeight, core.metrics.get().lineHeight);
+      const rows = pageRows(parts.el.editor.clientHeight, parts.metrics.get().lineHeight);
       target = offsetRowsAway(text, head, key === "PageUp" ? -rows : rows);
     } else if (primary(event) && !event.altKey && (key === "ArrowLeft" || key === "ArrowRight")) {
       target = key === "ArrowLeft" ? wordBoundaryLeft(text, head) : wordBoundaryRight(text, head);
@@ -325,98 +303,74 @@ export class InputHandlers {
 
   /// Moves the caret (or extends the selection) to a target offset.
   moveSelection(anchor: number, target: number, extend: boolean): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     if (!tab) return;
     const text = tab.text;
     const clamped = snapToCharacter(text, target);
     const moved = extendOrCollapse(anchor, clamped, extend);
-    const editor = core.el.editor;
-    core.edits.flushEditorText();
+    const editor = parts.el.editor;
+    parts.textArea.flushTextArea();
     editor.setSelectionRange(moved.start, moved.end, moved.direction);
-    tab.selectionStart = moved.start;
-    tab.selectionEnd = moved.end;
-    core.surface.revealCaret(text, clamped);
+    parts.dispatcher.select(tab, moved.start, moved.end);
+    parts.layout.revealCaret(text, clamped);
     if (rowOfOffset(text, moved.start) !== rowOfOffset(text, moved.end)) {
       editor.focus({ preventScroll: true });
-      core.inputLine.hide();
+      parts.caretLine.hide();
     } else {
-      core.inputLine.show(text, moved.start, moved.end);
-      if (!core.el.inputLine.hidden && core.inputLine.start !== null) {
-        core.el.inputLine.setSelectionRange(moved.start - core.inputLine.start, moved.end - core.inputLine.start, moved.direction);
-        core.inputLine.drawSelectionSurface();
+      parts.caretLine.show(text, moved.start, moved.end);
+      if (!parts.el.caretLineInput.hidden && parts.caretLine.start !== null) {
+        parts.el.caretLineInput.setSelectionRange(moved.start - parts.caretLine.start, moved.end - parts.caretLine.start, moved.direction);
+        parts.caretLine.drawSelectionSurface();
       }
     }
-    core.surface.refreshActiveRowMarks(text);
-    core.host.saveSession();
+    parts.layout.refreshActiveRowMarks(text);
+    parts.host.saveSession();
   }
 
   private movementKeyUp(event: KeyboardEvent): void {
     if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) {
       const tab = this.tab();
-      if (tab) this.core.surface.revealCaret(tab.text, this.core.inputLine.currentSelection().end);
-      this.core.surface.syncLayers();
-      this.core.edits.scheduleSelectionSync();
+      if (tab) this.parts.layout.revealCaret(tab.text, this.parts.caretLine.currentSelection().end);
+      this.parts.layout.syncLayers();
+      this.parts.edits.scheduleSelectionSync();
     }
   }
 
-  private lineScroll(): void {
-    this.core.inputLine.alignHorizontally();
-    this.core.inputLine.drawSelectionSurface();
-  }
-
-  private lineWheel(event: WheelEvent): void {
-    const core = this.core;
-    event.preventDefault();
-    core.el.editor.scrollTop += event.deltaY;
-    if (event.deltaX) core.surface.setHorizontalScroll(core.surface.horizontalScrollLeft() + event.deltaX);
-    core.surface.syncLayers();
-    const tab = this.tab();
-    if (tab) this.replaceInputLine(tab.text);
-  }
-
-  /// Places the caret-line editor again after a scroll, keeping the selection
-  /// made in it: the selection sync runs a frame later, so the tab record may
-  /// not hold it yet.
-  private replaceInputLine(text: string): void {
-    const line = this.core.inputLine;
-    if (line.start !== null && document.activeElement === this.core.el.inputLine) line.commitSelection();
-    line.show(text);
-  }
-
   private lineCompositionEnd(): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     this.setComposing(false);
-    queueMicrotask(() => core.inputLine.resumeViewRestore());
+    queueMicrotask(() => parts.viewRestore.resumeViewRestore());
     const snapshot = this.compositionSnapshot;
     this.compositionSnapshot = null;
     if (!tab) return;
     const text = tab.text;
-    const selection = core.inputLine.currentSelection();
+    const selection = parts.caretLine.currentSelection();
     if (snapshot && snapshot.beforeText !== text) {
       let change = changeFromSelection(snapshot.beforeText, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText");
       if (!change) change = changeBetween(snapshot.beforeText, text);
-      const rows = core.edits.scanRowsForEdit(snapshot.beforeText, text, change);
-      core.edits.recordUndoFromSnapshot(snapshot, text, selection.start, selection.end, change ? deltaFromChange(change, snapshot.beforeText, text) : null);
-      if (rowCount(snapshot.beforeText) !== rowCount(text) || core.renderer.renderedRowCount !== rowCount(text)) {
-        if (!core.renderer.applyStructuralUpdate(snapshot.beforeText, text, rows)) core.renderer.scheduleRender(40);
-      } else core.renderer.renderRows(text, rows);
+      const rows = parts.edits.scanRowsForEdit(snapshot.beforeText, text, change);
+      // The composition's steps were announced as they came: only its undo step is left.
+      parts.dispatcher.dispatch(tab, transactionBetween(snapshot.beforeText, text, selection, change), { textArea: "none", undoFrom: snapshot, announce: false });
+      if (rowCount(snapshot.beforeText) !== rowCount(text) || parts.painter.renderedRowCount !== rowCount(text)) {
+        if (!parts.painter.applyStructuralUpdate(snapshot.beforeText, text, rows)) parts.painter.scheduleRender(40);
+      } else parts.painter.renderRows(text, rows);
     }
-    core.inputLine.show(text, selection.start, selection.end);
-    core.inputLine.renderCaretRow(text);
+    parts.caretLine.show(text, selection.start, selection.end);
+    parts.caretLine.renderCaretRow(text);
     this.settle();
   }
 
   // --- Composition --------------------------------------------------------------------------
 
   private compositionStart(inTextArea: boolean): void {
-    const core = this.core;
-    if (inTextArea) core.edits.flushEditorText();
+    const parts = this.parts;
+    if (inTextArea) parts.textArea.flushTextArea();
     const tab = this.tab();
     this.setComposing(true);
-    core.renderer.suspendPendingRenders();
-    this.compositionSnapshot = core.edits.snapshotSelection();
+    parts.painter.suspendPendingRenders();
+    this.compositionSnapshot = parts.edits.snapshotSelection();
     if (!tab || !inTextArea) return;
     const { beforeText, beforeStart, beforeEnd } = this.compositionSnapshot;
     const a = Math.min(beforeStart, beforeEnd);
@@ -429,71 +383,65 @@ export class InputHandlers {
       before: beforeText.slice(lineStart, Math.max(lineStart, a)),
       after: beforeText.slice(b, rowEndOffset(beforeText, row)),
     };
-    if (core.surface.wrapMode()) core.inputLine.hide();
-    else core.inputLine.showPreview(this.compositionBase.before + this.compositionBase.after, lineStart, row);
+    if (parts.layout.wrapMode()) parts.caretLine.hide();
+    else parts.caretLine.showPreview(this.compositionBase.before + this.compositionBase.after, lineStart, row);
   }
 
   private editorCompositionUpdate(event: CompositionEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const base = this.compositionBase;
-    if (!base || core.surface.wrapMode()) return;
-    core.inputLine.showPreview(base.before + (event.data ?? "") + base.after, base.lineStart, base.row);
+    if (!base || parts.layout.wrapMode()) return;
+    parts.caretLine.showPreview(base.before + (event.data ?? "") + base.after, base.lineStart, base.row);
   }
 
   private editorCompositionEnd(): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     this.setComposing(false);
-    queueMicrotask(() => core.inputLine.resumeViewRestore());
+    queueMicrotask(() => parts.viewRestore.resumeViewRestore());
     const snapshot = this.compositionSnapshot;
     this.compositionSnapshot = null;
     this.compositionBase = null;
     if (!tab) return;
     const before = snapshot?.beforeText ?? tab.text;
-    const text = core.el.editor.value;
-    const start = core.el.editor.selectionStart;
-    const end = core.el.editor.selectionEnd;
-    tab.text = text;
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
+    const text = parts.el.editor.value;
+    const start = parts.el.editor.selectionStart;
+    const end = parts.el.editor.selectionEnd;
     if (before !== text) {
-      core.host.dropDiagnostics(tab);
-      core.host.tabChanged(tab);
       let change = snapshot ? changeFromSelection(before, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText") : null;
       if (!change) change = changeBetween(before, text);
-      if (snapshot) core.edits.recordUndoFromSnapshot(snapshot, text, start, end, change ? deltaFromChange(change, before, text) : null);
-      if (!core.edits.redrawForEdit(before, text, change)) core.renderer.scheduleRender(80);
-    }
-    core.inputLine.show(text, start, end);
-    core.inputLine.renderCaretRow(text);
-    core.host.refreshStatus();
+      parts.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, change), { textArea: "none", undoFrom: snapshot });
+      if (!parts.edits.redrawForEdit(before, text, change)) parts.painter.scheduleRender(80);
+    } else parts.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, null), { textArea: "none", announce: false });
+    parts.caretLine.show(text, start, end);
+    parts.caretLine.renderCaretRow(text);
+    parts.host.refreshStatus();
     this.settle();
   }
 
   // --- The text area ---------------------------------------------------------------------------
 
   private editorBeforeInput(event: InputEvent): void {
-    this.core.edits.flushEditorText();
+    this.parts.textArea.flushTextArea();
     this.beforeInput(event);
   }
 
   private editorInput(event: InputEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const tab = this.tab();
     if (!tab) return;
-    const editor = core.el.editor;
+    const editor = parts.el.editor;
     const inputType = event.inputType || "insertText";
-    if (core.composing || event.isComposing) {
-      tab.selectionStart = editor.selectionStart;
-      tab.selectionEnd = editor.selectionEnd;
+    if (this.composing || event.isComposing) {
+      parts.dispatcher.select(tab, editor.selectionStart, editor.selectionEnd);
       this.snapshot = null;
-      if (core.surface.wrapMode()) this.drawComposedRows(editor.value);
+      if (parts.layout.wrapMode()) this.drawComposedRows(editor.value);
       return;
     }
-    core.edits.clearSearchMarks?.();
-    core.edits.clearExtraCarets?.();
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
     const old = tab.text;
-    core.inputLine.commitRow(old);
+    parts.caretLine.commitRow(old);
     let text = editor.value;
     let start = editor.selectionStart;
     let end = editor.selectionEnd;
@@ -509,93 +457,87 @@ export class InputHandlers {
       start = cleaned.selectionStart;
       end = cleaned.selectionEnd;
       cleanedRows = cleaned.rows;
-      core.edits.writeEditorText(text);
-      editor.setSelectionRange(start, end);
       change = changeBetween(old, text);
     }
     let structural = change
       ? countLineBreaks(change.insertedText) !== countLineBreaks(change.removedText)
-      : rowCount(text) !== core.renderer.renderedRowCount;
-    tab.text = text;
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    core.host.dropDiagnostics(tab);
-    core.host.tabChanged(tab);
+      : rowCount(text) !== parts.painter.renderedRowCount;
     // An input without a snapshot still records a step (from the text before it), so the history is never cut.
     const from = snapshot ?? { beforeText: old, beforeStart: change?.beforeStart ?? start, beforeEnd: change?.beforeEnd ?? start };
-    core.edits.recordUndoFromSnapshot(from, text, start, end, change && !cleaned ? deltaFromChange(change, old, text) : null);
+    // A cleaned-up text differs from what the engine put in the text area: that is written back.
+    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", undoFrom: from });
     if (inputType === "insertFromPaste") {
-      const rows = core.edits.scanRowsForEdit(old, text, change);
-      core.renderer.cancelCaretRowRender();
-      if (!core.renderer.renderPasteDeferred(old, text, rows)) core.renderer.renderDocumentNow();
-      core.surface.revealCaret(text, end);
-      core.inputLine.hide();
+      const rows = parts.edits.scanRowsForEdit(old, text, change);
+      parts.painter.cancelCaretRowRender();
+      if (!parts.painter.renderPasteDeferred(old, text, rows)) parts.painter.renderDocumentNow();
+      parts.layout.revealCaret(text, end);
+      parts.caretLine.hide();
       editor.focus({ preventScroll: true });
       this.settle();
       return;
     }
-    if (!structural && core.surface.wrapMode() && change && rowOfOffset(text, change.nextEnd) !== rowOfOffset(text, change.nextStart)) structural = true;
+    if (!structural && parts.layout.wrapMode() && change && rowOfOffset(text, change.nextEnd) !== rowOfOffset(text, change.nextStart)) structural = true;
     if (structural) {
-      core.renderer.cancelCaretRowRender();
-      if (core.edits.redrawForEdit(old, text, change, cleanedRows)) core.host.saveSession();
-      else core.renderer.scheduleRender(80);
+      parts.painter.cancelCaretRowRender();
+      if (parts.edits.redrawForEdit(old, text, change, cleanedRows)) parts.host.saveSession();
+      else parts.painter.scheduleRender(80);
     } else {
-      const rows = core.edits.scanRowsForEdit(old, text, change);
-      core.renderer.renderRows(text, [...rows, ...cleanedRows]);
+      const rows = parts.edits.scanRowsForEdit(old, text, change);
+      parts.painter.renderRows(text, [...rows, ...cleanedRows]);
     }
-    core.inputLine.show(text, start, end);
+    parts.caretLine.show(text, start, end);
     if (!structural) {
-      if (core.surface.wrapMode()) {
-        core.renderer.renderRow(text, rowOfOffset(text, end));
-        core.surface.refreshActiveRowMarks(text);
-        core.host.saveSession();
-      } else core.renderer.scheduleCaretRowRender(160);
+      if (parts.layout.wrapMode()) {
+        parts.painter.renderRow(text, rowOfOffset(text, end));
+        parts.layout.refreshActiveRowMarks(text);
+        parts.host.saveSession();
+      } else parts.painter.scheduleCaretRowRender(160);
     }
-    core.surface.revealCaret(text, end);
+    parts.layout.revealCaret(text, end);
     this.settle();
   }
 
   private lastComposed: string | null = null;
 
   private drawComposedRows(text: string): void {
-    const core = this.core;
+    const parts = this.parts;
     const previous = this.lastComposed ?? this.compositionSnapshot?.beforeText ?? text;
     if (rowCount(previous) !== rowCount(text)) {
-      if (!core.renderer.applyStructuralUpdate(previous, text)) core.renderer.renderDocument(text);
-    } else core.renderer.renderRow(text, rowOfOffset(text, core.el.editor.selectionEnd));
+      if (!parts.painter.applyStructuralUpdate(previous, text)) parts.painter.renderDocument(text);
+    } else parts.painter.renderRow(text, rowOfOffset(text, parts.el.editor.selectionEnd));
     this.lastComposed = text;
-    core.surface.refreshActiveRowMarks(text);
-    core.surface.syncLayers();
+    parts.layout.refreshActiveRowMarks(text);
+    parts.layout.syncLayers();
   }
 
   private editorKeyDown(event: KeyboardEvent): void {
-    const core = this.core;
-    core.edits.flushEditorText();
-    if (event.defaultPrevented || core.composing || event.isComposing) return;
+    const parts = this.parts;
+    parts.textArea.flushTextArea();
+    if (event.defaultPrevented || this.composing || event.isComposing) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();
     if (!tab) return;
     if (event.key === "Tab") {
       event.preventDefault();
       const text = tab.text;
-      const a = Math.min(core.el.editor.selectionStart, core.el.editor.selectionEnd);
-      const b = Math.max(core.el.editor.selectionStart, core.el.editor.selectionEnd);
-      const unit = indentUnit();
+      const a = Math.min(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
+      const b = Math.max(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
+      const unit = this.indentUnit();
       if (rowOfOffset(text, a) !== rowOfOffset(text, b)) this.indentRows(a, b, unit);
-      else core.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
+      else parts.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
       return;
     }
     if (event.key === " " && !primary(event) && !event.altKey && !event.shiftKey) {
-      const a = Math.min(core.el.editor.selectionStart, core.el.editor.selectionEnd);
-      const b = Math.max(core.el.editor.selectionStart, core.el.editor.selectionEnd);
+      const a = Math.min(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
+      const b = Math.max(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
       if (rowOfOffset(tab.text, a) !== rowOfOffset(tab.text, b)) {
         // Space over a selection of several rows indents them instead of replacing them.
         event.preventDefault();
-        this.indentRows(a, b, indentUnit());
+        this.indentRows(a, b, this.indentUnit());
         return;
       }
     }
-    if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) core.edits.scheduleSelectionSync();
+    if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) parts.edits.scheduleSelectionSync();
   }
 
   /// Indents every row of a selection by the indent unit as one step.
@@ -609,45 +551,7 @@ export class InputHandlers {
     const end = rowEndOffset(text, last);
     const block = text.slice(start, end).split("\n").map((row) => unit + row).join("\n");
     const rows = last - first + 1;
-    this.core.edits.replaceRangeDeferred(start, end, block, a + unit.length, b + unit.length * rows);
-  }
-
-  private editorScroll(): void {
-    const core = this.core;
-    const tab = this.tab();
-    if (core.enteringTab || !tab) {
-      core.surface.syncLayers();
-      return;
-    }
-    tab.scrollTop = core.el.editor.scrollTop;
-    tab.scrollLeft = core.surface.horizontalScrollLeft();
-    core.host.saveSession();
-    core.surface.syncLayers();
-    if (core.inputLine.start !== null && !core.el.inputLine.hidden) this.replaceInputLine(tab.text);
-    core.renderer.scheduleTransientDecorations();
-  }
-
-  private editorWheel(event: WheelEvent): void {
-    const core = this.core;
-    if (core.surface.wrapMode() || core.el.scrollbar.hidden) return;
-    if (event.deltaX !== 0 && Math.abs(event.deltaX) >= Math.abs(event.deltaY)) {
-      event.preventDefault();
-      core.el.scrollbar.scrollLeft += event.deltaX;
-    }
-  }
-
-  private scrollbarScroll(): void {
-    const core = this.core;
-    const tab = this.tab();
-    const x = core.el.scrollbar.scrollLeft;
-    const editor = core.el.editor;
-    editor.scrollLeft = Math.min(x, Math.max(0, editor.scrollWidth - editor.clientWidth));
-    if (tab) {
-      tab.scrollLeft = x;
-      core.host.saveSession();
-    }
-    core.surface.syncLayers();
-    if (tab && core.inputLine.start !== null && !core.el.inputLine.hidden) core.inputLine.show(tab.text);
+    this.parts.edits.replaceRangeDeferred(start, end, block, a + unit.length, b + unit.length * rows);
   }
 
   /// Resets what input keeps for the document (its tab was closed or left).
@@ -658,7 +562,7 @@ export class InputHandlers {
     this.lastComposed = null;
   }
 
-  lastType(): string {
-    return this.lastInputType;
+  get composing(): boolean {
+    return this.composingNow;
   }
 }

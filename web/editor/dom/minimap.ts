@@ -1,6 +1,7 @@
 /// The minimap: the document in miniature, one 4 px strip per row, with the
 /// visible part boxed; clicking or dragging in it scrolls the editor.
-import type { EditorCore } from "./core.ts";
+import type { EditorParts, MinimapView } from "./parts.ts";
+import { lightMode } from "../document-language.ts";
 import { rowIndex } from "../rows.ts";
 import { escapeHtml } from "../row-html.ts";
 import { rowsOf } from "./row-list.ts";
@@ -8,22 +9,17 @@ import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, minimapLayout, min
 
 const STORAGE_KEY = "editor.minimapVisible";
 
-export class Minimap {
+export class Minimap implements MinimapView {
   private lastScale = -1;
   private dragging = false;
   private edgeFrame: number | null = null;
   private pointerY = 0;
   private searchRows: number[] = [];
   private refreshing = false;
-  /// Search matches as offsets with the current one (the find feature sets it).
-  searchMatches: (() => { ranges: { start: number; end: number }[]; current: number }) | null = null;
-  /// Held off while a comparison is open.
-  heldOff = false;
-
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "el" | "features" | "host" | "layout" | "views">) {}
 
   content(): HTMLElement {
-    return this.core.views.active.minimap;
+    return this.parts.views.minimapContent();
   }
 
   setting(): boolean {
@@ -43,15 +39,15 @@ export class Minimap {
   }
 
   shown(): boolean {
-    return this.setting() && !this.heldOff && !this.core.lightMode();
+    return this.setting() && !lightMode(this.parts.host.activeTab());
   }
 
   applyVisibility(updateViewport = true): void {
-    const el = this.core.el;
+    const el = this.parts.el;
     const shown = this.shown();
     el.area.dataset.minimapVisible = shown ? "true" : "false";
-    el.area.dataset.lightweightMode = this.core.lightMode() ? "true" : "false";
-    if (el.minimapOpen) el.minimapOpen.hidden = shown || this.core.lightMode();
+    el.area.dataset.lightweightMode = lightMode(this.parts.host.activeTab()) ? "true" : "false";
+    if (el.minimapOpen) el.minimapOpen.hidden = shown || lightMode(this.parts.host.activeTab());
     if (el.minimapClose) el.minimapClose.hidden = !shown;
     this.store(this.setting());
     if (!shown) this.clear();
@@ -100,8 +96,8 @@ export class Minimap {
     const content = rowsOf(this.content());
     for (const row of this.searchRows) content.get(row)?.classList.remove("is-search-result", "is-active-search-result");
     this.searchRows = [];
-    if (!this.shown() || !this.searchMatches) return;
-    const { ranges, current } = this.searchMatches();
+    if (!this.shown()) return;
+    const { ranges, current } = this.parts.features.searchMatches();
     let row = 1;
     let at = 0;
     let last = -1;
@@ -122,7 +118,7 @@ export class Minimap {
 
   updateViewport(): void {
     if (!this.shown()) return;
-    const el = this.core.el;
+    const el = this.parts.el;
     const track = el.minimapTrack;
     const trackHeight = track.clientHeight;
     if (trackHeight <= 0) return;
@@ -146,24 +142,24 @@ export class Minimap {
 
   /// Recomputes the rendered text colour for the current scale (also after a theme change).
   applyContrast(): void {
-    const theme = this.core.host.syntaxTheme();
+    const theme = this.parts.host.syntaxTheme();
     const { colour, multiplier } = minimapTextColour(theme.minimapBackground, theme.minimapText, this.lastScale < 0 ? 1 : this.lastScale);
     document.documentElement.style.setProperty("--minimap-rendered-text-color", colour);
-    this.core.el.minimapTrack.dataset.textContrastMultiplier = String(multiplier);
+    this.parts.el.minimapTrack.dataset.textContrastMultiplier = String(multiplier);
   }
 
   private scrollEditorTo(clientY: number): void {
-    const el = this.core.el;
+    const el = this.parts.el;
     const track = el.minimapTrack;
     const box = track.getBoundingClientRect();
     const content = parseFloat(track.dataset.contentHeight ?? "") || track.clientHeight || 1;
     const editor = el.editor;
     editor.scrollTop = scrollTopForPointer(clientY, box.top, box.height, track.scrollTop, content, Math.max(0, editor.scrollHeight - editor.clientHeight));
-    this.core.surface.syncLayers();
+    this.parts.layout.syncLayers();
   }
 
   private edgeLoop(): void {
-    const track = this.core.el.minimapTrack;
+    const track = this.parts.el.minimapTrack;
     const box = track.getBoundingClientRect();
     const y = this.pointerY;
     const distance = y < box.top ? box.top - y : y > box.bottom ? y - box.bottom : 0;
@@ -183,7 +179,7 @@ export class Minimap {
   }
 
   attach(): void {
-    const el = this.core.el;
+    const el = this.parts.el;
     const target = el.minimapScrollContent;
     target.addEventListener("pointerdown", (event) => {
       if (event.button !== 0 || !this.shown()) return;
@@ -212,7 +208,7 @@ export class Minimap {
     el.minimapOpen?.addEventListener("click", () => {
       this.store(true);
       this.applyVisibility();
-      this.render(this.core.host.activeTab()?.text ?? "");
+      this.render(this.parts.host.activeTab()?.text ?? "");
     });
     el.minimapClose?.addEventListener("click", () => {
       this.store(false);
@@ -222,7 +218,7 @@ export class Minimap {
   }
 
   async refresh(): Promise<void> {
-    const button = this.core.el.minimapRefresh as HTMLButtonElement | null;
+    const button = this.parts.el.minimapRefresh as HTMLButtonElement | null;
     if (this.refreshing || !this.shown()) return;
     this.refreshing = true;
     if (button) {
@@ -231,7 +227,7 @@ export class Minimap {
       button.setAttribute("aria-busy", "true");
     }
     await new Promise(requestAnimationFrame);
-    this.render(this.core.host.activeTab()?.text ?? "");
+    this.render(this.parts.host.activeTab()?.text ?? "");
     await new Promise(requestAnimationFrame);
     this.updateViewport();
     if (button) {

@@ -1,16 +1,17 @@
 /// Pointer selection across both editing surfaces: hit testing, press and
 /// drag with edge scrolling, double-click word selection and row selection
 /// from the gutter.
-import type { EditorCore } from "./core.ts";
+import type { EditorParts, PointerState } from "./parts.ts";
+import { lightMode } from "../document-language.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { nearestBoundary, offsetInRowAtColumn, rowAtY, safeOffset } from "../hit-test.ts";
-import { boundaryX } from "./input-line.ts";
+import { boundaryX } from "./boundaries.ts";
 import { wordSelectionAt } from "../word-select.ts";
 import { rowsOf } from "./row-list.ts";
 
 interface DragState {
   anchor: number;
-  inputLineStart: number | null;
+  caretLineStart: number | null;
   transferred: boolean;
   selectionStart: number;
   selectionEnd: number;
@@ -39,42 +40,42 @@ function textLength(element: Element): number {
   return element.textContent?.length ?? 0;
 }
 
-export class PointerSelection {
+export class PointerSelection implements PointerState {
   private drag: DragState | null = null;
   private doubleClickGeneration = 0;
 
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "textArea" | "viewRestore" | "views">) {}
 
   dragging(): boolean {
     return this.drag !== null;
   }
 
   attach(): void {
-    const { editor, inputLine, gutterStack, scrollbar } = this.core.el;
+    const { editor, caretLineInput, gutterStack, scrollbar } = this.parts.el;
     editor.addEventListener("mousedown", (e) => this.press(e, "editor"));
-    inputLine.addEventListener("mousedown", (e) => this.press(e, "input-line"));
+    caretLineInput.addEventListener("mousedown", (e) => this.press(e, "caret-line"));
     window.addEventListener("mousemove", (e) => this.move(e));
     window.addEventListener("mouseup", () => this.release());
     editor.addEventListener("dblclick", (e) => this.doubleClick(e, "editor"));
-    inputLine.addEventListener("dblclick", (e) => this.doubleClick(e, "input-line"));
-    editor.addEventListener("pointerdown", () => this.core.edits.clearExtraCarets?.());
-    scrollbar.addEventListener("pointerdown", () => this.core.inputLine.cancelViewRestore());
+    caretLineInput.addEventListener("dblclick", (e) => this.doubleClick(e, "caret-line"));
+    editor.addEventListener("pointerdown", () => this.parts.features.clearExtraCarets());
+    scrollbar.addEventListener("pointerdown", () => this.parts.viewRestore.cancelViewRestore());
     gutterStack.addEventListener("click", (e) => {
       const target = (e.target as Element).closest(".line-number");
       if (!target) return;
-      const row = rowsOf(this.core.gutter()).indexOf(target);
+      const row = rowsOf(this.parts.views.gutter()).indexOf(target);
       if (row > 0) this.selectRow(row);
     });
   }
 
   private text(): string {
-    return this.core.host.activeTab()?.text ?? "";
+    return this.parts.host.activeTab()?.text ?? "";
   }
 
   /// The nearest boundary of the caret-line editor's row to x.
-  private inputLineOffset(x: number): number | null {
-    const line = this.core.inputLine;
-    const layer = this.core.el.editingLine;
+  private caretLineOffset(x: number): number | null {
+    const line = this.parts.caretLine;
+    const layer = this.parts.el.editingLine;
     if (line.start === null || layer.hidden) return null;
     const text = this.text();
     const rowEnd = rowEndOffset(text, rowOfOffset(text, line.start));
@@ -82,8 +83,8 @@ export class PointerSelection {
     return safeOffset(text, line.start + nearestBoundary(count, x, (i) => boundaryX(layer, i)));
   }
 
-  private withinInputLine(x: number, y: number): boolean {
-    const input = this.core.el.inputLine;
+  private withinCaretLine(x: number, y: number): boolean {
+    const input = this.parts.el.caretLineInput;
     if (input.hidden) return false;
     const box = input.getBoundingClientRect();
     return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
@@ -91,32 +92,32 @@ export class PointerSelection {
 
   /// The document offset at a viewport point, or null.
   offsetFromPoint(x: number, y: number): number | null {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return null;
     const text = tab.text;
-    const editor = core.el.editor;
-    const m = core.metrics.get();
-    if (this.withinInputLine(x, y)) {
-      const found = this.inputLineOffset(x);
+    const editor = parts.el.editor;
+    const m = parts.metrics.get();
+    if (this.withinCaretLine(x, y)) {
+      const found = this.caretLineOffset(x);
       if (found !== null) return found;
     }
     const box = editor.getBoundingClientRect();
-    const wrap = core.surface.wrapMode();
-    const position = wrap ? 0 : core.surface.horizontalScrollLeft();
+    const wrap = parts.layout.wrapMode();
+    const position = wrap ? 0 : parts.layout.horizontalScrollLeft();
     if (!wrap && position > Math.max(0, editor.scrollWidth - editor.clientWidth) + 0.5) {
       const row = rowAtY(y, box.top, editor.scrollTop, m.paddingTop, m.lineHeight, rowCount(text));
-      const span = rowsOf(core.highlight()).get(row);
+      const span = rowsOf(parts.views.highlight()).get(row);
       if (span) {
         const start = rowStartOffset(text, row);
         const count = rowEndOffset(text, row) - start;
         return safeOffset(text, start + nearestBoundary(count, x, (i) => boundaryX(span, i)));
       }
     }
-    if (!core.lightMode()) {
+    if (!lightMode(parts.host.activeTab())) {
       // The highlight layer draws what the user sees; ask the engine there.
-      const layer = core.highlight();
-      const input = core.el.inputLine;
+      const layer = parts.views.highlight();
+      const input = parts.el.caretLineInput;
       layer.dataset.hitTesting = "true";
       const editorEvents = editor.style.pointerEvents;
       const inputEvents = input.style.pointerEvents;
@@ -145,8 +146,8 @@ export class PointerSelection {
     let visualLine = 0;
     const perLine = Math.max(1, Math.floor((editor.clientWidth - m.paddingLeft - m.paddingRight) / m.characterWidth));
     if (wrap) {
-      const layerTop = core.highlight().getBoundingClientRect().top;
-      const children = rowsOf(core.highlight());
+      const layerTop = parts.views.highlight().getBoundingClientRect().top;
+      const children = rowsOf(parts.views.highlight());
       for (let r = 1; r <= Math.min(rows, children.length); r++) {
         const rect = children.get(r)!.getBoundingClientRect();
         if (y < rect.bottom || r === rows) {
@@ -162,46 +163,45 @@ export class PointerSelection {
     return start + offsetInRowAtColumn(text.slice(start, rowEndOffset(text, row)), column, m.tabSize);
   }
 
-  private press(event: MouseEvent, source: "editor" | "input-line"): void {
-    const core = this.core;
+  private press(event: MouseEvent, source: "editor" | "caret-line"): void {
+    const parts = this.parts;
     if (event.button !== 0 || event.detail > 1) return;
-    core.edits.flushEditorText();
-    const editor = core.el.editor;
-    const tab = core.host.activeTab();
+    parts.textArea.flushTextArea();
+    const editor = parts.el.editor;
+    const tab = parts.host.activeTab();
     if (!tab) return;
     if (source === "editor") {
       const box = editor.getBoundingClientRect();
-      const overflowX = editor.scrollWidth > editor.clientWidth && core.surface.wrapMode();
+      const overflowX = editor.scrollWidth > editor.clientWidth && parts.layout.wrapMode();
       const overflowY = editor.scrollHeight > editor.clientHeight;
       if (overflowX && event.clientY > box.bottom - Math.max(12, editor.offsetHeight - editor.clientHeight)) return;
       if (overflowY && event.clientX > box.right - Math.max(12, editor.offsetWidth - editor.clientWidth)) return;
     }
-    const insideLine = this.withinInputLine(event.clientX, event.clientY);
-    const target = insideLine ? this.inputLineOffset(event.clientX) : this.offsetFromPoint(event.clientX, event.clientY);
+    const insideLine = this.withinCaretLine(event.clientX, event.clientY);
+    const target = insideLine ? this.caretLineOffset(event.clientX) : this.offsetFromPoint(event.clientX, event.clientY);
     if (target === null) return;
-    core.inputLine.cancelViewRestore();
+    parts.viewRestore.cancelViewRestore();
     const text = tab.text;
-    const current = core.inputLine.currentSelection();
+    const current = parts.caretLine.currentSelection();
     const anchor = event.shiftKey ? (current.direction === "backward" ? current.end : current.start) : target;
-    core.edits.clearExtraCarets?.();
-    core.edits.dropSelectionSync();
+    parts.features.clearExtraCarets();
+    parts.edits.dropSelectionSync();
     const start = Math.min(anchor, target);
     const end = Math.max(anchor, target);
     const direction = target < anchor ? "backward" : "forward";
-    const preservedScrollLeft = core.surface.horizontalScrollLeft();
+    const preservedScrollLeft = parts.layout.horizontalScrollLeft();
     let revealRowStart = false;
-    if (!insideLine && core.inputLine.start !== null && !core.el.inputLine.hidden) {
+    if (!insideLine && parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) {
       const row = rowOfOffset(text, target);
-      const span = rowsOf(core.highlight()).get(row);
+      const span = rowsOf(parts.views.highlight()).get(row);
       if (span && span.textContent && boundaryX(span, target - rowStartOffset(text, row)) < editor.getBoundingClientRect().left) revealRowStart = true;
     }
     editor.setSelectionRange(start, end, direction);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    const input = core.el.inputLine;
+    parts.dispatcher.select(tab, start, end);
+    const input = parts.el.caretLineInput;
     this.drag = {
       anchor,
-      inputLineStart: null,
+      caretLineStart: null,
       transferred: !insideLine,
       selectionStart: start,
       selectionEnd: end,
@@ -211,49 +211,49 @@ export class PointerSelection {
       dragged: false,
     };
     const sameRow = rowOfOffset(text, start) === rowOfOffset(text, end);
-    if (!insideLine && !core.surface.wrapMode() && !core.lightMode() && !core.composing && sameRow) {
+    if (!insideLine && !parts.layout.wrapMode() && !lightMode(parts.host.activeTab()) && !parts.input.composing && sameRow) {
       const scrollTop = editor.scrollTop;
       editor.focus({ preventScroll: true });
       editor.scrollTop = scrollTop;
-      core.inputLine.show(text, start, end);
-      if (core.inputLine.start === rowStartOffset(text, rowOfOffset(text, target)) && !input.hidden) this.drag.transferred = false;
+      parts.caretLine.show(text, start, end);
+      if (parts.caretLine.start === rowStartOffset(text, rowOfOffset(text, target)) && !input.hidden) this.drag.transferred = false;
     }
-    if (!this.drag.transferred && core.inputLine.start !== null && !input.hidden) {
-      this.drag.inputLineStart = core.inputLine.start;
+    if (!this.drag.transferred && parts.caretLine.start !== null && !input.hidden) {
+      this.drag.caretLineStart = parts.caretLine.start;
       input.focus({ preventScroll: true });
-      input.setSelectionRange(start - core.inputLine.start, end - core.inputLine.start, direction);
-      core.inputLine.drawSelectionSurface({ start, end });
+      input.setSelectionRange(start - parts.caretLine.start, end - parts.caretLine.start, direction);
+      parts.caretLine.drawSelectionSurface({ start, end });
     } else {
       input.style.opacity = "0";
       editor.focus({ preventScroll: true });
     }
-    core.surface.setHorizontalScroll(preservedScrollLeft);
-    core.surface.syncLayers();
+    parts.layout.setHorizontalScroll(preservedScrollLeft);
+    parts.layout.syncLayers();
     event.preventDefault();
   }
 
   private move(event: MouseEvent): void {
-    const core = this.core;
+    const parts = this.parts;
     const drag = this.drag;
     if (!drag || (event.buttons & 1) === 0) return;
-    const tab = core.host.activeTab();
+    const tab = parts.host.activeTab();
     if (!tab) return;
     drag.dragged = true;
-    const editor = core.el.editor;
+    const editor = parts.el.editor;
     const box = editor.getBoundingClientRect();
-    const m = core.metrics.get();
+    const m = parts.metrics.get();
     if (event.clientY < box.top) editor.scrollTop -= m.lineHeight;
     else if (event.clientY > box.bottom) editor.scrollTop += m.lineHeight;
-    if (!core.surface.wrapMode()) {
+    if (!parts.layout.wrapMode()) {
       const zone = Math.max(24, 2 * m.fontSize);
-      if (event.clientX < box.left + zone) core.surface.setHorizontalScroll(core.surface.horizontalScrollLeft() - Math.max(m.fontSize, box.left + zone - event.clientX));
-      else if (event.clientX > box.right - zone) core.surface.setHorizontalScroll(core.surface.horizontalScrollLeft() + Math.max(m.fontSize, event.clientX - (box.right - zone)));
+      if (event.clientX < box.left + zone) parts.layout.setHorizontalScroll(parts.layout.horizontalScrollLeft() - Math.max(m.fontSize, box.left + zone - event.clientX));
+      else if (event.clientX > box.right - zone) parts.layout.setHorizontalScroll(parts.layout.horizontalScrollLeft() + Math.max(m.fontSize, event.clientX - (box.right - zone)));
     }
-    core.surface.syncLayers();
+    parts.layout.syncLayers();
     const x = Math.max(box.left + 1, Math.min(box.right - 1, event.clientX));
     const y = Math.max(box.top + 1, Math.min(box.bottom - 1, event.clientY));
-    const inLine = drag.inputLineStart !== null && this.withinInputLine(x, y);
-    const offset = inLine ? this.inputLineOffset(x) : this.offsetFromPoint(x, y);
+    const inLine = drag.caretLineStart !== null && this.withinCaretLine(x, y);
+    const offset = inLine ? this.caretLineOffset(x) : this.offsetFromPoint(x, y);
     if (offset === null) return;
     const text = tab.text;
     const start = Math.min(drag.anchor, offset);
@@ -261,66 +261,65 @@ export class PointerSelection {
     const direction = offset < drag.anchor ? "backward" : "forward";
     drag.selectionStart = start;
     drag.selectionEnd = end;
-    const input = core.el.inputLine;
-    if (drag.inputLineStart !== null) {
-      const rowStart = drag.inputLineStart;
+    const input = parts.el.caretLineInput;
+    if (drag.caretLineStart !== null) {
+      const rowStart = drag.caretLineStart;
       const rowEnd = rowEndOffset(text, rowOfOffset(text, rowStart));
       if (inLine && start >= rowStart && end <= rowEnd) {
         input.setSelectionRange(start - rowStart, end - rowStart, direction);
-        core.inputLine.drawSelectionSurface({ start, end });
+        parts.caretLine.drawSelectionSurface({ start, end });
       } else {
         // The drag left the row: it runs in the text area from now on.
-        drag.inputLineStart = null;
+        drag.caretLineStart = null;
         drag.transferred = true;
         input.style.opacity = "0";
         editor.focus({ preventScroll: true });
-        core.surface.setHorizontalScroll(drag.preservedScrollLeft);
+        parts.layout.setHorizontalScroll(drag.preservedScrollLeft);
       }
     }
     editor.setSelectionRange(start, end, direction);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    core.surface.refreshActiveRowMarks(text);
-    requestAnimationFrame(() => core.inputLine.drawSelectionSurface(drag.inputLineStart !== null ? { start, end } : undefined));
+    parts.dispatcher.select(tab, start, end);
+    parts.layout.refreshActiveRowMarks(text);
+    requestAnimationFrame(() => parts.caretLine.drawSelectionSurface(drag.caretLineStart !== null ? { start, end } : undefined));
     event.preventDefault();
   }
 
   private release(): void {
-    const core = this.core;
+    const parts = this.parts;
     const drag = this.drag;
     if (!drag) return;
     this.drag = null;
-    const input = core.el.inputLine;
+    const input = parts.el.caretLineInput;
     input.style.opacity = drag.opacity;
-    const tab = core.host.activeTab();
+    const tab = parts.host.activeTab();
     if (!tab) return;
     if (drag.transferred) {
-      core.el.editor.focus({ preventScroll: true });
-      if (rowOfOffset(tab.text, drag.selectionStart) !== rowOfOffset(tab.text, drag.selectionEnd)) core.inputLine.hide();
-      core.edits.syncSelection();
+      parts.el.editor.focus({ preventScroll: true });
+      if (rowOfOffset(tab.text, drag.selectionStart) !== rowOfOffset(tab.text, drag.selectionEnd)) parts.caretLine.hide();
+      parts.edits.syncSelection();
     } else {
-      if (core.inputLine.start !== null && !input.hidden) {
-        const direction = core.el.editor.selectionDirection;
-        input.setSelectionRange(drag.selectionStart - core.inputLine.start, drag.selectionEnd - core.inputLine.start, direction);
+      if (parts.caretLine.start !== null && !input.hidden) {
+        const direction = parts.el.editor.selectionDirection;
+        input.setSelectionRange(drag.selectionStart - parts.caretLine.start, drag.selectionEnd - parts.caretLine.start, direction);
       }
-      core.inputLine.commitSelection();
-      core.edits.syncSelection();
+      parts.caretLine.commitSelection();
+      parts.edits.syncSelection();
     }
     if (!drag.dragged && (drag.transferred || drag.revealRowStart)) {
       requestAnimationFrame(() => {
-        core.surface.setHorizontalScroll(drag.revealRowStart ? 0 : drag.preservedScrollLeft);
-        core.surface.syncLayers();
-        if (core.inputLine.start !== null && !input.hidden) core.inputLine.show(tab.text);
+        parts.layout.setHorizontalScroll(drag.revealRowStart ? 0 : drag.preservedScrollLeft);
+        parts.layout.syncLayers();
+        if (parts.caretLine.start !== null && !input.hidden) parts.caretLine.show(tab.text);
       });
     }
   }
 
-  private doubleClick(event: MouseEvent, source: "editor" | "input-line"): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+  private doubleClick(event: MouseEvent, source: "editor" | "caret-line"): void {
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return;
     let offset = this.offsetFromPoint(event.clientX, event.clientY);
-    const selection = core.inputLine.currentSelection();
+    const selection = parts.caretLine.currentSelection();
     if (offset === null && selection.start !== selection.end) offset = Math.floor((selection.start + selection.end) / 2);
     if (offset === null) return;
     const generation = ++this.doubleClickGeneration;
@@ -338,11 +337,11 @@ export class PointerSelection {
   }
 
   /// Selects the word (or the contents of the pair) at an offset.
-  selectWordAt(source: "editor" | "input-line", offset: number, selectionEmpty = true): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+  selectWordAt(source: "editor" | "caret-line", offset: number, selectionEmpty = true): void {
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return;
-    core.edits.flushEditorText();
+    parts.textArea.flushTextArea();
     const text = tab.text;
     const row = rowOfOffset(text, offset);
     const rowStart = rowStartOffset(text, row);
@@ -350,37 +349,35 @@ export class PointerSelection {
     if (!span) return;
     const start = rowStart + span.start;
     const end = rowStart + span.end;
-    const input = core.el.inputLine;
-    if (source === "input-line" && core.inputLine.start === rowStart && !input.hidden) input.setSelectionRange(span.start, span.end);
-    core.el.editor.setSelectionRange(start, end);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    core.edits.syncSelection();
-    core.surface.refreshActiveRowMarks(text);
-    core.host.saveSession();
+    const input = parts.el.caretLineInput;
+    if (source === "caret-line" && parts.caretLine.start === rowStart && !input.hidden) input.setSelectionRange(span.start, span.end);
+    parts.el.editor.setSelectionRange(start, end);
+    parts.dispatcher.select(tab, start, end);
+    parts.edits.syncSelection();
+    parts.layout.refreshActiveRowMarks(text);
+    parts.host.saveSession();
   }
 
   /// Selects a whole row with its line break (a click on its number).
   selectRow(row: number): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || core.lightMode()) return;
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
+    if (!tab || lightMode(parts.host.activeTab())) return;
     const text = tab.text;
     const clamped = Math.max(1, Math.min(rowCount(text), row));
     const start = rowStartOffset(text, clamped);
     const end = clamped < rowCount(text) ? rowStartOffset(text, clamped + 1) : text.length;
-    core.edits.clearSearchMarks?.();
-    core.edits.clearExtraCarets?.();
-    core.edits.flushEditorText();
-    const editor = core.el.editor;
+    parts.features.clearSearchMarks();
+    parts.features.clearExtraCarets();
+    parts.textArea.flushTextArea();
+    const editor = parts.el.editor;
     editor.focus({ preventScroll: true });
     editor.setSelectionRange(start, end);
-    tab.selectionStart = start;
-    tab.selectionEnd = end;
-    core.surface.revealCaret(text, start, clamped);
-    core.inputLine.hide();
-    core.surface.refreshActiveRowMarks(text);
-    core.host.saveSession();
+    parts.dispatcher.select(tab, start, end);
+    parts.layout.revealCaret(text, start, clamped);
+    parts.caretLine.hide();
+    parts.layout.refreshActiveRowMarks(text);
+    parts.host.saveSession();
   }
 
   cancel(): void {

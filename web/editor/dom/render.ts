@@ -1,14 +1,15 @@
 /// Render scheduling: the delayed full render with its reasons, row updates
 /// while typing, the incremental insert-and-remove of rows, the paste render
 /// spread over frames, passing marks and the caret-row redraw.
-import type { EditorCore } from "./core.ts";
+import type { EditorParts, RenderReason, RowPainter } from "./parts.ts";
+import { colouringContext, lightMode, tabScan } from "../document-language.ts";
+import { editorFocused } from "./elements.ts";
 import { compareRows, rowCount, rowIndex, rowOfOffset } from "../rows.ts";
 import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
 import { rowsOf } from "./row-list.ts";
 import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
 
-export type RenderReason = "document-change" | "diagnostics-change" | "metrics-change" | "theme-change";
 
 /// Rows drawn as plain text until they come near the view.
 const DEFERRED_ROW = "is-deferred-row";
@@ -21,32 +22,32 @@ function plainRowHtml(rowText: string, state = DEFERRED_ROW): string {
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
 
-export class Renderer {
+export class Renderer implements RowPainter {
   renderedRowCount = 0;
   renderedSelectedMatchQuery = "";
   transientRows = new Set<number>();
   /// Rows drawn with unmatched, diagnostic or passing marks.
-  markedRows = new Set<number>();
+  private markedRows = new Set<number>();
   private timer: ReturnType<typeof setTimeout> | null = null;
   private caretRowTimer: ReturnType<typeof setTimeout> | null = null;
   private transientTimer: ReturnType<typeof setTimeout> | null = null;
   private pasteGeneration = 0;
-  pendingPasteTabId: string | null = null;
+  private pendingPasteTabId: string | null = null;
 
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "features" | "host" | "layout" | "metrics" | "minimap" | "scans" | "views">) {}
 
   // --- Decorations -----------------------------------------------------------
 
   /// The document's decorations in their fixed order.
   documentDecorations(text: string): { all: Decoration[]; marked: Decoration[]; query: string; transient: Decoration[] } {
-    const core = this.core;
-    const scan = core.scan(text);
+    const parts = this.parts;
+    const scan = tabScan(parts.scans, parts.host.activeTab(), text);
     const all: Decoration[] = [];
     const marked: Decoration[] = [];
     if (scan) {
       for (const boundary of scan.syntaxBoundaries) all.push(boundary);
-      const tab = core.host.activeTab();
-      const caretRow = tab && core.editorFocused() ? rowOfOffset(text, tab.selectionEnd) : -1;
+      const tab = parts.host.activeTab();
+      const caretRow = tab && editorFocused(parts.el) ? rowOfOffset(text, tab.selectionEnd) : -1;
       for (const range of scan.unmatchedRanges) {
         if (caretRow > 0 && rowOfOffset(text, range.start) === caretRow) continue;
         const decoration = { start: range.start, end: range.end, className: "unmatched-pair" };
@@ -54,8 +55,8 @@ export class Renderer {
         marked.push(decoration);
       }
     }
-    const tab = core.host.activeTab();
-    const diagnostics = tab ? core.host.diagnostics(tab) : null;
+    const tab = parts.host.activeTab();
+    const diagnostics = tab ? parts.features.diagnostics(tab) : null;
     if (diagnostics) {
       for (const d of diagnostics) {
         const clamped = { ...d, start: Math.max(0, Math.min(text.length, d.start)), end: Math.max(0, Math.min(text.length, d.end)) };
@@ -63,7 +64,7 @@ export class Renderer {
         marked.push(clamped);
       }
     }
-    const transient = core.host.transientDecorations?.(text) ?? { decorations: [], query: "", kind: null };
+    const transient = parts.features.transientDecorations(text);
     for (const d of transient.decorations) {
       all.push(d);
       marked.push(d);
@@ -81,12 +82,12 @@ export class Renderer {
   // --- Row markup --------------------------------------------------------------
 
   private tabStopPx(): number {
-    return this.core.metrics.get().characterWidth * 4;
+    return this.parts.metrics.get().characterWidth * 4;
   }
 
   private rowInner(text: string, row: number, start: number, end: number, decorations: Decoration[], guideWidth: number): string {
     const rowText = text.slice(start, end);
-    const segments = colourRow(rowText, start, this.core.colouringContext(text));
+    const segments = colourRow(rowText, start, colouringContext(this.parts.scans, this.parts.host.activeTab(), text));
     return buildRowHtml(rowText, start, decorations, segments) + indentGuideHtml(guideWidth, this.tabStopPx());
   }
 
@@ -107,23 +108,23 @@ export class Renderer {
   // --- Full render -------------------------------------------------------------
 
   renderDocument(text: string, rebuildMinimap = true): void {
-    const core = this.core;
+    const parts = this.parts;
     // A full render makes any render cancelled by input unnecessary.
     if (this.cancelled?.rebuildMinimap) rebuildMinimap = true;
     this.cancelled = null;
     this.cancelPasteRender();
-    core.inputLine.hide();
-    const layer = core.highlight();
-    if (core.lightMode()) {
+    parts.caretLine.hide();
+    const layer = parts.views.highlight();
+    if (lightMode(parts.host.activeTab())) {
       rowsOf(layer).setText(text.length ? text : " ");
       this.renderedRowCount = rowCount(text);
       this.transientRows.clear();
       this.markedRows.clear();
-      if (rebuildMinimap) core.minimap.clear();
-      core.surface.syncLayers();
+      if (rebuildMinimap) parts.minimap.clear();
+      parts.layout.syncLayers();
       return;
     }
-    core.surface.measureRowPitch();
+    parts.layout.measureRowPitch();
     const starts = rowIndex(text).starts;
     const rows = starts.length;
     const { all, marked, query, transient } = this.documentDecorations(text);
@@ -143,25 +144,25 @@ export class Renderer {
       for (let row = near.last + 1; row <= rows; row++) after[row - near.last - 1] = plainRowHtml(rowTexts[row - 1]);
       rowsOf(layer).setRows(before.concat(html, after), true);
     } else rowsOf(layer).setRows(html);
-    core.surface.applyWrapWidth();
+    parts.layout.applyWrapWidth();
     this.renderedRowCount = rows;
     this.renderedSelectedMatchQuery = query;
     this.transientRows = this.rowsOf(text, transient);
     this.markedRows = this.rowsOf(text, marked);
-    if (rebuildMinimap) core.minimap.render(text);
-    else core.minimap.markSearchResults(text);
-    core.surface.applyWrappedHeights(text, null);
-    core.surface.syncLayers();
+    if (rebuildMinimap) parts.minimap.render(text);
+    else parts.minimap.markSearchResults(text);
+    parts.layout.applyWrappedHeights(text, null);
+    parts.layout.syncLayers();
   }
 
   renderDocumentNow(rebuildMinimap = true): void {
     this.cancelScheduledRender();
-    const tab = this.core.host.activeTab();
+    const tab = this.parts.host.activeTab();
     if (!tab) return;
-    this.core.surface.renderLineNumbers(tab.text);
+    this.parts.layout.renderLineNumbers(tab.text);
     this.renderDocument(tab.text, rebuildMinimap);
-    this.core.host.refreshStatus();
-    this.core.host.refreshSymbols?.();
+    this.parts.host.refreshStatus();
+    this.parts.features.refreshSymbols();
   }
 
   scheduleRender(delay = 120, rebuildMinimap = true, reason: RenderReason = "document-change"): void {
@@ -202,55 +203,51 @@ export class Renderer {
   }
 
   private runReason(reason: RenderReason, rebuildMinimap: boolean): void {
-    const core = this.core;
-    const tab = core.host.activeTab();
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
     if (!tab) return;
     if (reason === "theme-change") {
-      core.host.refreshStatus();
+      parts.host.refreshStatus();
       return;
     }
     if (reason === "metrics-change") {
-      core.metrics.invalidate();
-      core.surface.invalidateScrollbar();
-      core.surface.renderLineNumbers(tab.text);
+      parts.metrics.invalidate();
+      parts.layout.invalidateScrollbar();
+      parts.layout.renderLineNumbers(tab.text);
       this.renderDocument(tab.text, false);
-      core.inputLine.refreshEditingLineLayer(tab.text);
-      core.surface.syncLayers();
-      core.inputLine.show(tab.text);
+      parts.caretLine.refreshEditingLineLayer(tab.text);
+      parts.layout.syncLayers();
+      parts.caretLine.show(tab.text);
       return;
     }
-    core.surface.renderLineNumbers(tab.text);
+    parts.layout.renderLineNumbers(tab.text);
     this.renderDocument(tab.text, reason === "document-change" ? rebuildMinimap : false);
-    core.host.refreshStatus();
-    core.host.refreshSymbols?.();
-    core.inputLine.show(tab.text);
+    parts.host.refreshStatus();
+    parts.features.refreshSymbols();
+    parts.caretLine.show(tab.text);
   }
 
   /// Rows on screen plus the overscan, by the scroll-mode measure (rows are
   /// not laid out yet when a full render asks); `drawRowsNearView` corrects it.
   private rowsNearView(text: string): { first: number; last: number } {
-    const { start, end } = this.core.surface.visibleRowRange(text, VIEW_OVERSCAN, true);
+    const { start, end } = this.parts.layout.visibleRowRange(text, VIEW_OVERSCAN, true);
     return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
   }
 
   /// Draws in full the plain rows that are now on screen or near it.
   drawRowsNearView(): void {
-    const core = this.core;
-    if (core.lightMode()) return;
-    const layer = rowsOf(core.highlight());
+    const parts = this.parts;
+    if (lightMode(parts.host.activeTab())) return;
+    const layer = rowsOf(parts.views.highlight());
     if (!layer.hasDeferredRows) return;
-    const tab = core.host.activeTab();
+    const tab = parts.host.activeTab();
     if (!tab || layer.length !== rowCount(tab.text)) return;
-    const { start, end } = core.surface.visibleRowRange(tab.text, VIEW_OVERSCAN);
+    const { start, end } = parts.layout.visibleRowRange(tab.text, VIEW_OVERSCAN);
     const first = rowOfOffset(tab.text, start);
     const last = rowOfOffset(tab.text, end);
     const rows: number[] = [];
     for (let row = first; row <= last; row++) if (layer.get(row)?.classList.contains(DEFERRED_ROW)) rows.push(row);
     if (rows.length) this.renderRows(tab.text, rows, undefined, false);
-  }
-
-  hasPendingRender(): boolean {
-    return this.timer !== null;
   }
 
   cancelScheduledRender(): void {
@@ -269,9 +266,9 @@ export class Renderer {
   /// Redraws a set of rows with one decoration pass (their minimap strips too,
   /// unless only their drawing changes).
   renderRows(text: string, rows: Iterable<number>, decorations?: Decoration[], updateMinimap = true): void {
-    const core = this.core;
-    if (core.lightMode() || !core.host.activeTab()) return;
-    const layer = rowsOf(core.highlight());
+    const parts = this.parts;
+    if (lightMode(parts.host.activeTab()) || !parts.host.activeTab()) return;
+    const layer = rowsOf(parts.views.highlight());
     const starts = rowIndex(text).starts;
     const total = starts.length;
     const list = [...new Set(rows)].filter((r) => r >= 1 && r <= total && r <= layer.length).sort((a, b) => a - b);
@@ -287,19 +284,19 @@ export class Renderer {
       const hasMark = decorationsInRange(all, start, end).some((d) => MARK_KINDS.includes(d.className));
       if (hasMark) this.markedRows.add(row);
       else this.markedRows.delete(row);
-      if (updateMinimap) core.minimap.replaceRow(text, row);
+      if (updateMinimap) parts.minimap.replaceRow(text, row);
     }
-    if (core.surface.wrapMode()) core.surface.applyWrappedHeights(text, list);
+    if (parts.layout.wrapMode()) parts.layout.applyWrappedHeights(text, list);
   }
 
   // --- Structural updates ----------------------------------------------------------
 
   private structuralPreconditions(before: string, change: ReturnType<typeof compareRows>): boolean {
     if (!change) return false;
-    const core = this.core;
+    const parts = this.parts;
     const oldRows = rowCount(before);
-    if (rowsOf(core.highlight()).length !== oldRows || rowsOf(core.gutter()).length !== oldRows) return false;
-    if (core.minimap.shown() && rowsOf(core.minimap.content()).length !== oldRows) return false;
+    if (rowsOf(parts.views.highlight()).length !== oldRows || rowsOf(parts.views.gutter()).length !== oldRows) return false;
+    if (parts.minimap.shown() && rowsOf(parts.minimap.content()).length !== oldRows) return false;
     return change.startRow >= 1 && change.startRow <= oldRows + 1 && change.startRow + change.removedRows - 1 <= oldRows;
   }
 
@@ -320,14 +317,14 @@ export class Renderer {
 
   /// The incremental insert-and-remove of rows; true when applied.
   applyStructuralUpdate(before: string, after: string, commentRows: number[] = []): boolean {
-    const core = this.core;
+    const parts = this.parts;
     if (before === after) return true;
     const change = compareRows(before, after);
     if (!change) return true;
-    if (core.lightMode()) {
-      rowsOf(core.highlight()).setText(after.length ? after : " ");
+    if (lightMode(parts.host.activeTab())) {
+      rowsOf(parts.views.highlight()).setText(after.length ? after : " ");
       this.renderedRowCount = rowCount(after);
-      core.surface.refreshActiveRowMarks(after);
+      parts.layout.refreshActiveRowMarks(after);
       return true;
     }
     if (!this.structuralPreconditions(before, change)) return false;
@@ -336,13 +333,13 @@ export class Renderer {
     const starts = rowIndex(after).starts;
     const byRow = distributeToRows(all, starts, after.length);
     const last = change.startRow + change.insertedRows - 1;
-    this.spliceRows(core.highlight(), change.startRow, change.removedRows, this.rowsHtml(after, change.startRow, last, byRow, null));
-    this.spliceRows(core.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
-    if (core.minimap.shown()) {
-      this.spliceRows(core.minimap.content(), change.startRow, change.removedRows, core.minimap.rowsHtml(after, change.startRow, last));
-      core.minimap.markSearchResults(after);
+    this.spliceRows(parts.views.highlight(), change.startRow, change.removedRows, this.rowsHtml(after, change.startRow, last, byRow, null));
+    this.spliceRows(parts.views.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
+    if (parts.minimap.shown()) {
+      this.spliceRows(parts.minimap.content(), change.startRow, change.removedRows, parts.minimap.rowsHtml(after, change.startRow, last));
+      parts.minimap.markSearchResults(after);
     }
-    for (const element of Array.from(core.gutter().querySelectorAll(".is-diagnostic"))) element.classList.remove("is-diagnostic");
+    for (const element of Array.from(parts.views.gutter().querySelectorAll(".is-diagnostic"))) element.classList.remove("is-diagnostic");
     this.renderedRowCount = starts.length;
     this.renderedSelectedMatchQuery = query;
     this.transientRows = this.rowsOf(after, transient);
@@ -351,10 +348,10 @@ export class Renderer {
     for (let row = change.startRow; row <= last; row++) redraw.delete(row);
     this.markedRows = nowMarked;
     if (redraw.size) this.renderRows(after, redraw, all);
-    core.surface.applyWrappedHeights(after, core.surface.wrapMode() ? this.rangeList(change.startRow, last) : null);
-    core.surface.refreshActiveRowMarks(after);
-    core.surface.syncLayers();
-    core.host.saveSession();
+    parts.layout.applyWrappedHeights(after, parts.layout.wrapMode() ? this.rangeList(change.startRow, last) : null);
+    parts.layout.refreshActiveRowMarks(after);
+    parts.layout.syncLayers();
+    parts.host.saveSession();
     return true;
   }
 
@@ -370,7 +367,7 @@ export class Renderer {
     if (this.pendingPasteTabId !== null) {
       this.pasteGeneration++;
       this.pendingPasteTabId = null;
-      delete this.core.el.area.dataset.deferredPasteRender;
+      delete this.parts.el.area.dataset.deferredPasteRender;
     }
   }
 
@@ -380,9 +377,9 @@ export class Renderer {
 
   /// Shows pasted rows at once as plain text and colours them over frames.
   renderPasteDeferred(before: string, after: string, commentRows: number[] = []): boolean {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    if (!tab || core.lightMode()) return false;
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
+    if (!tab || lightMode(parts.host.activeTab())) return false;
     const change = compareRows(before, after);
     if (!change) return true;
     if (!this.structuralPreconditions(before, change)) return false;
@@ -394,18 +391,18 @@ export class Renderer {
       const rowText = after.slice(starts[row - 1], row < starts.length ? starts[row] - 1 : after.length);
       plain.push(plainRowHtml(rowText, "is-pending-paste-render"));
     }
-    this.spliceRows(core.highlight(), change.startRow, change.removedRows, plain);
-    this.spliceRows(core.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
-    if (core.minimap.shown()) this.spliceRows(core.minimap.content(), change.startRow, change.removedRows, core.minimap.rowsHtml(after, change.startRow, last));
+    this.spliceRows(parts.views.highlight(), change.startRow, change.removedRows, plain);
+    this.spliceRows(parts.views.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
+    if (parts.minimap.shown()) this.spliceRows(parts.minimap.content(), change.startRow, change.removedRows, parts.minimap.rowsHtml(after, change.startRow, last));
     this.renderedRowCount = starts.length;
     this.renderedSelectedMatchQuery = "";
     this.transientRows.clear();
-    if (core.surface.wrapMode()) core.surface.applyWrappedHeights(after, this.rangeList(change.startRow, last));
-    core.surface.refreshActiveRowMarks(after);
-    core.surface.syncLayers();
+    if (parts.layout.wrapMode()) parts.layout.applyWrappedHeights(after, this.rangeList(change.startRow, last));
+    parts.layout.refreshActiveRowMarks(after);
+    parts.layout.syncLayers();
     const generation = ++this.pasteGeneration;
     this.pendingPasteTabId = tab.id;
-    core.el.area.dataset.deferredPasteRender = "true";
+    parts.el.area.dataset.deferredPasteRender = "true";
     const pastedText = after;
     const initial = [...this.rangeList(change.startRow, last), ...commentRows, ...previouslyMarked];
     requestAnimationFrame(() => this.pasteFrames(generation, tab.id, pastedText, initial));
@@ -413,17 +410,17 @@ export class Renderer {
   }
 
   private pasteFrames(generation: number, tabId: string, pastedText: string, initialRows: number[]): void {
-    const core = this.core;
+    const parts = this.parts;
     if (generation !== this.pasteGeneration) return;
-    const tab = core.host.activeTab();
+    const tab = parts.host.activeTab();
     if (!tab || tab.id !== tabId) return;
     let text = tab.text;
     let rows: number[];
     if (text !== pastedText) {
       // Typing during the paste render: start over with every row of the current text.
-      if (rowsOf(core.highlight()).length !== rowCount(text)) {
+      if (rowsOf(parts.views.highlight()).length !== rowCount(text)) {
         this.pendingPasteTabId = null;
-        delete core.el.area.dataset.deferredPasteRender;
+        delete parts.el.area.dataset.deferredPasteRender;
         this.renderDocumentNow();
         return;
       }
@@ -436,7 +433,7 @@ export class Renderer {
     let index = 0;
     const step = () => {
       if (generation !== this.pasteGeneration) return;
-      const current = core.host.activeTab();
+      const current = parts.host.activeTab();
       if (!current || current.id !== tabId) return;
       if (current.text !== text) {
         this.pasteFrames(generation, tabId, pastedText, []);
@@ -453,16 +450,16 @@ export class Renderer {
         return;
       }
       this.pendingPasteTabId = null;
-      delete core.el.area.dataset.deferredPasteRender;
+      delete parts.el.area.dataset.deferredPasteRender;
       const { marked, query, transient } = this.documentDecorations(text);
       this.markedRows = this.rowsOf(text, marked);
       this.renderedSelectedMatchQuery = query;
       this.transientRows = this.rowsOf(text, transient);
-      core.surface.refreshActiveRowMarks(text);
-      core.minimap.markSearchResults(text);
-      core.surface.syncLayers();
-      core.host.saveSession();
-      if (document.activeElement === core.el.editor) core.inputLine.show(text);
+      parts.layout.refreshActiveRowMarks(text);
+      parts.minimap.markSearchResults(text);
+      parts.layout.syncLayers();
+      parts.host.saveSession();
+      if (document.activeElement === parts.el.editor) parts.caretLine.show(text);
     };
     text = tab.text;
     step();
@@ -471,11 +468,10 @@ export class Renderer {
   // --- Passing marks and the caret row -----------------------------------------------
 
   scheduleTransientDecorations(): void {
-    const host = this.core.host;
-    if (!host.transientDecorations) return;
+    const host = this.parts.host;
     const tab = host.activeTab();
     if (!tab) return;
-    const now = host.transientDecorations(tab.text);
+    const now = this.parts.features.transientDecorations(tab.text);
     if (!now.query && !this.renderedSelectedMatchQuery && this.transientRows.size === 0 && now.decorations.length === 0) return;
     if (this.transientTimer !== null) clearTimeout(this.transientTimer);
     this.transientTimer = setTimeout(() => {
@@ -491,7 +487,7 @@ export class Renderer {
     this.renderRows(text, new Set([...rows, ...previousRows]), all);
     this.transientRows = rows;
     this.renderedSelectedMatchQuery = query;
-    this.core.minimap.markSearchResults(text);
+    this.parts.minimap.markSearchResults(text);
   }
 
   scheduleCaretRowRender(delay = 160): void {
@@ -499,8 +495,8 @@ export class Renderer {
     this.caretRowCancelled = false;
     this.caretRowTimer = setTimeout(() => {
       this.caretRowTimer = null;
-      const tab = this.core.host.activeTab();
-      if (tab) this.core.inputLine.renderCaretRow(tab.text);
+      const tab = this.parts.host.activeTab();
+      if (tab) this.parts.caretLine.renderCaretRow(tab.text);
     }, delay);
   }
 
@@ -509,7 +505,12 @@ export class Renderer {
     this.caretRowTimer = null;
   }
 
-  caretRowRenderPending(): boolean {
-    return this.caretRowTimer !== null;
+  adoptRendered(rows: number, selectedMatchQuery: string): void {
+    this.renderedRowCount = rows;
+    this.renderedSelectedMatchQuery = selectedMatchQuery;
+  }
+
+  forgetTransientRows(): void {
+    this.transientRows.clear();
   }
 }

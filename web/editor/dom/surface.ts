@@ -1,40 +1,38 @@
 /// The text surface: the text area and the line layers kept in step with
 /// it: geometry of rows, the gutter, the current-line band, the wrap modes,
 /// the horizontal scroll bar and revealing the caret.
-import type { EditorCore } from "./core.ts";
+import type { EditorParts, Layout } from "./parts.ts";
+import { diagnosticRows as diagnosticRowsOf } from "../document-language.ts";
+import { lightMode } from "../document-language.ts";
 import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { rowsOf } from "./row-list.ts";
 
-export class TextSurface {
+export class TextSurface implements Layout {
   private sentinelSignature = "";
   private sentinelText: string | null = null;
   private sentinelLongestRow = -1;
   private lastWrapWidth = -1;
   wrappedMetricsApplied = false;
 
-  constructor(private core: EditorCore) {}
+  constructor(private parts: Pick<EditorParts, "caretLine" | "el" | "features" | "host" | "metrics" | "minimap" | "painter" | "textArea" | "views">) {}
 
   private get el() {
-    return this.core.el;
+    return this.parts.el;
   }
 
   wrapMode(): boolean {
-    return this.core.host.behaviorSettings().lineWrap === "wrap";
-  }
-
-  lineHeight(): number {
-    return this.core.metrics.get().lineHeight;
+    return this.parts.host.behaviorSettings().lineWrap === "wrap";
   }
 
   /// Top and height of a row in the text's coordinates.
   rowGeometry(text: string, row: number): { top: number; height: number } {
-    const m = this.core.metrics.get();
+    const m = this.parts.metrics.get();
     if (this.wrapMode()) {
       const rows = rowCount(text);
       const clamped = Math.max(1, Math.min(rows, row));
-      const span = rowsOf(this.core.highlight()).get(clamped);
+      const span = rowsOf(this.parts.views.highlight()).get(clamped);
       if (span) {
-        const layerTop = this.core.highlight().getBoundingClientRect().top;
+        const layerTop = this.parts.views.highlight().getBoundingClientRect().top;
         const box = span.getBoundingClientRect();
         return { top: box.top - layerTop, height: Math.max(m.lineHeight, box.height) };
       }
@@ -42,22 +40,18 @@ export class TextSurface {
     return { top: m.paddingTop + (row - 1) * m.lineHeight, height: m.lineHeight };
   }
 
-  characterWidth(): number {
-    return this.core.metrics.get().characterWidth;
-  }
-
   /// Start and end offsets of the rows on screen plus `overscan` rows each side.
   /// `byPitch` uses the scroll-mode measure in either mode (for rows not laid out yet).
   visibleRowRange(text: string, overscan = 80, byPitch = false): { start: number; end: number } {
     const editor = this.el.editor;
-    const m = this.core.metrics.get();
+    const m = this.parts.metrics.get();
     const rows = rowCount(text);
     let first: number;
     let last: number;
     if (this.wrapMode() && !byPitch) {
       first = 1;
       last = rows;
-      const layer = this.core.highlight();
+      const layer = this.parts.views.highlight();
       const layerTop = layer.getBoundingClientRect().top;
       const children = rowsOf(layer);
       let low = 0;
@@ -103,7 +97,7 @@ export class TextSurface {
     const bar = this.el.scrollbar;
     const sentinel = this.el.sentinel;
     const editor = this.el.editor;
-    if (this.wrapMode() || this.core.lightMode()) {
+    if (this.wrapMode() || lightMode(this.parts.host.activeTab())) {
       if (!bar.hidden) bar.hidden = true;
       delete sentinel.dataset.measuredWidth;
       delete sentinel.dataset.targetWidth;
@@ -112,10 +106,10 @@ export class TextSurface {
       return;
     }
     // While the text area is behind the document its width is not measured; the flush measures it.
-    if (this.core.edits.editorTextPending()) return;
-    const view = this.core.host.viewSettings();
+    if (this.parts.textArea.textAreaPending()) return;
+    const view = this.parts.host.viewSettings();
     const signature = [editor.clientWidth, view.fontFamily, view.fontScale, view.fontWeight, view.letterSpacing].join("|");
-    const text = this.core.host.activeTab()?.text ?? "";
+    const text = this.parts.host.activeTab()?.text ?? "";
     if (text === this.sentinelText && signature === this.sentinelSignature) return;
     // Reading the text area's scroll width makes the engine lay out its whole
     // text; it is read again only when the longest row's length changed.
@@ -160,7 +154,7 @@ export class TextSurface {
   /// skipped off screen takes exactly its rows' height from it,
   /// so the rows after it stay where the text area has them.
   measureRowPitch(): void {
-    const view = this.core.host.viewSettings();
+    const view = this.parts.host.viewSettings();
     const signature = [view.fontScale, view.lineHeight, view.fontFamily, view.fontWeight, view.letterSpacing].join("|");
     if (signature === this.pitchSignature) return;
     const probe = (parent: HTMLElement, className: string): number => {
@@ -173,7 +167,7 @@ export class TextSurface {
       span.remove();
       return height;
     };
-    const row = probe(this.core.highlight(), "syntax-line");
+    const row = probe(this.parts.views.highlight(), "syntax-line");
     if (row > 0) {
       this.el.area.style.setProperty("--editor-row-px", `${row}px`);
       this.pitchSignature = signature;
@@ -186,19 +180,19 @@ export class TextSurface {
     const editor = this.el.editor;
     const x = this.wrapMode() ? 0 : this.horizontalScrollLeft();
     const y = editor.scrollTop;
-    this.core.gutter().scrollTop = y;
+    this.parts.views.gutter().scrollTop = y;
     this.el.area.style.setProperty("--editor-horizontal-scrollbar-height", this.el.scrollbar.hidden ? "0px" : `${this.el.scrollbar.offsetHeight}px`);
-    this.core.highlight().style.transform = `translate(${-x}px, ${-y}px)`;
+    this.parts.views.highlight().style.transform = `translate(${-x}px, ${-y}px)`;
     this.el.lineHighlight.style.transform = `translate(0px, ${-y}px)`;
-    if (updateMinimap) this.core.minimap.updateViewport();
-    this.core.renderer.drawRowsNearView();
+    if (updateMinimap) this.parts.minimap.updateViewport();
+    this.parts.painter.drawRowsNearView();
   }
 
   /// Scrolls the caret's row and column into view.
   revealCaret(text: string, offset: number, row?: number): void {
     this.refreshHorizontalScrollbar();
     const editor = this.el.editor;
-    const m = this.core.metrics.get();
+    const m = this.parts.metrics.get();
     const caretRow = row ?? rowOfOffset(text, offset);
     const { top, height } = this.rowGeometry(text, caretRow);
     let moved = false;
@@ -241,9 +235,9 @@ export class TextSurface {
 
   /// Moves the active and bracket-match classes and redraws the current-line band.
   refreshActiveRowMarks(text: string): void {
-    const tab = this.core.host.activeTab();
-    const gutter = this.core.gutter();
-    if (!tab || this.core.lightMode()) {
+    const tab = this.parts.host.activeTab();
+    const gutter = this.parts.views.gutter();
+    if (!tab || lightMode(this.parts.host.activeTab())) {
       this.el.lineHighlight.replaceChildren();
       return;
     }
@@ -255,7 +249,7 @@ export class TextSurface {
       numbers.get(row)?.classList.add("is-active");
     } else if (!numbers.get(row)?.classList.contains("is-active")) numbers.get(row)?.classList.add("is-active");
     this.activeRow = row;
-    const bracketRows = this.core.bracketMatchRows?.(text) ?? [];
+    const bracketRows = this.parts.features.bracketMatchRows(text);
     for (const r of this.bracketRows) if (!bracketRows.includes(r)) numbers.get(r)?.classList.remove("is-bracket-match");
     for (const r of bracketRows) if (!this.bracketRows.includes(r)) numbers.get(r)?.classList.add("is-bracket-match");
     this.bracketRows = bracketRows;
@@ -276,19 +270,19 @@ export class TextSurface {
 
   /// Rebuilds the gutter: one span per row; numbers come from the style sheet's counter.
   renderLineNumbers(text: string): void {
-    const gutter = this.core.gutter();
-    const tab = this.core.host.activeTab();
-    if (!tab || this.core.lightMode()) {
+    const gutter = this.parts.views.gutter();
+    const tab = this.parts.host.activeTab();
+    if (!tab || lightMode(this.parts.host.activeTab())) {
       rowsOf(gutter).clear();
       this.el.lineHighlight.replaceChildren();
       return;
     }
     const rows = rowCount(text);
     const active = rowOfOffset(text, Math.min(tab.selectionStart, tab.selectionEnd));
-    const diagnosticRows = this.core.diagnosticRows(text);
-    const parts: string[] = new Array(rows);
+    const diagnosticRows = diagnosticRowsOf(text, this.parts.features.diagnostics(tab));
+    const spans: string[] = new Array(rows);
     for (let row = 1; row <= rows; row++) {
-      parts[row - 1] = diagnosticRows.has(row)
+      spans[row - 1] = diagnosticRows.has(row)
         ? row === active
           ? '<span class="line-number is-active is-diagnostic"></span>'
           : '<span class="line-number is-diagnostic"></span>'
@@ -296,7 +290,7 @@ export class TextSurface {
           ? '<span class="line-number is-active"></span>'
           : '<span class="line-number"></span>';
     }
-    rowsOf(gutter).setRows(parts);
+    rowsOf(gutter).setRows(spans);
     this.activeRow = active;
     this.bracketRows = [];
     this.applyWrappedHeights(text, null);
@@ -305,9 +299,9 @@ export class TextSurface {
 
   /// In the wrap mode the numbers take their rows' measured heights.
   applyWrappedHeights(text: string, rows: number[] | null): void {
-    if (this.core.lightMode()) return;
-    const gutter = rowsOf(this.core.gutter());
-    const layer = rowsOf(this.core.highlight());
+    if (lightMode(this.parts.host.activeTab())) return;
+    const gutter = rowsOf(this.parts.views.gutter());
+    const layer = rowsOf(this.parts.views.highlight());
     if (!this.wrapMode()) {
       if (this.wrappedMetricsApplied) {
         for (let row = 1; row <= gutter.length; row++) gutter.get(row)!.style.height = "";
@@ -329,7 +323,7 @@ export class TextSurface {
 
   /// In the wrap mode the highlight layer wraps at the text area's width.
   applyWrapWidth(): boolean {
-    const layer = this.core.highlight();
+    const layer = this.parts.views.highlight();
     const width = this.wrapMode() ? this.el.editor.clientWidth : 0;
     if (width > 0) layer.style.width = `${width}px`;
     else layer.style.width = "";
@@ -338,25 +332,25 @@ export class TextSurface {
     return changed;
   }
 
+  adoptWrappedMetrics(applied: boolean): void {
+    this.wrappedMetricsApplied = applied;
+  }
+
   setLineWrap(mode: "scroll" | "wrap"): void {
     const wrap = mode === "wrap";
     this.el.area.dataset.lineWrap = wrap ? "true" : "false";
     this.el.editor.setAttribute("wrap", wrap ? "soft" : "off");
-    this.el.inputLine.setAttribute("wrap", wrap ? "soft" : "off");
-    this.core.metrics.invalidate();
+    this.el.caretLineInput.setAttribute("wrap", wrap ? "soft" : "off");
+    this.parts.metrics.invalidate();
     if (wrap) this.setHorizontalScroll(0);
     this.applyWrapWidth();
-    this.core.inputLine.hide();
-    const tab = this.core.host.activeTab();
+    this.parts.caretLine.hide();
+    const tab = this.parts.host.activeTab();
     if (tab) {
       this.renderLineNumbers(tab.text);
-      this.core.renderer.renderDocument(tab.text, false);
+      this.parts.painter.renderDocument(tab.text, false);
       this.refreshActiveRowMarks(tab.text);
-      this.core.minimap.updateViewport();
+      this.parts.minimap.updateViewport();
     }
-  }
-
-  rowCountOf(text: string): number {
-    return rowIndex(text).starts.length;
   }
 }

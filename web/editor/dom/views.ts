@@ -1,7 +1,8 @@
 /// The render side of switching tabs: kept view sets per inactive tab and
 /// a small store of detached row fragments, the loader, and entering and
 /// leaving a tab.
-import type { EditorCore } from "./core.ts";
+import type { EditorParts, ViewCache } from "./parts.ts";
+import { colouringLanguage } from "../document-language.ts";
 import type { EditorTab } from "../environment.ts";
 import { rowCount } from "../rows.ts";
 import { rowsOf, type DetachedRows } from "./row-list.ts";
@@ -46,8 +47,9 @@ export const SNAPSHOT_MAX_ENTRIES = 2;
 export const SNAPSHOT_MAX_ROWS = 9_000;
 export const SNAPSHOT_MIN_ROWS = 1_500;
 
-export class ViewCaches {
-  active: ViewSet;
+export class ViewCaches implements ViewCache {
+  private active: ViewSet;
+  private enteringTab = false;
   private shared: ViewSet;
   private kept = new Map<string, PersistentView>();
   private snapshots = new Map<string, TabRenderSnapshot>();
@@ -57,14 +59,48 @@ export class ViewCaches {
   private pendingSwitch: { tabId: string; frame: number } | null = null;
   private entryGeneration = 0;
 
+  /// True while a tab is being entered: scroll events only move the layers.
+  get entering(): boolean {
+    return this.enteringTab;
+  }
+
+  highlight(): HTMLElement {
+    return this.active.highlight;
+  }
+
+  gutter(): HTMLElement {
+    return this.active.gutter;
+  }
+
+  minimapContent(): HTMLElement {
+    return this.active.minimap;
+  }
+
+  /// The settings signature that kept views and snapshots are checked against.
+  private settingsSignature(): string {
+    const view = this.parts.host.viewSettings();
+    const wrap = this.parts.layout.wrapMode();
+    return JSON.stringify([
+      wrap,
+      this.parts.minimap.shown(),
+      view.fontScale,
+      view.lineHeight,
+      view.fontFamily,
+      view.fontWeight,
+      view.letterSpacing,
+      colouringLanguage(this.parts.host.activeTab()),
+      wrap ? this.parts.el.editor.clientWidth : 0,
+    ]);
+  }
+
   /// Ends any entry in progress (the editor shows no tab).
   endEntry(): void {
     this.entryGeneration++;
-    this.core.enteringTab = false;
+    this.enteringTab = false;
   }
 
-  constructor(private core: EditorCore) {
-    const el = core.el;
+  constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "minimap" | "painter" | "textArea">) {
+    const el = parts.el;
     const highlight = el.pane.querySelector<HTMLElement>("#highlight-layer")!;
     const gutter = el.gutterStack.querySelector<HTMLElement>("#line-numbers")!;
     const minimap = el.minimapScrollContent.querySelector<HTMLElement>("#minimap-content")!;
@@ -78,7 +114,7 @@ export class ViewCaches {
   }
 
   private createSet(): ViewSet {
-    const el = this.core.el;
+    const el = this.parts.el;
     const make = (className: string) => {
       const pre = document.createElement("pre");
       pre.className = className;
@@ -98,11 +134,10 @@ export class ViewCaches {
   private activate(set: ViewSet): void {
     if (set === this.active) return;
     const previous = this.active;
-    for (const [element, id] of [[previous.highlight, "highlight-layer"], [previous.gutter, "line-numbers"], [previous.minimap, "minimap-content"]] as const) {
+    for (const element of [previous.highlight, previous.gutter, previous.minimap]) {
       element.removeAttribute("id");
       element.dataset.active = "false";
       element.setAttribute("aria-hidden", "true");
-      void id;
     }
     set.highlight.id = "highlight-layer";
     set.gutter.id = "line-numbers";
@@ -125,7 +160,7 @@ export class ViewCaches {
   }
 
   private writeCounters(): void {
-    const area = this.core.el.area.dataset;
+    const area = this.parts.el.area.dataset;
     let rows = 0;
     for (const view of this.kept.values()) rows += view.rows;
     area.persistentViewMinimumRows = "1";
@@ -135,29 +170,29 @@ export class ViewCaches {
     area.persistentViewRows = String(rows);
     area.persistentViewSequence = String(this.sequence);
     area.persistentViewEvictions = String(this.evictions);
-    this.core.el.gutterStack.dataset.persistentViews = String(this.kept.size);
+    this.parts.el.gutterStack.dataset.persistentViews = String(this.kept.size);
   }
 
   private hasTransient(): boolean {
-    return this.core.renderer.transientRows.size > 0;
+    return this.parts.painter.transientRows.size > 0;
   }
 
   private extraState(): { carets: boolean; search: boolean; query: string } {
-    const core = this.core;
-    const tab = core.host.activeTab();
-    const transient = tab && core.host.transientDecorations ? core.host.transientDecorations(tab.text) : null;
+    const parts = this.parts;
+    const tab = parts.host.activeTab();
+    const transient = tab ? parts.features.transientDecorations(tab.text) : null;
     return { carets: transient?.kind === "carets", search: transient?.kind === "search", query: transient?.query ?? "" };
   }
 
   /// The first reason a kept view (or snapshot) no longer fits its tab, or null.
   private staleReason(entry: { text: string; settingsSignature: string; diagnostics: unknown; rows: number }, tab: EditorTab, snapshot: boolean): string | null {
-    const core = this.core;
+    const parts = this.parts;
     if (entry.text !== tab.text) return "text";
-    if (entry.settingsSignature !== core.settingsSignature()) return "settings";
-    if (entry.diagnostics !== core.host.diagnostics(tab)) return "diagnostics";
+    if (entry.settingsSignature !== this.settingsSignature()) return "settings";
+    if (entry.diagnostics !== parts.features.diagnostics(tab)) return "diagnostics";
     if (entry.rows !== rowCount(tab.text)) return "rows";
     if (tab.lightweightMode) return "lightweight";
-    if (core.host.comparisonOpen?.()) return "diff";
+    if (parts.host.comparisonOpen()) return "diff";
     if (tab.selectionStart !== tab.selectionEnd) return "selection";
     const extra = this.extraState();
     if (extra.carets) return "multi-selection";
@@ -195,20 +230,24 @@ export class ViewCaches {
     this.removeSet(view.set);
   }
 
+  /// Keeps the tab's selection and scroll position in its record; a tab left
+  /// before its entry finished keeps the view stored in its record.
+  captureView(tab: EditorTab): void {
+    const parts = this.parts;
+    if (tab.markdownGuide || this.enteringTab) return;
+    const selection = parts.caretLine.currentSelection();
+    parts.dispatcher.select(tab, selection.start, selection.end);
+    tab.scrollTop = parts.el.editor.scrollTop;
+    tab.scrollLeft = parts.layout.horizontalScrollLeft();
+  }
+
   /// Records the tab's view and offers its rendering to the caches.
   leaveTab(tab: EditorTab): void {
-    const core = this.core;
-    core.edits.flushEditorText();
-    // A tab left before its entry finished keeps the view stored in its record.
-    if (!tab.markdownGuide && !core.enteringTab) {
-      const selection = core.inputLine.currentSelection();
-      tab.selectionStart = selection.start;
-      tab.selectionEnd = selection.end;
-      tab.scrollTop = core.el.editor.scrollTop;
-      tab.scrollLeft = core.surface.horizontalScrollLeft();
-    }
-    if (core.renderer.pasteRenderPending(tab.id)) {
-      core.renderer.cancelPasteRender();
+    const parts = this.parts;
+    parts.textArea.flushTextArea();
+    this.captureView(tab);
+    if (parts.painter.pasteRenderPending(tab.id)) {
+      parts.painter.cancelPasteRender();
       this.dropKept(tab.id);
       this.snapshots.delete(tab.id);
       this.writeCounters();
@@ -216,19 +255,19 @@ export class ViewCaches {
     }
     const extra = this.extraState();
     const keepAllowed =
-      !tab.lightweightMode && !core.host.comparisonOpen?.() && tab.selectionStart === tab.selectionEnd && !extra.carets && !extra.search && !this.hasTransient() && !extra.query;
+      !tab.lightweightMode && !parts.host.comparisonOpen() && tab.selectionStart === tab.selectionEnd && !extra.carets && !extra.search && !this.hasTransient() && !extra.query;
     if (keepAllowed && this.active !== this.shared) {
       const existing = this.kept.get(tab.id);
       this.kept.set(tab.id, {
         set: this.active,
         tabId: tab.id,
         text: tab.text,
-        settingsSignature: core.settingsSignature(),
-        diagnostics: core.host.diagnostics(tab),
+        settingsSignature: this.settingsSignature(),
+        diagnostics: parts.features.diagnostics(tab),
         rows: rowCount(tab.text),
-        renderedSelectedMatchQuery: core.renderer.renderedSelectedMatchQuery,
+        renderedSelectedMatchQuery: parts.painter.renderedSelectedMatchQuery,
         hasTransientDecorations: this.hasTransient(),
-        wrappedLineNumberMetricsApplied: core.surface.wrappedMetricsApplied,
+        wrappedLineNumberMetricsApplied: parts.layout.wrappedMetricsApplied,
         lastUsed: ++this.sequence,
       });
       if (existing && existing.set !== this.active) this.removeSet(existing.set);
@@ -238,19 +277,19 @@ export class ViewCaches {
       this.dropKept(tab.id);
       const rows = rowCount(tab.text);
       const snapshotAllowed =
-        !tab.lightweightMode && !core.host.comparisonOpen?.() && rows >= SNAPSHOT_MIN_ROWS && tab.selectionStart === tab.selectionEnd &&
+        !tab.lightweightMode && !parts.host.comparisonOpen() && rows >= SNAPSHOT_MIN_ROWS && tab.selectionStart === tab.selectionEnd &&
         !extra.carets && !extra.search && !extra.query &&
         rowsOf(this.active.highlight).length === rows && rowsOf(this.active.gutter).length === rows &&
-        (!core.minimap.shown() || rowsOf(this.active.minimap).length === rows);
+        (!parts.minimap.shown() || rowsOf(this.active.minimap).length === rows);
       if (snapshotAllowed) {
         this.snapshots.delete(tab.id);
         this.snapshots.set(tab.id, {
           text: tab.text,
-          settingsSignature: core.settingsSignature(),
-          diagnostics: core.host.diagnostics(tab),
+          settingsSignature: this.settingsSignature(),
+          diagnostics: parts.features.diagnostics(tab),
           rows,
-          renderedSelectedMatchQuery: core.renderer.renderedSelectedMatchQuery,
-          wrappedLineNumberMetricsApplied: core.surface.wrappedMetricsApplied,
+          renderedSelectedMatchQuery: parts.painter.renderedSelectedMatchQuery,
+          wrappedLineNumberMetricsApplied: parts.layout.wrappedMetricsApplied,
           highlightFragment: rowsOf(this.active.highlight).detach(),
           lineNumberFragment: rowsOf(this.active.gutter).detach(),
           minimapFragment: rowsOf(this.active.minimap).detach(),
@@ -267,19 +306,19 @@ export class ViewCaches {
 
   /// Loads the tab into the editor, from its kept view, its snapshot or a full render.
   enterTab(tab: EditorTab): void {
-    const core = this.core;
-    const el = core.el;
+    const parts = this.parts;
+    const el = parts.el;
     const area = el.area.dataset;
-    core.renderer.cancelPasteRender();
-    core.edits.clearExtraCarets?.();
-    core.renderer.cancelScheduledRender();
-    core.renderer.cancelCaretRowRender();
-    core.edits.dropSelectionSync();
-    core.input.reset();
-    core.enteringTab = true;
-    core.inputLine.hide();
+    parts.painter.cancelPasteRender();
+    parts.features.clearExtraCarets();
+    parts.painter.cancelScheduledRender();
+    parts.painter.cancelCaretRowRender();
+    parts.edits.dropSelectionSync();
+    parts.input.reset();
+    this.enteringTab = true;
+    parts.caretLine.hide();
     let outcome: "shared" | "hit" | "miss";
-    if (tab.lightweightMode || core.host.comparisonOpen?.()) {
+    if (tab.lightweightMode || parts.host.comparisonOpen()) {
       this.activate(this.shared);
       outcome = "shared";
     } else {
@@ -287,10 +326,9 @@ export class ViewCaches {
       const reason = view ? this.staleReason(view, tab, false) : "missing";
       if (view && reason === null) {
         this.activate(view.set);
-        core.renderer.renderedRowCount = view.rows;
-        core.renderer.renderedSelectedMatchQuery = view.renderedSelectedMatchQuery;
-        core.surface.wrappedMetricsApplied = view.wrappedLineNumberMetricsApplied;
-        core.renderer.transientRows.clear();
+        parts.painter.adoptRendered(view.rows, view.renderedSelectedMatchQuery);
+        parts.layout.adoptWrappedMetrics(view.wrappedLineNumberMetricsApplied);
+        parts.painter.forgetTransientRows();
         view.lastUsed = ++this.sequence;
         outcome = "hit";
       } else {
@@ -303,7 +341,7 @@ export class ViewCaches {
       }
     }
     area.persistentView = outcome;
-    core.edits.dropPendingEditorText();
+    parts.textArea.dropPendingTextArea();
     if (el.editor.value !== tab.text) el.editor.value = tab.text;
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
@@ -311,8 +349,8 @@ export class ViewCaches {
     let loader = 0;
     if (outcome !== "hit") loader = this.showLoader();
     else this.dropLoader();
-    core.minimap.applyVisibility(outcome !== "hit");
-    core.metrics.invalidate();
+    parts.minimap.applyVisibility(outcome !== "hit");
+    parts.metrics.invalidate();
     let cache: "persistent-hit" | "hit" | "miss" = outcome === "hit" ? "persistent-hit" : "miss";
     if (outcome !== "hit") {
       const snapshot = this.snapshots.get(tab.id);
@@ -324,43 +362,42 @@ export class ViewCaches {
         rowsOf(this.active.highlight).attach(snapshot.highlightFragment);
         rowsOf(this.active.gutter).attach(snapshot.lineNumberFragment);
         rowsOf(this.active.minimap).attach(snapshot.minimapFragment);
-        core.renderer.renderedRowCount = snapshot.rows;
-        core.renderer.renderedSelectedMatchQuery = snapshot.renderedSelectedMatchQuery;
-        core.surface.wrappedMetricsApplied = snapshot.wrappedLineNumberMetricsApplied;
-        core.surface.applyWrapWidth();
-        core.surface.refreshActiveRowMarks(tab.text);
-        core.minimap.markSearchResults(tab.text);
+        parts.painter.adoptRendered(snapshot.rows, snapshot.renderedSelectedMatchQuery);
+        parts.layout.adoptWrappedMetrics(snapshot.wrappedLineNumberMetricsApplied);
+        parts.layout.applyWrapWidth();
+        parts.layout.refreshActiveRowMarks(tab.text);
+        parts.minimap.markSearchResults(tab.text);
         cache = "hit";
       }
     }
     area.tabRenderCache = cache;
     if (cache === "miss") {
-      core.surface.renderLineNumbers(tab.text);
-      core.renderer.renderDocument(tab.text, true);
+      parts.layout.renderLineNumbers(tab.text);
+      parts.painter.renderDocument(tab.text, true);
     }
     if (outcome !== "shared") {
       const view = this.kept.get(tab.id);
       if (view) view.text = tab.text;
     }
     this.writeCounters();
-    const preview = core.host.previewShown?.() ?? false;
+    const preview = parts.host.previewShown();
     const entry = ++this.entryGeneration;
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
         if (entry !== this.entryGeneration) return;
-        if (core.host.activeTab() !== tab) {
-          core.enteringTab = false;
+        if (parts.host.activeTab() !== tab) {
+          this.enteringTab = false;
           return;
         }
-        if ((core.host.previewShown?.() ?? false) === preview) {
+        if ((parts.host.previewShown()) === preview) {
           el.editor.focus({ preventScroll: true });
           el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
           el.editor.scrollTop = tab.scrollTop;
-          core.surface.setHorizontalScroll(tab.scrollLeft);
-          core.surface.syncLayers();
+          parts.layout.setHorizontalScroll(tab.scrollLeft);
+          parts.layout.syncLayers();
         }
-        core.enteringTab = false;
-        core.edits.syncSelection();
+        this.enteringTab = false;
+        parts.edits.syncSelection();
         this.hideLoader(loader);
       }),
     );
@@ -371,12 +408,12 @@ export class ViewCaches {
     this.cancelPendingSwitch();
     if (!tab) return;
     if (this.hasValidKeptView(tab)) {
-      this.core.el.area.dataset.tabSwitchMode = "persistent";
+      this.parts.el.area.dataset.tabSwitchMode = "persistent";
       activate();
       return;
     }
     const token = this.showLoader();
-    const area = this.core.el.area.dataset;
+    const area = this.parts.el.area.dataset;
     area.tabSwitchPending = "true";
     area.tabSwitchMode = "deferred";
     const frame = requestAnimationFrame(() => {
@@ -396,7 +433,7 @@ export class ViewCaches {
     if (!this.pendingSwitch) return;
     cancelAnimationFrame(this.pendingSwitch.frame);
     this.pendingSwitch = null;
-    this.core.el.area.dataset.tabSwitchPending = "false";
+    this.parts.el.area.dataset.tabSwitchPending = "false";
     this.dropLoader();
   }
 
@@ -408,18 +445,18 @@ export class ViewCaches {
   }
 
   showLoader(): number {
-    const el = this.core.el;
+    const el = this.parts.el;
     el.loader.dataset.visible = "true";
     el.loader.setAttribute("aria-hidden", "false");
     el.area.dataset.renderLoading = "true";
-    const text = this.core.host.loadingText?.();
+    const text = this.parts.host.loadingText();
     if (text && el.loaderText) el.loaderText.textContent = text;
     return ++this.loaderToken;
   }
 
   hideLoader(token: number): void {
     if (token !== this.loaderToken) return;
-    const el = this.core.el;
+    const el = this.parts.el;
     el.loader.dataset.visible = "false";
     el.loader.setAttribute("aria-hidden", "true");
     el.area.dataset.renderLoading = "false";

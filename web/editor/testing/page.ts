@@ -28,11 +28,13 @@ const host: EditorHost = {
   viewSettings: () => view,
   behaviorSettings: () => behavior,
   syntaxTheme: () => ({ minimapBackground: "#2B3440", minimapText: "#7D7D7D" }),
-  diagnostics: () => null,
   dropDiagnostics: () => {},
   tabChanged: (tab) => changes.push(tab.id),
   refreshStatus: () => {},
   saveSession: () => {},
+  comparisonOpen: () => false,
+  loadingText: () => "",
+  previewShown: () => false,
 };
 
 const editor = createEditor(host);
@@ -92,10 +94,10 @@ const api = {
   /// The viewport point of a row and column (column counts cells; tabs are 4).
   point(row: number, column: number): { x: number; y: number } {
     const box = document.getElementById("editor")!.getBoundingClientRect();
-    const m = editor.core.metrics.get();
+    const m = editor.parts.metrics.get();
     const textArea = document.getElementById("editor") as HTMLTextAreaElement;
     return {
-      x: box.left + m.paddingLeft + column * m.characterWidth - editor.core.surface.horizontalScrollLeft(),
+      x: box.left + m.paddingLeft + column * m.characterWidth - editor.parts.layout.horizontalScrollLeft(),
       y: box.top + m.paddingTop + (row - 0.5) * m.lineHeight - textArea.scrollTop,
     };
   },
@@ -127,7 +129,7 @@ const api = {
   },
   undoDepth(): { undo: number; redo: number } {
     const tab = host.activeTab();
-    return tab ? editor.core.history.depth(tab.id) : { undo: 0, redo: 0 };
+    return tab ? editor.parts.dispatcher.historyDepth(tab.id) : { undo: 0, redo: 0 };
   },
   rowText(row: number): string {
     return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.textContent ?? "";

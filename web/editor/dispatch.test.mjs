@@ -1,0 +1,61 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+import { load } from "./testing/load.mjs";
+
+const { EditDispatch } = await load("dom/dispatch.ts");
+const { applyChangeSpec, transactionBetween } = await load("transaction.ts");
+
+// A dispatch over a page and a text area that log what they are asked to do.
+function setUp(text = "abc") {
+  const log = [];
+  const tab = { id: "t", text, selectionStart: 0, selectionEnd: 0 };
+  const host = {
+    dropDiagnostics: (t) => log.push(`drop ${t.text}`),
+    tabChanged: (t) => log.push(`changed ${t.text} ${t.selectionStart}-${t.selectionEnd}`),
+  };
+  const textArea = {
+    updateTextArea: (t, change, a, b) => log.push(`follow ${t} ${a}-${b} ${change ? "change" : "none"}`),
+    deferTextArea: (t, a, b) => log.push(`defer ${t} ${a}-${b}`),
+    writeTextArea: (t, change) => log.push(`write ${t} ${change ? "change" : "compare"}`),
+    selectTextArea: (a, b) => log.push(`select ${a}-${b}`),
+  };
+  return { log, tab, dispatch: new EditDispatch(host, textArea) };
+}
+
+test("an edit reaches the text area, then the tab record, then the diagnostics and the changed mark", () => {
+  const cases = [
+    ["follow", ["follow abXc 3-3 change", "drop abXc", "changed abXc 3-3"]],
+    ["defer", ["defer abXc 3-3", "drop abXc", "changed abXc 3-3"]],
+    ["now", ["write abXc change", "select 3-3", "drop abXc", "changed abXc 3-3"]],
+    ["now-compared", ["write abXc compare", "select 3-3", "drop abXc", "changed abXc 3-3"]],
+    ["none", ["drop abXc", "changed abXc 3-3"]],
+  ];
+  for (const [textArea, expected] of cases) {
+    const { log, tab, dispatch } = setUp();
+    dispatch.dispatch(tab, applyChangeSpec(tab.text, { from: 2, to: 2, insert: "X" }), { textArea });
+    assert.deepEqual(log, expected, textArea);
+    assert.equal(dispatch.historyDepth("t").undo, 0, "nothing recorded without a selection before");
+  }
+});
+
+test("an undo step records the selection before and leads back to it", () => {
+  const { tab, dispatch } = setUp("abc");
+  dispatch.dispatch(tab, applyChangeSpec(tab.text, { from: 1, to: 2, insert: "" }), { textArea: "none", undoFrom: { beforeStart: 1, beforeEnd: 2 } });
+  assert.equal(tab.text, "ac");
+  assert.deepEqual(dispatch.historyDepth("t"), { undo: 1, redo: 0 });
+  const undone = dispatch.stepHistory(tab, "undo");
+  assert.deepEqual(undone, { text: "abc", selectionStart: 1, selectionEnd: 2 });
+  // The caller applies the result without recording; redo then leads forward again.
+  dispatch.dispatch(tab, transactionBetween(tab.text, undone.text, { start: 1, end: 2 }), { textArea: "none" });
+  assert.deepEqual(dispatch.stepHistory(tab, "redo"), { text: "ac", selectionStart: 1, selectionEnd: 1 });
+  dispatch.forgetHistory("t");
+  assert.deepEqual(dispatch.historyDepth("t"), { undo: 0, redo: 0 });
+});
+
+test("a text taken over without announcing, and a selection move, touch only the tab record", () => {
+  const { log, tab, dispatch } = setUp("abc");
+  dispatch.dispatch(tab, transactionBetween(tab.text, "abcd", { start: 4, end: 4 }, null), { textArea: "none", announce: false });
+  dispatch.select(tab, 1, 3);
+  assert.deepEqual(log, []);
+  assert.deepEqual([tab.text, tab.selectionStart, tab.selectionEnd], ["abcd", 1, 3]);
+});

@@ -1,0 +1,72 @@
+/// The one writer of a tab's document: its text, its selection and its undo
+/// history change only here, and only here are its diagnostics dropped and
+/// its change announced, always in the same order (undo step, text area, tab
+/// record, diagnostics, changed mark and status).
+import type { EditorTab } from "../environment.ts";
+import type { DispatchHost, DispatchOptions, TextAreaWriter, Dispatch } from "./parts.ts";
+import { UndoHistory, type HistoryResult } from "../undo.ts";
+import { transactionDelta, type SelectionRange, type Transaction } from "../transaction.ts";
+
+export class EditDispatch implements Dispatch {
+  private readonly history = new UndoHistory();
+
+  constructor(private host: DispatchHost, private textArea: TextAreaWriter) {}
+
+  /// Applies a transaction to a tab.
+  dispatch(tab: EditorTab, transaction: Transaction, options: DispatchOptions): void {
+    const { after, selection } = transaction;
+    const from = options.undoFrom;
+    if (from) {
+      this.history.record(tab.id, from.beforeText ?? transaction.before, from.beforeStart, from.beforeEnd, after, selection.start, selection.end, transactionDelta(transaction));
+    }
+    switch (options.textArea) {
+      case "follow":
+        this.textArea.updateTextArea(after, transaction.change, selection.start, selection.end);
+        break;
+      case "defer":
+        this.textArea.deferTextArea(after, selection.start, selection.end);
+        break;
+      case "now":
+      case "now-compared":
+        this.textArea.writeTextArea(after, options.textArea === "now" ? transaction.change : undefined);
+        this.textArea.selectTextArea(selection.start, selection.end);
+        break;
+      case "none":
+        break;
+    }
+    tab.text = after;
+    this.writeSelection(tab, selection);
+    if (options.announce === false) return;
+    this.host.dropDiagnostics(tab);
+    this.host.tabChanged(tab);
+  }
+
+  /// Moves a tab's selection (the text areas are the caller's).
+  select(tab: EditorTab, start: number, end: number): void {
+    this.writeSelection(tab, { start, end });
+  }
+
+  private writeSelection(tab: EditorTab, selection: SelectionRange): void {
+    tab.selectionStart = selection.start;
+    tab.selectionEnd = selection.end;
+  }
+
+  /// Records one undo step given as two texts with their selections (the editor's public `recordUndo`).
+  recordUndo(tab: EditorTab, beforeText: string, beforeStart: number, beforeEnd: number, afterText: string, afterStart: number, afterEnd: number): void {
+    this.history.record(tab.id, beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd);
+  }
+
+  /// Takes the last undo or redo step of a tab for its current text; the
+  /// caller applies the result without recording it.
+  stepHistory(tab: EditorTab, direction: "undo" | "redo"): HistoryResult | null {
+    return direction === "undo" ? this.history.undo(tab.id, tab.text) : this.history.redo(tab.id, tab.text);
+  }
+
+  forgetHistory(tabId: string): void {
+    this.history.forget(tabId);
+  }
+
+  historyDepth(tabId: string): { undo: number; redo: number } {
+    return this.history.depth(tabId);
+  }
+}
