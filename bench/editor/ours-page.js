@@ -29,10 +29,10 @@ window.benchEditor = {
     editor.focus();
     editor.setSelectionRange(pos, pos);
     tab.selectionStart = tab.selectionEnd = pos;
-    const m = api.editor.core.metrics.get();
+    const m = api.editor.parts.metrics.get();
     const row = tab.text.slice(0, pos).split("\n").length;
     editor.scrollTop = Math.max(0, m.paddingTop + (row - 1) * m.lineHeight - 200);
-    api.editor.core.edits.syncSelection();
+    api.editor.parts.edits.syncSelection();
   },
   scroller: () => document.getElementById("editor"),
   text: () => api.active().text,
