@@ -6,6 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
+import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
 import { javascriptOneRow } from "./generate.mjs";
 
 const KEYS = process.argv.includes("--quick") ? 6 : 15;
@@ -18,18 +19,6 @@ fs.writeFileSync(file, javascriptOneRow(BYTES));
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((p / 100) * values.length))];
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function untilTrue(app, script, what, limitMs = 10 * 60 * 1000) {
-  const deadline = Date.now() + limitMs;
-  while (Date.now() < deadline) {
-    try {
-      if (await app.exec(script)) return;
-    } catch {
-      // The page is busy; ask again.
-    }
-    await pause(100);
-  }
-  throw new Error(`bench: no ${what} within ${limitMs / 1000} s`);
-}
 
 /// Resident memory of the web processes, in MiB.
 function webProcessMiB() {
@@ -61,18 +50,7 @@ const PREPARE = `
   surface.focus();
   surface.setSelectionRange(pos, pos);
   surface.dispatchEvent(new Event('select'));
-  window.__keyLatencies = [];
-  if (!window.__keyTimer) {
-    window.__keyTimer = true;
-    window.addEventListener('keydown', () => {
-      const start = performance.now();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__keyLatencies.push(performance.now() - start);
-        channel.port2.postMessage(0);
-      });
-    }, true);
-  }
+  ${KEY_TIMER}
   return true;`;
 
 async function keys(app, fraction, bare) {
@@ -94,7 +72,7 @@ try {
   await app.session.setTimeouts(0, 600000, 600000);
   await untilTrue(app, "return document.documentElement.dataset.pageStarted === 'true'", "page start");
   const started = Date.now();
-  await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured row");
+  await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured row", 10 * 60 * 1000);
   await app.execAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
   const open = Date.now() - started;
   console.log(`${`one row of ${BYTES.toLocaleString("en")} characters`.padEnd(34)} ${"Pavix".padStart(12)} ${"text area".padStart(12)}`);

@@ -6,6 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
+import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const KEYS = process.argv.includes("--quick") ? 8 : 20;
@@ -39,32 +40,9 @@ const PREPARE = `
   surface.setSelectionRange(pos, pos);
   surface.scrollTop = where === 'top' ? 0 : surface.scrollHeight;
   surface.dispatchEvent(new Event('select'));
-  window.__keyLatencies = [];
-  if (!window.__keyTimer) {
-    window.__keyTimer = true;
-    window.addEventListener('keydown', () => {
-      const start = performance.now();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__keyLatencies.push(performance.now() - start);
-        channel.port2.postMessage(0);
-      });
-    }, true);
-  }
+  ${KEY_TIMER}
   return true;`;
 
-async function untilTrue(app, script, what) {
-  const deadline = Date.now() + 5 * 60 * 1000;
-  while (Date.now() < deadline) {
-    try {
-      if (await app.exec(script)) return;
-    } catch {
-      // The page is busy; ask again.
-    }
-    await pause(250);
-  }
-  throw new Error(`bench: no ${what} within 5 minutes`);
-}
 
 async function keys(app, where, bare) {
   await app.exec(PREPARE, where, bare);

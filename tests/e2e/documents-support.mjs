@@ -28,6 +28,23 @@ export async function element(app, css) {
   return Object.values(found)[0];
 }
 
+/// A click of the real pointer at a point of the window's page.
+export async function clickPoint(app, { x, y }) {
+  await app.session.performActions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y), duration: 0 },
+        { type: "pointerDown", button: 0 },
+        { type: "pointerUp", button: 0 },
+      ],
+    },
+  ]);
+  await app.session.releaseActions();
+}
+
 export async function click(app, css) {
   await app.session.elementClick(await element(app, css));
 }

@@ -6,7 +6,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
-import { ctrl, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
+import { clickPoint, ctrl, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
 
 const ROWS = 10_000;
 
@@ -167,22 +167,6 @@ function rowPoint(app, row, column = 3) {
     const canvas = document.createElement('canvas').getContext('2d');
     canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
     return { x: Math.round(box.left + parseFloat(style.paddingLeft) + arguments[1] * canvas.measureText('0').width + 1), y: Math.round(box.top + box.height / 2) };`, row, column);
-}
-
-async function clickPoint(app, { x, y }) {
-  await app.session.performActions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
-        { type: "pointerDown", button: 0 },
-        { type: "pointerUp", button: 0 },
-      ],
-    },
-  ]);
-  await app.session.releaseActions();
 }
 
 /// The row of the caret as the text area and the caret-line editor hold it,

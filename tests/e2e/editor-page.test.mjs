@@ -3,6 +3,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { openEditorTestPage, settle } from "./editor-page-session.mjs";
+import { pageDriver } from "../../web/editor/testing/page-driver.mjs";
 
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 
@@ -29,28 +30,7 @@ async function setClipboard(text) {
   });
 }
 
-async function open(path, text, options) {
-  await run((api, p, t, o) => api.open(p, t, o), path, text, options ?? {});
-  await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
-  await settle(page, 30);
-}
-
-const state = () =>
-  run((api) => ({
-    text: api.active().text,
-    start: api.active().selectionStart,
-    end: api.active().selectionEnd,
-    focus: document.activeElement?.id ?? "",
-    inputLineHidden: document.getElementById("input-line-editor").hidden,
-    rows: api.layerRows(),
-    undo: api.undoDepth(),
-  }));
-
-async function clickAt(row, column, options) {
-  const { x, y } = await run((api, r, c) => api.point(r, c), row, column);
-  await page.mouse.click(x, y, options);
-  await settle(page, 60);
-}
+const { open, state, clickAt } = pageDriver(session, settle);
 
 function rowsOf(text) {
   return text.split("\n").length;

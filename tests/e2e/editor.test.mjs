@@ -4,7 +4,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor } from "./harness.mjs";
-import { clickTab, ctrl, editorReady, KEY, openDocuments, writeFile } from "./documents-support.mjs";
+import { clickPoint, clickTab, ctrl, editorReady, KEY, openDocuments, writeFile } from "./documents-support.mjs";
 
 const SOURCE = "function greet(name) {\n  return `Hello ${name}`; // greeting\n}\n/* one\n   two */\nconst x = (1;\n";
 
@@ -42,19 +42,7 @@ async function clickAt(app, row, column) {
     row,
     column,
   );
-  await app.session.performActions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
-        { type: "pointerDown", button: 0 },
-        { type: "pointerUp", button: 0 },
-      ],
-    },
-  ]);
-  await app.session.releaseActions();
+  await clickPoint(app, { x, y });
 }
 
 async function keys(app, text) {

@@ -4,33 +4,13 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { openEditorPage, settle } from "./testing/session.mjs";
+import { pageDriver } from "./testing/page-driver.mjs";
 
 const session = await openEditorPage();
 const { page, run } = session;
 test.after(() => session.close());
 
-async function open(path, text, options) {
-  await run((api, p, t, o) => api.open(p, t, o), path, text, options ?? {});
-  await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
-  await settle(page, 30);
-}
-
-const state = () =>
-  run((api) => ({
-    text: api.active().text,
-    start: api.active().selectionStart,
-    end: api.active().selectionEnd,
-    focus: document.activeElement?.id ?? "",
-    caretLineHidden: document.getElementById("input-line-editor").hidden,
-    rows: api.layerRows(),
-    undo: api.undoDepth(),
-  }));
-
-async function clickAt(row, column, options) {
-  const { x, y } = await run((api, r, c) => api.point(r, c), row, column);
-  await page.mouse.click(x, y, options);
-  await settle(page, 60);
-}
+const { open, state, clickAt } = pageDriver(session, settle);
 
 test("an input-method composition is one undo step; a cancelled one records none", async () => {
   await open("/w/ime.txt", "abc");
