@@ -4,9 +4,10 @@
 // host with its state in a temporary home, dd writing and flushing the same
 // number of bytes to measure against, and the median of a run's rounds.
 
+#include <files/DirectorySearchState.h>
+#include <host/Dispatcher.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
 #include <shell/ShellCommands.h>
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "FilesCommands.h"
 
 #include "DirectorySearch.h"
+#include "DirectorySearchState.h"
 #include "EntryCommands.h"
 #include "FolderListing.h"
 #include "SaveDialog.h"
 #include "SinglePathCommands.h"
 
-#include <shell/CommandTable.h>
-#include <shell/DirectorySearchState.h>
+#include <host/CommandTable.h>
 
 namespace pavix {
 

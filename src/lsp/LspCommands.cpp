@@ -1,6 +1,6 @@
 #include "LspCommands.h"
 
-#include <shell/CommandTable.h>
+#include <host/CommandTable.h>
 
 namespace pavix {
 

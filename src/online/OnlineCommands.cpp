@@ -1,6 +1,6 @@
 #include "OnlineCommands.h"
 
-#include <shell/CommandTable.h>
+#include <host/CommandTable.h>
 
 namespace pavix {
 

@@ -1,11 +1,11 @@
 #include "ShellCommands.h"
 
-#include "CommandTable.h"
-#include "DirectorySearchState.h"
 #include "LaunchPaths.h"
 
+#include <files/DirectorySearchState.h>
 #include <files/FilesCommands.h>
 #include <host/App.h>
+#include <host/CommandTable.h>
 #include <lsp/LspCommands.h>
 #include <online/OnlineCommands.h>
 #include <state/StateCommands.h>

@@ -2,11 +2,12 @@
 // its event loop. A second launch hands its arguments to the running
 // instance before any display is opened, and ends with exit code 0.
 
+#include <files/DirectorySearchState.h>
 #include <host/Assets.h>
+#include <host/Dispatcher.h>
 #include <host/SingleInstance.h>
 #include <host/TaskPool.h>
 #include <host/gtk/GtkApp.h>
-#include <shell/Dispatcher.h>
 #include <shell/LaunchPaths.h>
 #include <shell/MainWindowRestore.h>
 #include <shell/ShellCommands.h>

@@ -6,7 +6,7 @@
 #include "SessionStore.h"
 #include "SharedSettings.h"
 
-#include <shell/CommandTable.h>
+#include <host/CommandTable.h>
 
 namespace pavix {
 

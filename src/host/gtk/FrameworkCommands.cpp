@@ -3,7 +3,7 @@
 #include "GtkAppInternal.h"
 
 #include <host/FsCommands.h>
-#include <shell/Dispatcher.h>
+#include <host/Dispatcher.h>
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 #include "BridgeScript.h"
 
 #include <base/ErrorText.h>
+#include <host/ArgDecoder.h>
 #include <host/Capability.h>
-#include <shell/ArgDecoder.h>
-#include <shell/Dispatcher.h>
+#include <host/Dispatcher.h>
 
 #include <glib-unix.h>
 

@@ -9,9 +9,10 @@
 // Events, window operations, dialogs and spawned programs print lines of
 // their own. At the end of input it waits for running background commands.
 
+#include <files/DirectorySearchState.h>
+#include <host/Dispatcher.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
 #include <shell/LaunchPaths.h>
 #include <shell/ShellCommands.h>
 

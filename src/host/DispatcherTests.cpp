@@ -1,6 +1,7 @@
+#include <files/DirectorySearchState.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
+#include <host/Dispatcher.h>
 #include <shell/ShellCommands.h>
 
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include <shell/ArgDecoder.h>
+#include <host/ArgDecoder.h>
 
 #include <gtest/gtest.h>
 
