@@ -1,37 +1,12 @@
-// The framework commands ("group|name") that pages may call, once the
-// capability has allowed them for the calling window.
+// The GTK backend's framework commands (windows, web views, dialogs), once
+// the bridge has checked the capability for the calling window.
 #include "GtkAppInternal.h"
 
-#include <host/FsCommands.h>
 #include <host/Dispatcher.h>
 
 #include <cmath>
 
 namespace pavix::host {
-
-std::optional<double> json_number(Json const& args, std::string_view key)
-{
-    auto const* value = args.get(key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    return value->as_double();
-}
-
-std::optional<bool> json_flag(Json const& args, std::string_view key)
-{
-    auto const* value = args.get(key);
-    if (!value || !value->is_bool())
-        return std::nullopt;
-    return value->as_bool();
-}
-
-std::optional<std::string> json_text(Json const& args, std::string_view key)
-{
-    auto const* value = args.get(key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return value->as_string();
-}
 
 namespace {
 
@@ -51,14 +26,6 @@ Json point_json(int x, int y)
     return out;
 }
 
-Result<std::string> required_text(Json const& args, std::string_view key, std::string_view command)
-{
-    auto text = json_text(args, key);
-    if (!text)
-        return Error { "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: expected a string" };
-    return *text;
-}
-
 Result<int> required_coordinate(Json const& args, std::string_view key, std::string_view command)
 {
     auto number = json_number(args, key);
@@ -67,20 +34,13 @@ Result<int> required_coordinate(Json const& args, std::string_view key, std::str
     return static_cast<int>(std::lround(*number));
 }
 
-Result<std::string> event_name(Json const& args, std::string_view command)
-{
-    auto name = TRY(required_text(args, "event", command));
-    if (!valid_name(name))
-        return Error { "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`." };
-    return name;
 }
 
-}
-
-void GtkApp::Impl::run_framework_command(GtkWindowEntry& caller, std::string const& command, Json const& args, FrameworkDone done)
+void GtkApp::Impl::run_framework_command(std::string const& caller_label, std::string const& command, Json const& args, FrameworkDone done)
 {
+    auto* caller = find(caller_label);
     // Window commands name their window with `label`, the caller by default.
-    auto target_label = json_text(args, "label").value_or(caller.label);
+    auto target_label = json_text(args, "label").value_or(caller_label);
     auto* target = find(target_label);
     auto with_window = [&](auto operation) {
         if (!target) {
@@ -90,47 +50,6 @@ void GtkApp::Impl::run_framework_command(GtkWindowEntry& caller, std::string con
         done(operation(*target));
     };
     auto gdk_window_of = [](GtkWindowEntry& window) { return gtk_widget_get_window(GTK_WIDGET(window.window)); };
-
-    if (command == "app|version" || command == "app|host_version")
-        return done(Json(APP_VERSION));
-    if (command == "app|name")
-        return done(Json(APP_NAME));
-    if (command == "app|identifier")
-        return done(Json(APP_IDENTIFIER));
-    if (command == "app|supports_multiple_windows")
-        return done(Json(true));
-
-    if (command == "event|listen" || command == "event|unlisten") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error());
-        auto& count = caller.listeners[name.value()];
-        if (command == "event|listen")
-            ++count;
-        else if (count > 0 && --count == 0)
-            caller.listeners.erase(name.value());
-        return done(Json());
-    }
-    if (command == "event|emit") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error());
-        auto const* payload = args.get("payload");
-        emit_to_all(name.value(), payload ? *payload : Json());
-        return done(Json());
-    }
-    if (command == "event|emit_to") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error());
-        auto target_name = required_text(args, "target", command);
-        if (target_name.is_error())
-            return done(target_name.release_error());
-        auto const* payload = args.get("payload");
-        if (auto* receiver = find(target_name.value()))
-            emit_to_window(*receiver, name.value(), payload ? *payload : Json());
-        return done(Json());
-    }
 
     if (command == "window|get_all_windows") {
         Json labels = Json::array();
@@ -293,33 +212,11 @@ void GtkApp::Impl::run_framework_command(GtkWindowEntry& caller, std::string con
     }
 
     if (command == "dialog|open")
-        return open_dialog(&caller, args, std::move(done));
+        return open_dialog(caller, args, std::move(done));
     if (command == "dialog|save")
-        return save_dialog(&caller, args, std::move(done));
+        return save_dialog(caller, args, std::move(done));
     if (command == "dialog|message")
-        return message_dialog(&caller, args, std::move(done));
-
-    if (command == "fs|read_text_file") {
-        auto path = required_text(args, "path", command);
-        if (path.is_error())
-            return done(path.release_error());
-        auto text = fs_read_text_file(scope, path.value());
-        if (text.is_error())
-            return done(text.release_error());
-        return done(Json(text.release_value()));
-    }
-    if (command == "fs|write_text_file") {
-        auto path = required_text(args, "path", command);
-        if (path.is_error())
-            return done(path.release_error());
-        auto contents = required_text(args, "contents", command);
-        if (contents.is_error())
-            return done(contents.release_error());
-        auto written = fs_write_text_file(scope, path.value(), contents.value());
-        if (written.is_error())
-            return done(written.release_error());
-        return done(Json());
-    }
+        return message_dialog(caller, args, std::move(done));
 
     // Allowed by the capability but not provided by this host.
     done(Error { Dispatcher::not_found_text(command) });

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Dispatcher.h"
+#include "EventListeners.h"
+#include "FsScope.h"
+
+#include <base/Json.h>
+#include <base/Result.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pavix::host {
+
+class App;
+
+// The origin of the app's own pages.
+inline constexpr char const* APP_ORIGIN = "pavix://localhost";
+
+// Whether an address is one of the app's own pages.
+bool is_app_url(std::string_view uri);
+
+// Window labels and event names: letters, digits, "-", "/", ":" and "_".
+bool valid_name(std::string_view name);
+
+// One call from a page, as the backend received it.
+struct PageCall {
+    // The window whose web view received the call, never a name the page gave.
+    std::string window_label;
+    // The address of the page that sent it.
+    std::string page_url;
+    std::string command;
+    // The arguments' JSON text as the page sent it; empty stands for {}.
+    std::string args_text;
+    // A raw byte body in place of arguments.
+    bool raw { false };
+};
+
+using FrameworkDone = std::function<void(Result<Json>)>;
+
+// The backend's own framework commands (windows, web views, dialogs): runs
+// one that the capability has allowed for the calling window, and answers
+// through `done` exactly once.
+using BackendCommands = std::function<void(std::string const& window_label, std::string const& command, Json const& args, FrameworkDone done)>;
+
+// Hands one event to a window's page; called only for windows that listen.
+using EventDelivery = std::function<void(std::string const& window_label, std::string const& event, std::string const& payload_json)>;
+
+struct BridgeOptions {
+    // Only for the round-trip benchmark: the bench_payload command.
+    bool bench { false };
+};
+
+// The largest reply and resource the benchmark channel makes.
+inline constexpr size_t BENCH_MAX_BYTES = 64u << 20;
+
+// Where every page call enters the host, whatever the backend: the page's
+// origin is checked, a framework command ("group|name") is checked against
+// the capability for the calling window and run, any other name goes to the
+// dispatcher, and a name nobody has is answered as not found. Used from the
+// main thread only; `respond` may be called from a pool thread for
+// background commands.
+class Bridge {
+public:
+    Bridge(App& app, Dispatcher& dispatcher, FsScope scope, EventDelivery deliver, BackendCommands backend, BridgeOptions options = {});
+
+    void handle(PageCall call, Responder respond);
+
+    // To one window or to every window, each only when its page listens.
+    void emit_to_window(std::string_view window_label, std::string_view event, Json const& payload);
+    void emit_to_all(std::string_view event, Json const& payload);
+
+    EventListeners& listeners() { return m_listeners; }
+    FsScope const& scope() const { return m_scope; }
+
+private:
+    // The framework commands every backend has: app|, event| and fs|.
+    // False when the command is not one of them.
+    bool run_common_command(std::string const& window_label, std::string const& command, Json const& args, FrameworkDone const& done);
+
+    App& m_app;
+    Dispatcher& m_dispatcher;
+    FsScope m_scope;
+    EventDelivery m_deliver;
+    BackendCommands m_backend;
+    BridgeOptions m_options;
+    EventListeners m_listeners;
+};
+
+}
