@@ -2,8 +2,6 @@
 
 #include "App.h"
 #include "Capability.h"
-#include "FrameworkArgs.h"
-#include "FsCommands.h"
 
 #include <base/ErrorText.h>
 
@@ -32,14 +30,6 @@ bool valid_name(std::string_view name)
 
 namespace {
 
-Result<std::string> event_name(Json const& args, std::string_view command)
-{
-    auto name = TRY(required_text(args, "event", command));
-    if (!valid_name(name))
-        return Error { "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`." };
-    return name;
-}
-
 Reply framework_reply(Result<Json> const& result)
 {
     if (result.is_error())
@@ -49,14 +39,20 @@ Reply framework_reply(Result<Json> const& result)
 
 }
 
-Bridge::Bridge(App& app, Dispatcher& dispatcher, FsScope scope, EventDelivery deliver, BackendCommands backend, BridgeOptions options)
+Bridge::Bridge(App& app, Dispatcher& dispatcher, FsScope scope, EventDelivery deliver, BridgeOptions options)
     : m_app(app)
     , m_dispatcher(dispatcher)
     , m_scope(std::move(scope))
     , m_deliver(std::move(deliver))
-    , m_backend(std::move(backend))
     , m_options(options)
 {
+}
+
+Result<std::unique_ptr<Bridge>> Bridge::create(App& app, Dispatcher& dispatcher, FsScope scope, EventDelivery deliver, BridgeOptions options)
+{
+    std::unique_ptr<Bridge> bridge(new Bridge(app, dispatcher, std::move(scope), std::move(deliver), options));
+    TRY(add_common_framework_commands(*bridge));
+    return bridge;
 }
 
 void Bridge::handle(PageCall call, Responder respond)
@@ -80,10 +76,13 @@ void Bridge::handle(PageCall call, Responder respond)
             }
             args = parsed.release_value();
         }
-        FrameworkDone done = [respond](Result<Json> result) { respond(framework_reply(result)); };
-        if (run_common_command(call.window_label, call.command, args, done))
+        auto const* handler = m_framework.find(call.command);
+        // Allowed by the capability but not provided by this host.
+        if (!handler) {
+            respond(Reply::failure(Dispatcher::not_found_text(call.command)));
             return;
-        m_backend(call.window_label, call.command, args, std::move(done));
+        }
+        (*handler)(FrameworkCall { call.window_label, call.command, args }, [respond](Result<Json> result) { respond(framework_reply(result)); });
         return;
     }
 
@@ -111,71 +110,6 @@ void Bridge::handle(PageCall call, Responder respond)
     }
     if (!m_dispatcher.invoke(m_app, std::move(request), respond))
         respond(Reply::failure(Dispatcher::not_found_text(call.command)));
-}
-
-bool Bridge::run_common_command(std::string const& window_label, std::string const& command, Json const& args, FrameworkDone const& done)
-{
-    if (command == "app|version" || command == "app|host_version")
-        return done(Json(APP_VERSION)), true;
-    if (command == "app|name")
-        return done(Json(APP_NAME)), true;
-    if (command == "app|identifier")
-        return done(Json(APP_IDENTIFIER)), true;
-    if (command == "app|supports_multiple_windows")
-        return done(Json(true)), true;
-
-    if (command == "event|listen" || command == "event|unlisten") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error()), true;
-        if (command == "event|listen")
-            m_listeners.listen(window_label, name.value());
-        else
-            m_listeners.unlisten(window_label, name.value());
-        return done(Json()), true;
-    }
-    if (command == "event|emit") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error()), true;
-        auto const* payload = args.get("payload");
-        emit_to_all(name.value(), payload ? *payload : Json());
-        return done(Json()), true;
-    }
-    if (command == "event|emit_to") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error()), true;
-        auto target_name = required_text(args, "target", command);
-        if (target_name.is_error())
-            return done(target_name.release_error()), true;
-        auto const* payload = args.get("payload");
-        emit_to_window(target_name.value(), name.value(), payload ? *payload : Json());
-        return done(Json()), true;
-    }
-
-    if (command == "fs|read_text_file") {
-        auto path = required_text(args, "path", command);
-        if (path.is_error())
-            return done(path.release_error()), true;
-        auto text = fs_read_text_file(m_scope, path.value());
-        if (text.is_error())
-            return done(text.release_error()), true;
-        return done(Json(text.release_value())), true;
-    }
-    if (command == "fs|write_text_file") {
-        auto path = required_text(args, "path", command);
-        if (path.is_error())
-            return done(path.release_error()), true;
-        auto contents = required_text(args, "contents", command);
-        if (contents.is_error())
-            return done(contents.release_error()), true;
-        auto written = fs_write_text_file(m_scope, path.value(), contents.value());
-        if (written.is_error())
-            return done(written.release_error()), true;
-        return done(Json()), true;
-    }
-    return false;
 }
 
 void Bridge::emit_to_window(std::string_view window_label, std::string_view event, Json const& payload)

@@ -2,6 +2,7 @@
 
 #include "Dispatcher.h"
 #include "EventListeners.h"
+#include "FrameworkTable.h"
 #include "FsScope.h"
 
 #include <base/Json.h>
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,15 +40,13 @@ struct PageCall {
     bool raw { false };
 };
 
-using FrameworkDone = std::function<void(Result<Json>)>;
-
-// The backend's own framework commands (windows, web views, dialogs): runs
-// one that the capability has allowed for the calling window, and answers
-// through `done` exactly once.
-using BackendCommands = std::function<void(std::string const& window_label, std::string const& command, Json const& args, FrameworkDone done)>;
-
 // Hands one event to a window's page; called only for windows that listen.
 using EventDelivery = std::function<void(std::string const& window_label, std::string const& event, std::string const& payload_json)>;
+
+class Bridge;
+
+// Adds app|, event| and fs| to the bridge's framework commands.
+[[nodiscard]] Result<void> add_common_framework_commands(Bridge& bridge);
 
 struct BridgeOptions {
     // Only for the round-trip benchmark: the bench_payload command.
@@ -64,7 +64,9 @@ inline constexpr size_t BENCH_MAX_BYTES = 64u << 20;
 // background commands.
 class Bridge {
 public:
-    Bridge(App& app, Dispatcher& dispatcher, FsScope scope, EventDelivery deliver, BackendCommands backend, BridgeOptions options = {});
+    // A bridge with the framework commands every backend has (app|, event|,
+    // fs|); the backend adds its own to `framework_commands()`.
+    [[nodiscard]] static Result<std::unique_ptr<Bridge>> create(App& app, Dispatcher& dispatcher, FsScope scope, EventDelivery deliver, BridgeOptions options = {});
 
     void handle(PageCall call, Responder respond);
 
@@ -74,19 +76,18 @@ public:
 
     EventListeners& listeners() { return m_listeners; }
     FsScope const& scope() const { return m_scope; }
+    FrameworkTable& framework_commands() { return m_framework; }
 
 private:
-    // The framework commands every backend has: app|, event| and fs|.
-    // False when the command is not one of them.
-    bool run_common_command(std::string const& window_label, std::string const& command, Json const& args, FrameworkDone const& done);
+    Bridge(App& app, Dispatcher& dispatcher, FsScope scope, EventDelivery deliver, BridgeOptions options);
 
     App& m_app;
     Dispatcher& m_dispatcher;
     FsScope m_scope;
     EventDelivery m_deliver;
-    BackendCommands m_backend;
     BridgeOptions m_options;
     EventListeners m_listeners;
+    FrameworkTable m_framework;
 };
 
 }

@@ -235,16 +235,20 @@ GtkApp::Impl::Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkA
     s_main_thread = main_thread;
     BridgeOptions bridge_options;
     bridge_options.bench = bench;
-    bridge = std::make_unique<Bridge>(
+    auto made = Bridge::create(
         app, dispatcher, FsScope::home_scope(app.home_dir()),
         [this](std::string const& label, std::string const& event, std::string const& payload_json) {
             if (auto* window = find(label))
                 deliver(*window, event, payload_json);
         },
-        [this](std::string const& label, std::string const& command, Json const& args, FrameworkDone done) {
-            run_framework_command(label, command, args, std::move(done));
-        },
         bridge_options);
+    if (made.is_error()) {
+        start_error = made.release_error();
+    } else {
+        bridge = made.release_value();
+        if (auto added = add_framework_commands(bridge->framework_commands()); added.is_error())
+            start_error = added.release_error();
+    }
     icon = gdk_pixbuf_new_from_data(pavix_window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, ICON_SIZE, ICON_SIZE, ICON_SIZE * 4, nullptr, nullptr);
     gtk_window_set_default_icon(icon);
     create_context();
@@ -627,6 +631,8 @@ GtkApp::~GtkApp() = default;
 
 Result<void> GtkApp::open_main_window()
 {
+    if (m_impl->start_error)
+        return *m_impl->start_error;
     WindowSpec spec;
     spec.label = "main";
     spec.url = "index.html";

@@ -115,6 +115,9 @@ struct GtkApp::Impl {
     std::map<std::string, std::unique_ptr<GtkWindowEntry>, std::less<>> windows;
     // Routes the pages' calls and holds what each page listens for.
     std::unique_ptr<Bridge> bridge;
+    // Why the host cannot start (a framework command added twice); the
+    // main window then does not open.
+    std::optional<Error> start_error;
 
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
     GtkWindowEntry* find(std::string_view label);
@@ -137,8 +140,8 @@ struct GtkApp::Impl {
     void page_ended(GtkWindowEntry& window, WebKitWebProcessTerminationReason reason);
 
     // FrameworkCommands.cpp
-    // The framework commands of windows, web views and dialogs.
-    void run_framework_command(std::string const& caller_label, std::string const& command, Json const& args, FrameworkDone done);
+    // Adds the framework commands of windows, web views and dialogs.
+    [[nodiscard]] Result<void> add_framework_commands(FrameworkTable& table);
 
     // Dialogs.cpp
     void open_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);

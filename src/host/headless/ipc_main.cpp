@@ -136,14 +136,15 @@ int main(int argc, char** argv)
     DirectorySearchState state;
     Dispatcher dispatcher(table, pool, state);
     // No window, web view or dialog commands: those are the GTK backend's.
-    host::Bridge bridge(
-        app, dispatcher, host::FsScope::home_scope(app.home_dir()),
+    auto made = host::Bridge::create(app, dispatcher, host::FsScope::home_scope(app.home_dir()),
         [](std::string const& label, std::string const& event, std::string const& payload_json) {
             print_line("{\"deliver\":" + json_quote(event) + ",\"window\":" + json_quote(label) + ",\"payload\":" + payload_json + "}");
-        },
-        [](std::string const&, std::string const& command, Json const&, host::FrameworkDone done) {
-            done(Error { Dispatcher::not_found_text(command) });
         });
+    if (made.is_error()) {
+        std::cerr << "pavix-ipc: " << made.error().message << '\n';
+        return 1;
+    }
+    auto& bridge = *made.value();
 
     InputQueue input;
     std::thread reader([&input] {
