@@ -29,7 +29,10 @@ struct CommandBench {
     {
         ::setenv("HOME", root.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        register_all_commands(table);
+        if (auto bound = register_all_commands(table); bound.is_error()) {
+            std::fprintf(stderr, "bench: %s\n", bound.error().message.c_str());
+            std::exit(1);
+        }
     }
     ~CommandBench() { pool.shutdown(); }
 

@@ -38,10 +38,10 @@ enum class ArgKind {
 };
 
 struct ArgSpec {
-    std::string_view key;
+    std::string key;
     ArgKind kind;
     // For RecordList: the record type whose reader decodes each element.
-    std::string_view record {};
+    std::string record {};
 };
 
 enum class CommandMode {
@@ -65,25 +65,52 @@ using CommandHandler = std::function<Result<Json>(CommandCall&)>;
 // decoder's detail text.
 using RecordReader = std::function<Result<std::any>(Json const&)>;
 
+// A command's declaration: its exact name, its arguments in the order they
+// are decoded, and where it runs.
 struct CommandSpec {
-    std::string_view name;
+    std::string name;
     std::vector<ArgSpec> args;
     CommandMode mode;
 };
 
-// The fixed table of the page's commands with their argument lists and
-// modes, and the handlers bound to them. A command without a handler is
-// answered as an unknown name, so subsystems only add handlers.
+// Declarations read as the command list does:
+//   inline_command("write_file_text", { arg::text("path"), arg::text("contents") })
+CommandSpec inline_command(std::string name, std::vector<ArgSpec> args = {});
+CommandSpec background_command(std::string name, std::vector<ArgSpec> args = {});
+
+namespace arg {
+inline ArgSpec text(std::string key) { return { std::move(key), ArgKind::Text }; }
+inline ArgSpec flag(std::string key) { return { std::move(key), ArgKind::Flag }; }
+inline ArgSpec u32(std::string key) { return { std::move(key), ArgKind::U32 }; }
+inline ArgSpec i32(std::string key) { return { std::move(key), ArgKind::I32 }; }
+inline ArgSpec u64(std::string key) { return { std::move(key), ArgKind::U64 }; }
+inline ArgSpec optional_text(std::string key) { return { std::move(key), ArgKind::OptionalText }; }
+inline ArgSpec optional_flag(std::string key) { return { std::move(key), ArgKind::OptionalFlag }; }
+inline ArgSpec texts(std::string key) { return { std::move(key), ArgKind::TextList }; }
+inline ArgSpec records(std::string key, std::string record) { return { std::move(key), ArgKind::RecordList, std::move(record) }; }
+inline ArgSpec text_map(std::string key) { return { std::move(key), ArgKind::TextMap }; }
+inline ArgSpec app() { return { "app", ArgKind::InjectedApp }; }
+inline ArgSpec window() { return { "window", ArgKind::InjectedWindow }; }
+inline ArgSpec state() { return { "state", ArgKind::InjectedState }; }
+}
+
+// The page's commands: each declaration bound together with its handler by
+// the subsystem that provides it. A name nobody bound is answered as unknown.
 class CommandTable {
 public:
     CommandTable();
+    // Entries point at their own declarations: a copy would point into the
+    // original, a move keeps them.
+    CommandTable(CommandTable const&) = delete;
+    CommandTable& operator=(CommandTable const&) = delete;
+    CommandTable(CommandTable&&) = default;
+    CommandTable& operator=(CommandTable&&) = default;
 
-    static std::vector<CommandSpec> const& specs();
-    static CommandSpec const* find_spec(std::string_view name);
-
-    // Binds a handler to a command of the table; refuses unknown names and a
-    // second binding (returns false).
-    bool bind(std::string_view name, CommandHandler handler);
+    // Adds a command. Refuses a name already bound, a name that is not a
+    // program command (empty, or "group|name", which the framework answers),
+    // a key declared twice, and a list of records without its reader.
+    [[nodiscard]] Result<void> bind(CommandSpec spec, CommandHandler handler);
+    // Set before the commands that read such records are bound.
     void set_record_reader(std::string_view record, RecordReader reader);
 
     struct Entry {
@@ -95,7 +122,12 @@ public:
     RecordReader const* record_reader(std::string_view record) const;
 
 private:
-    std::map<std::string, Entry, std::less<>> m_bound;
+    struct Bound {
+        CommandSpec spec;
+        Entry entry;
+    };
+    // Node-based, so an entry's spec stays where it is as others are bound.
+    std::map<std::string, Bound, std::less<>> m_bound;
     std::map<std::string, RecordReader, std::less<>> m_readers;
 };
 

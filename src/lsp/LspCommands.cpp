@@ -4,8 +4,9 @@
 
 namespace pavix {
 
-void register_lsp_commands(CommandTable&)
+Result<void> register_lsp_commands(CommandTable&)
 {
+    return {};
 }
 
 }

@@ -4,8 +4,9 @@
 
 namespace pavix {
 
-void register_online_commands(CommandTable&)
+Result<void> register_online_commands(CommandTable&)
 {
+    return {};
 }
 
 }

@@ -101,7 +101,10 @@ int main(int argc, char** argv)
     // 1. The command handler: the table of the page's commands and the runtime
     // of its background commands.
     CommandTable table;
-    register_all_commands(table);
+    if (auto bound = register_all_commands(table); bound.is_error()) {
+        std::fprintf(stderr, "pavix: error while running the application: %s\n", bound.error().message.c_str());
+        return EXIT_START_FAILED;
+    }
     host::TaskPool pool;
 
     // 2. Single instance. The hand-over names this launch's own executable

@@ -131,7 +131,10 @@ int main(int argc, char** argv)
     host::HeadlessApp app(std::move(settings), launch, print_line);
 
     CommandTable table;
-    register_all_commands(table);
+    if (auto bound = register_all_commands(table); bound.is_error()) {
+        std::cerr << "pavix-ipc: " << bound.error().message << '\n';
+        return 1;
+    }
     host::TaskPool pool;
     DirectorySearchState state;
     Dispatcher dispatcher(table, pool, state);
