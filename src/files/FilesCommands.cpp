@@ -11,17 +11,6 @@
 
 namespace pavix {
 
-namespace {
-
-Result<Json> null_or_error(Result<void> result)
-{
-    if (result.is_error())
-        return result.release_error();
-    return Json();
-}
-
-}
-
 Result<void> register_files_commands(CommandTable& table)
 {
     TRY(table.bind(inline_command("path_kind", { arg::text("path") }),
@@ -33,18 +22,18 @@ Result<void> register_files_commands(CommandTable& table)
     TRY(table.bind(inline_command("read_file_text", { arg::text("path") }),
         [](CommandCall& call) -> Result<Json> { return Json(TRY(files::read_file_text(call.args.text("path")))); }));
     TRY(table.bind(inline_command("write_file_text", { arg::text("path"), arg::text("contents") }),
-        [](CommandCall& call) { return null_or_error(files::write_file_text(call.args.text("path"), call.args.text("contents"))); }));
+        [](CommandCall& call) { return null_reply(files::write_file_text(call.args.text("path"), call.args.text("contents"))); }));
 
     TRY(table.bind(inline_command("create_file", { arg::text("directory"), arg::text("name") }),
-        [](CommandCall& call) { return null_or_error(files::create_file(call.args.text("directory"), call.args.text("name"))); }));
+        [](CommandCall& call) { return null_reply(files::create_file(call.args.text("directory"), call.args.text("name"))); }));
     TRY(table.bind(inline_command("create_folder", { arg::text("directory"), arg::text("name") }),
-        [](CommandCall& call) { return null_or_error(files::create_folder(call.args.text("directory"), call.args.text("name"))); }));
+        [](CommandCall& call) { return null_reply(files::create_folder(call.args.text("directory"), call.args.text("name"))); }));
     TRY(table.bind(inline_command("rename_path", { arg::text("path"), arg::text("newName") }),
-        [](CommandCall& call) { return null_or_error(files::rename_path(call.args.text("path"), call.args.text("newName"))); }));
+        [](CommandCall& call) { return null_reply(files::rename_path(call.args.text("path"), call.args.text("newName"))); }));
     TRY(table.bind(inline_command("delete_path", { arg::text("path") }),
-        [](CommandCall& call) { return null_or_error(files::delete_path(call.args.text("path"))); }));
+        [](CommandCall& call) { return null_reply(files::delete_path(call.args.text("path"))); }));
     TRY(table.bind(inline_command("reveal_in_explorer", { arg::text("path") }),
-        [](CommandCall& call) { return null_or_error(files::reveal_in_explorer(call.app, call.args.text("path"))); }));
+        [](CommandCall& call) { return null_reply(files::reveal_in_explorer(call.app, call.args.text("path"))); }));
 
     TRY(table.bind(inline_command("directory_children", { arg::text("path"), arg::flag("showIgnored") }), [](CommandCall& call) -> Result<Json> {
         auto children = TRY(files::directory_children(call.args.text("path"), call.args.flag("showIgnored")));

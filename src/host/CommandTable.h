@@ -61,6 +61,14 @@ struct CommandCall {
 
 using CommandHandler = std::function<Result<Json>(CommandCall&)>;
 
+// The reply of a command without a result value: null, or the failure.
+inline Result<Json> null_reply(Result<void> outcome)
+{
+    if (outcome.is_error())
+        return outcome.release_error();
+    return Json();
+}
+
 // Reads one element of a list-of-records argument; the error is the
 // decoder's detail text.
 using RecordReader = std::function<Result<std::any>(Json const&)>;

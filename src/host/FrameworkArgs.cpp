@@ -1,5 +1,7 @@
 #include "FrameworkArgs.h"
 
+#include "ArgDecoder.h"
+
 namespace pavix::host {
 
 std::optional<double> json_number(Json const& args, std::string_view key)
@@ -30,7 +32,7 @@ Result<std::string> required_text(Json const& args, std::string_view key, std::s
 {
     auto text = json_text(args, key);
     if (!text)
-        return Error { "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: expected a string" };
+        return Error { invalid_args_text(key, command, "expected a string") };
     return *text;
 }
 

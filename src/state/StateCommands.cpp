@@ -24,13 +24,6 @@ RecordReader argument_reader(Reader read)
     };
 }
 
-Result<Json> nothing_or(Result<void> outcome)
-{
-    if (outcome.is_error())
-        return outcome.release_error();
-    return Json();
-}
-
 }
 
 Result<void> register_state_commands(CommandTable& table)
@@ -44,12 +37,12 @@ Result<void> register_state_commands(CommandTable& table)
                        { arg::app(), arg::u32("width"), arg::u32("height"), arg::i32("x"), arg::i32("y"), arg::flag("maximized") }),
         [](CommandCall& call) -> Result<Json> {
             auto const& args = call.args;
-            return nothing_or(
+            return null_reply(
                 save_window_geometry(call.app, { args.u32("width"), args.u32("height"), args.i32("x"), args.i32("y"), args.flag("maximized") }));
         }));
     TRY(table.bind(inline_command("save_workspace_state", { arg::app(), arg::optional_text("workspacePath"), arg::u32("sidebarWidth") }),
         [](CommandCall& call) -> Result<Json> {
-            return nothing_or(save_workspace_state(call.app, call.args.optional_text("workspacePath"), call.args.u32("sidebarWidth")));
+            return null_reply(save_workspace_state(call.app, call.args.optional_text("workspacePath"), call.args.u32("sidebarWidth")));
         }));
     TRY(table.bind(inline_command("save_open_file_session",
                        { arg::app(), arg::texts("paths"), arg::optional_text("activePath"), arg::records("tabs", "SavedTabState"),
@@ -60,7 +53,7 @@ Result<void> register_state_commands(CommandTable& table)
                 args.optional_text("activeTabId") };
             for (auto const& record : args.records("tabs"))
                 input.tabs.push_back(&std::any_cast<SavedTabState const&>(record));
-            return nothing_or(save_open_file_session(call.app, std::move(input)));
+            return null_reply(save_open_file_session(call.app, std::move(input)));
         }));
     TRY(table.bind(
         inline_command("save_open_file_session_view_state",
@@ -68,7 +61,7 @@ Result<void> register_state_commands(CommandTable& table)
         [](CommandCall& call) -> Result<Json> {
             auto const& args = call.args;
             ViewStateInput input { args.records_as<SavedTabViewState>("tabs"), args.optional_text("activePath"), args.optional_text("activeTabId") };
-            return nothing_or(save_open_file_session_view_state(call.app, input));
+            return null_reply(save_open_file_session_view_state(call.app, input));
         }));
     TRY(table.bind(inline_command("read_shared_editor_settings", { arg::app(), arg::text("sourceChannel") }), [](CommandCall& call) -> Result<Json> {
         auto record = read_channel_settings(call.app, call.args.text("sourceChannel"));

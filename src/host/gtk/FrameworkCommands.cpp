@@ -2,6 +2,8 @@
 // to the bridge's table; the bridge has checked the capability first.
 #include "GtkAppInternal.h"
 
+#include <host/ArgDecoder.h>
+
 #include <cmath>
 
 namespace pavix::host {
@@ -28,7 +30,7 @@ Result<int> required_coordinate(Json const& args, std::string_view key, std::str
 {
     auto number = json_number(args, key);
     if (!number || !std::isfinite(*number) || std::fabs(*number) > 1e7)
-        return Error { "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: expected a number" };
+        return Error { invalid_args_text(key, command, "expected a number") };
     return static_cast<int>(std::lround(*number));
 }
 
