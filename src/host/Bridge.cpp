@@ -28,6 +28,11 @@ bool valid_name(std::string_view name)
     return true;
 }
 
+bool bench_channel_enabled(App const& app)
+{
+    return BENCH_CHANNEL_BUILT && app.settings().get_or("bench", "") == "1";
+}
+
 namespace {
 
 Reply framework_reply(Result<Json> const& result)
@@ -87,7 +92,7 @@ void Bridge::handle(PageCall call, Responder respond)
     }
 
     // Only when benchmarking: a reply of a chosen size through the same channel.
-    if (m_options.bench && call.command == "bench_payload") {
+    if (BENCH_CHANNEL_BUILT && m_options.bench && call.command == "bench_payload") {
         auto parsed = json_parse(call.args_text.empty() ? "{}" : call.args_text);
         auto const* size = parsed.has_value() ? parsed.value().get("size") : nullptr;
         size_t bytes = size && size->is_integer() ? std::min<size_t>(size->as_u64(), BENCH_MAX_BYTES) : 0;

@@ -48,13 +48,25 @@ class Bridge;
 // Adds app|, event| and fs| to the bridge's framework commands.
 [[nodiscard]] Result<void> add_common_framework_commands(Bridge& bridge);
 
-struct BridgeOptions {
-    // Only for the round-trip benchmark: the bench_payload command.
-    bool bench { false };
-};
+// Whether this build has the round-trip benchmark's channel (the build
+// option PAVIX_BENCH_CHANNEL); without it the "bench" setting does nothing.
+#ifdef PAVIX_BENCH_CHANNEL
+inline constexpr bool BENCH_CHANNEL_BUILT = true;
+#else
+inline constexpr bool BENCH_CHANNEL_BUILT = false;
+#endif
 
 // The largest reply and resource the benchmark channel makes.
 inline constexpr size_t BENCH_MAX_BYTES = 64u << 20;
+
+struct BridgeOptions {
+    // Only for the round-trip benchmark, in a build that has its channel:
+    // the bench_payload command.
+    bool bench { false };
+};
+
+// The "bench" setting, in a build with the benchmark channel.
+bool bench_channel_enabled(App const& app);
 
 // Where every page call enters the host, whatever the backend: the page's
 // origin is checked, a framework command ("group|name") is checked against

@@ -3,6 +3,8 @@
 // framework commands every backend has (app|, event|, fs|) and the events.
 #include "HostTestSupport.h"
 
+#include <host/Bridge.h>
+
 #include <IpcClient.h>
 
 #include <fstream>
@@ -199,4 +201,19 @@ TEST(BridgeIpc, FileCommandsStayInsideTheHomeFolder)
     EXPECT_EQ(missing.error(), "invalid args `path` for command `fs|read_text_file`: expected a string");
     auto no_contents = client.call("fs|write_text_file", parse(R"({"path":)" + pavix::json_quote(inside) + "}"));
     EXPECT_EQ(no_contents.error(), "invalid args `contents` for command `fs|write_text_file`: expected a string");
+}
+
+TEST(BridgeIpc, TheBenchmarkChannelExistsOnlyInABuildWithIt)
+{
+    IpcClient client(std::map<std::string, std::string> { { "PAVIX_BENCH", "1" } });
+    auto reply = client.call("bench_payload", parse(R"({"size":5})"));
+    if (pavix::host::BENCH_CHANNEL_BUILT) {
+        ASSERT_TRUE(reply.ok) << reply.error();
+        EXPECT_EQ(reply.value.as_string(), "xxxxx");
+    } else {
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.error(), "Command bench_payload not found");
+    }
+    IpcClient plain;
+    EXPECT_EQ(plain.call("bench_payload", parse(R"({"size":5})")).error(), "Command bench_payload not found");
 }

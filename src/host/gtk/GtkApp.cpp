@@ -229,7 +229,7 @@ GtkApp::Impl::Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkA
     , assets(assets)
     , options(options)
     , dialogs(app.settings().get_or("dialog.script", ""), app.settings().get_or("dialog.log", ""))
-    , bench(app.settings().get_or("bench", "") == "1")
+    , bench(bench_channel_enabled(app))
     , main_thread(std::this_thread::get_id())
 {
     s_main_thread = main_thread;
@@ -543,7 +543,7 @@ void GtkApp::Impl::serve_scheme(WebKitURISchemeRequest* request)
     std::string path = webkit_uri_scheme_request_get_path(request);
     GBytes* bytes = nullptr;
     std::string type;
-    if (bench && path.rfind("/__bench/", 0) == 0) {
+    if (BENCH_CHANNEL_BUILT && bench && path.rfind("/__bench/", 0) == 0) {
         size_t size = std::min<size_t>(std::strtoull(path.c_str() + 9, nullptr, 10), BENCH_MAX_BYTES);
         auto* data = new std::string(size, 'x');
         bytes = g_bytes_new_with_free_func(data->data(), data->size(), +[](gpointer d) { delete static_cast<std::string*>(d); }, data);

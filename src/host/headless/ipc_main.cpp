@@ -139,10 +139,14 @@ int main(int argc, char** argv)
     DirectorySearchState state;
     Dispatcher dispatcher(table, pool, state);
     // No window, web view or dialog commands: those are the GTK backend's.
-    auto made = host::Bridge::create(app, dispatcher, host::FsScope::home_scope(app.home_dir()),
+    host::BridgeOptions options;
+    options.bench = host::bench_channel_enabled(app);
+    auto made = host::Bridge::create(
+        app, dispatcher, host::FsScope::home_scope(app.home_dir()),
         [](std::string const& label, std::string const& event, std::string const& payload_json) {
             print_line("{\"deliver\":" + json_quote(event) + ",\"window\":" + json_quote(label) + ",\"payload\":" + payload_json + "}");
-        });
+        },
+        options);
     if (made.is_error()) {
         std::cerr << "pavix-ipc: " << made.error().message << '\n';
         return 1;
