@@ -403,7 +403,8 @@ void GtkApp::Impl::window_destroyed(GtkWindowEntry* entry)
     // The entry is the signal handlers' data: drop it after GTK is done with it.
     auto owned = std::move(it->second);
     windows.erase(it);
-    bridge->listeners().forget_window(entry->label);
+    if (bridge)
+        bridge->listeners().forget_window(entry->label);
     g_idle_add(+[](gpointer data) -> gboolean {
         delete static_cast<GtkWindowEntry*>(data);
         return G_SOURCE_REMOVE;
@@ -608,17 +609,20 @@ void GtkApp::Impl::deliver(GtkWindowEntry& window, std::string_view event, std::
 
 void GtkApp::Impl::page_reset(GtkWindowEntry& window)
 {
-    bridge->listeners().forget_window(window.label);
+    if (bridge)
+        bridge->listeners().forget_window(window.label);
 }
 
 void GtkApp::Impl::emit_to_window(GtkWindowEntry& window, std::string_view event, Json const& payload)
 {
-    bridge->emit_to_window(window.label, event, payload);
+    if (bridge)
+        bridge->emit_to_window(window.label, event, payload);
 }
 
 void GtkApp::Impl::emit_to_all(std::string_view event, Json const& payload)
 {
-    bridge->emit_to_all(event, payload);
+    if (bridge)
+        bridge->emit_to_all(event, payload);
 }
 
 GtkApp::GtkApp(Settings settings, std::vector<std::string> launch_arguments, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options)
