@@ -4,9 +4,10 @@
 // host with its state in a temporary home, dd writing and flushing the same
 // number of bytes to measure against, and the median of a run's rounds.
 
+#include <files/DirectorySearchState.h>
+#include <host/Dispatcher.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
 #include <shell/ShellCommands.h>
 
 #include <algorithm>
@@ -28,7 +29,10 @@ struct CommandBench {
     {
         ::setenv("HOME", root.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        register_all_commands(table);
+        if (auto bound = register_all_commands(table); bound.is_error()) {
+            std::fprintf(stderr, "bench: %s\n", bound.error().message.c_str());
+            std::exit(1);
+        }
     }
     ~CommandBench() { pool.shutdown(); }
 

@@ -1,7 +1,8 @@
 // The page's command round trip against fetch() from the app's own scheme:
 // a trivial command (p50, p99) and a 10 MiB string reply, each as a ratio to
 // fetching the same bytes in the same view. The bench-only reply command and
-// the /__bench/N resource exist only with the "bench" setting on.
+// the /__bench/N resource exist only in a build with the benchmark channel
+// (run.sh makes one) and with the "bench" setting on.
 import { startApp } from "../../tests/e2e/harness.mjs";
 
 const TRIVIAL_SAMPLES = Number(process.env.SAMPLES ?? 200);

@@ -78,6 +78,14 @@ inline Result<void, IoError> write_all(int fd, std::string_view bytes)
     return {};
 }
 
+// The same, with the failure as the page's error text.
+inline Result<void> write_all_or_error(int fd, std::string_view bytes)
+{
+    if (auto written = write_all(fd, bytes); written.is_error())
+        return Error { io_error_text(written.error()) };
+    return {};
+}
+
 // Flags that open a path without ever waiting: a FIFO opens at once (or
 // fails) instead of blocking until a peer opens its other end.
 constexpr int OPEN_WITHOUT_BLOCKING = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;

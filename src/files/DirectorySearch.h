@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FolderListing.h"
+#include "DirectorySearchState.h"
 
 #include <base/Result.h>
-#include <shell/DirectorySearchState.h>
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DirectorySearchState.h"
 #include "SearchRanking.h"
 
 #include <base/Result.h>
-#include <shell/DirectorySearchState.h>
 
 #include <string>
 

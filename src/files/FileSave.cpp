@@ -54,13 +54,6 @@ std::string new_file_path(std::string const& target)
     return path_join(folder_of(target), "." + name + "." + unique + ".save");
 }
 
-Result<void> write_all_or_error(int fd, std::string_view bytes)
-{
-    if (auto written = write_all(fd, bytes); written.is_error())
-        return Error { io_error_text(written.error()) };
-    return {};
-}
-
 Result<void> write_all_at(int fd, std::string_view bytes, off_t offset)
 {
     while (!bytes.empty()) {

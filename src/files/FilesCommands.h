@@ -1,10 +1,12 @@
 #pragma once
 
+#include <base/Result.h>
+
 namespace pavix {
 
 class CommandTable;
 
-// Binds this subsystem's command handlers.
-void register_files_commands(CommandTable& table);
+// Binds this subsystem's commands, each declaration with its handler.
+[[nodiscard]] Result<void> register_files_commands(CommandTable& table);
 
 }

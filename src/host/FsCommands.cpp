@@ -68,8 +68,7 @@ Result<void> fs_write_text_file(FsScope const& scope, std::string const& path, s
     auto fd = TRY(open_entry(entry, path, O_WRONLY | O_CREAT));
     if (::ftruncate(fd.get(), 0) != 0)
         return os_error(errno);
-    if (auto written = write_all(fd.get(), contents); written.is_error())
-        return Error { io_error_text(written.error()) };
+    TRY(write_all_or_error(fd.get(), contents));
     if (int error = fd.close_now(); error != 0)
         return os_error(error);
     return {};

@@ -4,22 +4,23 @@
 #include "LspToolStatus.h"
 
 #include <files/PathTests.h>
-#include <shell/CommandTable.h>
+#include <host/CommandTable.h>
 
 namespace pavix {
 
-void register_lsp_commands(CommandTable& table)
+Result<void> register_lsp_commands(CommandTable& table)
 {
-    table.bind("lsp_tool_status", [](CommandCall& call) -> Result<Json> {
+    TRY(table.bind(inline_command("lsp_tool_status", { arg::text("toolId") }), [](CommandCall& call) -> Result<Json> {
         return lsp::lsp_tool_status_to_json(lsp::lsp_tool_status(call.args.text("toolId")));
-    });
-    table.bind("lsp_diagnostics", [](CommandCall& call) -> Result<Json> {
+    }));
+    TRY(table.bind(background_command("lsp_diagnostics", { arg::app(), arg::text("path"), arg::text("text") }), [](CommandCall& call) -> Result<Json> {
         auto const& path = call.args.text("path");
         if (!files::path_is_file(path))
             return Error { "Path is not a file." };
         auto list = TRY(lsp::collect_lsp_diagnostics(call.app, path, call.args.text("text"), lsp::lsp_session_limits(call.app)));
         return lsp::diagnostics_to_json(list);
-    });
+    }));
+    return {};
 }
 
 }

@@ -1,11 +1,12 @@
 #include "OnlineCommands.h"
 
-#include <shell/CommandTable.h>
+#include <host/CommandTable.h>
 
 namespace pavix {
 
-void register_online_commands(CommandTable&)
+Result<void> register_online_commands(CommandTable&)
 {
+    return {};
 }
 
 }

@@ -1,11 +1,11 @@
 #include "ShellCommands.h"
 
-#include "CommandTable.h"
-#include "DirectorySearchState.h"
 #include "LaunchPaths.h"
 
+#include <files/DirectorySearchState.h>
 #include <files/FilesCommands.h>
 #include <host/App.h>
+#include <host/CommandTable.h>
 #include <lsp/LspCommands.h>
 #include <online/OnlineCommands.h>
 #include <state/StateCommands.h>
@@ -31,29 +31,32 @@ std::filesystem::path const& start_folder()
 
 }
 
-void register_shell_commands(CommandTable& table)
+Result<void> register_shell_commands(CommandTable& table)
 {
     (void)start_folder();
-    table.bind("initial_file_paths", [](CommandCall& call) -> Result<Json> {
+    TRY(table.bind(inline_command("initial_file_paths"), [](CommandCall& call) -> Result<Json> {
         Json list = Json::array();
         for (auto& path : initial_file_paths(call.app.launch_arguments(), start_folder()))
             list.push(Json(path));
         return list;
-    });
-    table.bind("cancel_directory_search", [](CommandCall& call) -> Result<Json> {
-        auto counter = call.state.counter(call.window_label);
-        raise_search_counter(*counter, call.args.u64("requestId"));
-        return Json();
-    });
+    }));
+    TRY(table.bind(
+        inline_command("cancel_directory_search", { arg::window(), arg::state(), arg::u64("requestId") }), [](CommandCall& call) -> Result<Json> {
+            auto counter = call.state.counter(call.window_label);
+            raise_search_counter(*counter, call.args.u64("requestId"));
+            return Json();
+        }));
+    return {};
 }
 
-void register_all_commands(CommandTable& table)
+Result<void> register_all_commands(CommandTable& table)
 {
-    register_shell_commands(table);
-    register_files_commands(table);
-    register_state_commands(table);
-    register_lsp_commands(table);
-    register_online_commands(table);
+    TRY(register_shell_commands(table));
+    TRY(register_files_commands(table));
+    TRY(register_state_commands(table));
+    TRY(register_lsp_commands(table));
+    TRY(register_online_commands(table));
+    return {};
 }
 
 }

@@ -2,12 +2,13 @@
 // its event loop. A second launch hands its arguments to the running
 // instance before any display is opened, and ends with exit code 0.
 
+#include <files/DirectorySearchState.h>
 #include <host/Assets.h>
+#include <host/Dispatcher.h>
 #include <host/SingleInstance.h>
 #include <host/Process.h>
 #include <host/TaskPool.h>
 #include <host/gtk/GtkApp.h>
-#include <shell/Dispatcher.h>
 #include <shell/LaunchPaths.h>
 #include <shell/MainWindowRestore.h>
 #include <shell/ShellCommands.h>
@@ -102,7 +103,10 @@ int main(int argc, char** argv)
     // 1. The command handler: the table of the page's commands and the runtime
     // of its background commands.
     CommandTable table;
-    register_all_commands(table);
+    if (auto bound = register_all_commands(table); bound.is_error()) {
+        std::fprintf(stderr, "pavix: error while running the application: %s\n", bound.error().message.c_str());
+        return EXIT_START_FAILED;
+    }
     host::TaskPool pool;
 
     // 2. Single instance. The hand-over names this launch's own executable

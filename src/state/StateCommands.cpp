@@ -6,7 +6,7 @@
 #include "SessionStore.h"
 #include "SharedSettings.h"
 
-#include <shell/CommandTable.h>
+#include <host/CommandTable.h>
 
 namespace pavix {
 
@@ -24,61 +24,64 @@ RecordReader argument_reader(Reader read)
     };
 }
 
-Result<Json> nothing_or(Result<void> outcome)
-{
-    if (outcome.is_error())
-        return outcome.release_error();
-    return Json();
 }
 
-}
-
-void register_state_commands(CommandTable& table)
+Result<void> register_state_commands(CommandTable& table)
 {
     table.set_record_reader("SavedTabState", argument_reader<SavedTabState>(read_saved_tab_state));
     table.set_record_reader("SavedTabViewState", argument_reader<SavedTabViewState>(read_saved_tab_view_state));
 
-    table.bind("saved_app_state", [](CommandCall& call) -> Result<Json> {
-        return saved_app_state_to_json(assemble_saved_app_state(call.app));
-    });
-    table.bind("save_window_geometry", [](CommandCall& call) -> Result<Json> {
-        auto const& args = call.args;
-        return nothing_or(save_window_geometry(call.app,
-            { args.u32("width"), args.u32("height"), args.i32("x"), args.i32("y"), args.flag("maximized") }));
-    });
-    table.bind("save_workspace_state", [](CommandCall& call) -> Result<Json> {
-        return nothing_or(save_workspace_state(call.app, call.args.optional_text("workspacePath"), call.args.u32("sidebarWidth")));
-    });
-    table.bind("save_open_file_session", [](CommandCall& call) -> Result<Json> {
-        auto const& args = call.args;
-        SessionInput input { args.texts("paths"), args.optional_text("activePath"), {}, args.texts("tabOrder"),
-            args.optional_text("activeTabId") };
-        for (auto const& record : args.records("tabs"))
-            input.tabs.push_back(&std::any_cast<SavedTabState const&>(record));
-        return nothing_or(save_open_file_session(call.app, std::move(input)));
-    });
-    table.bind("save_open_file_session_view_state", [](CommandCall& call) -> Result<Json> {
-        auto const& args = call.args;
-        ViewStateInput input { args.records_as<SavedTabViewState>("tabs"), args.optional_text("activePath"),
-            args.optional_text("activeTabId") };
-        return nothing_or(save_open_file_session_view_state(call.app, input));
-    });
-    table.bind("read_shared_editor_settings", [](CommandCall& call) -> Result<Json> {
+    TRY(table.bind(inline_command("saved_app_state", { arg::app() }),
+        [](CommandCall& call) -> Result<Json> { return saved_app_state_to_json(assemble_saved_app_state(call.app)); }));
+    TRY(table.bind(inline_command("save_window_geometry",
+                       { arg::app(), arg::u32("width"), arg::u32("height"), arg::i32("x"), arg::i32("y"), arg::flag("maximized") }),
+        [](CommandCall& call) -> Result<Json> {
+            auto const& args = call.args;
+            return null_reply(
+                save_window_geometry(call.app, { args.u32("width"), args.u32("height"), args.i32("x"), args.i32("y"), args.flag("maximized") }));
+        }));
+    TRY(table.bind(inline_command("save_workspace_state", { arg::app(), arg::optional_text("workspacePath"), arg::u32("sidebarWidth") }),
+        [](CommandCall& call) -> Result<Json> {
+            return null_reply(save_workspace_state(call.app, call.args.optional_text("workspacePath"), call.args.u32("sidebarWidth")));
+        }));
+    TRY(table.bind(inline_command("save_open_file_session",
+                       { arg::app(), arg::texts("paths"), arg::optional_text("activePath"), arg::records("tabs", "SavedTabState"),
+                           arg::texts("tabOrder"), arg::optional_text("activeTabId") }),
+        [](CommandCall& call) -> Result<Json> {
+            auto const& args = call.args;
+            SessionInput input { args.texts("paths"), args.optional_text("activePath"), {}, args.texts("tabOrder"),
+                args.optional_text("activeTabId") };
+            for (auto const& record : args.records("tabs"))
+                input.tabs.push_back(&std::any_cast<SavedTabState const&>(record));
+            return null_reply(save_open_file_session(call.app, std::move(input)));
+        }));
+    TRY(table.bind(
+        inline_command("save_open_file_session_view_state",
+            { arg::app(), arg::records("tabs", "SavedTabViewState"), arg::optional_text("activePath"), arg::optional_text("activeTabId") }),
+        [](CommandCall& call) -> Result<Json> {
+            auto const& args = call.args;
+            ViewStateInput input { args.records_as<SavedTabViewState>("tabs"), args.optional_text("activePath"), args.optional_text("activeTabId") };
+            return null_reply(save_open_file_session_view_state(call.app, input));
+        }));
+    TRY(table.bind(inline_command("read_shared_editor_settings", { arg::app(), arg::text("sourceChannel") }), [](CommandCall& call) -> Result<Json> {
         auto record = read_channel_settings(call.app, call.args.text("sourceChannel"));
         return record ? shared_editor_settings_to_json(*record) : Json();
-    });
-    table.bind("write_shared_editor_settings", [](CommandCall& call) -> Result<Json> {
-        auto const& args = call.args;
-        auto record = TRY(write_channel_settings(call.app, args.text("sourceChannel"), args.text_map("settings"),
-            args.optional_flag("legacyCompatible").value_or(false)));
-        return shared_editor_settings_to_json(record);
-    });
-    table.bind("installed_font_families", [](CommandCall&) -> Result<Json> {
+    }));
+    TRY(table.bind(inline_command("write_shared_editor_settings",
+                       { arg::app(), arg::text("sourceChannel"), arg::text_map("settings"), arg::optional_flag("legacyCompatible") }),
+        [](CommandCall& call) -> Result<Json> {
+            auto const& args = call.args;
+            auto record = TRY(write_channel_settings(
+                call.app, args.text("sourceChannel"), args.text_map("settings"), args.optional_flag("legacyCompatible").value_or(false)));
+            return shared_editor_settings_to_json(record);
+        }));
+    TRY(table.bind(inline_command("installed_font_families"), [](CommandCall&) -> Result<Json> {
         Json list = Json::array();
         for (auto& name : installed_font_families())
             list.push(Json(std::move(name)));
         return list;
-    });
+    }));
+    return {};
 }
 
 }

@@ -1,6 +1,7 @@
 #include "StateFolders.h"
 
 #include <base/ErrorText.h>
+#include <base/FileDescriptor.h>
 #include <files/Unicode.h>
 #include <host/App.h>
 
@@ -114,22 +115,6 @@ std::string decimal(unsigned __int128 value)
     return digits;
 }
 
-Result<void> write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno_error(errno);
-        }
-        if (written == 0)
-            return Error { io_error_text(IoError::write_zero()) };
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
-}
-
 }
 
 fs::path temporary_file_path(fs::path const& target)
@@ -154,8 +139,8 @@ Result<void> replace_file_atomically(fs::path const& target, std::string_view te
         return errno_error(errno);
 
     auto steps = [&]() -> Result<void> {
-        TRY(write_all(fd, text));
-        TRY(write_all(fd, "\n"));
+        TRY(write_all_or_error(fd, text));
+        TRY(write_all_or_error(fd, "\n"));
         if (::fsync(fd) != 0)
             return errno_error(errno);
         if (::rename(temporary.c_str(), target.c_str()) != 0)

@@ -42,3 +42,16 @@ test("commands from the page: unknown names, built commands, argument errors", a
   assert.equal(await app.exec("return document.getElementById('app-version').textContent"), `Version ${version}`, "the page shows the same version");
   assert.deepEqual(await app.invoke("app|identifier"), { ok: true, value: "com.pavix.desktop" });
 });
+
+test("the shipped build has no benchmark channel, whatever the bench setting says", async (t) => {
+  const app = await startApp({ env: { PAVIX_BENCH: "1" } });
+  t.after(() => app.stop());
+
+  assert.deepEqual(await app.invoke("bench_payload", { size: 1 }), { ok: false, reason: "Command bench_payload not found" });
+  const fetched = await app.execAsync(
+    `const done = arguments[0];
+     fetch("/__bench/5").then((r) => r.text()).then((text) => done({ ok: true, text }), (reason) => done({ ok: false, reason: String(reason) }));`,
+  );
+  // The address is then one the page's own files do not have, not N bytes.
+  assert.notEqual(fetched.text, "xxxxx");
+});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <host/Bridge.h>
+
 #include <string>
 
 namespace pavix::host::gtk {
@@ -9,7 +11,6 @@ namespace pavix::host::gtk {
 // reach the channel except through the relay below.
 inline constexpr char const* BRIDGE_WORLD = "pavix-bridge";
 inline constexpr char const* BRIDGE_HANDLER = "pavix";
-inline constexpr char const* APP_ORIGIN = "pavix://localhost";
 
 // Defines window.__PAVIX__ in the page's world of the top frame; calls
 // travel as DOM events to the relay.

@@ -1,37 +1,12 @@
-// The framework commands ("group|name") that pages may call, once the
-// capability has allowed them for the calling window.
+// The GTK backend's framework commands (windows, web views, dialogs), added
+// to the bridge's table; the bridge has checked the capability first.
 #include "GtkAppInternal.h"
 
-#include <host/FsCommands.h>
-#include <shell/Dispatcher.h>
+#include <host/ArgDecoder.h>
 
 #include <cmath>
 
 namespace pavix::host {
-
-std::optional<double> json_number(Json const& args, std::string_view key)
-{
-    auto const* value = args.get(key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    return value->as_double();
-}
-
-std::optional<bool> json_flag(Json const& args, std::string_view key)
-{
-    auto const* value = args.get(key);
-    if (!value || !value->is_bool())
-        return std::nullopt;
-    return value->as_bool();
-}
-
-std::optional<std::string> json_text(Json const& args, std::string_view key)
-{
-    auto const* value = args.get(key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return value->as_string();
-}
 
 namespace {
 
@@ -51,278 +26,208 @@ Json point_json(int x, int y)
     return out;
 }
 
-Result<std::string> required_text(Json const& args, std::string_view key, std::string_view command)
-{
-    auto text = json_text(args, key);
-    if (!text)
-        return Error { "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: expected a string" };
-    return *text;
-}
-
 Result<int> required_coordinate(Json const& args, std::string_view key, std::string_view command)
 {
     auto number = json_number(args, key);
     if (!number || !std::isfinite(*number) || std::fabs(*number) > 1e7)
-        return Error { "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: expected a number" };
+        return Error { invalid_args_text(key, command, "expected a number") };
     return static_cast<int>(std::lround(*number));
 }
 
-Result<std::string> event_name(Json const& args, std::string_view command)
+GdkWindow* gdk_window_of(GtkWindowEntry& window)
 {
-    auto name = TRY(required_text(args, "event", command));
-    if (!valid_name(name))
-        return Error { "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`." };
-    return name;
+    return gtk_widget_get_window(GTK_WIDGET(window.window));
 }
 
-}
+using WindowOperation = std::function<Result<Json>(GtkWindowEntry&, FrameworkCall const&)>;
 
-void GtkApp::Impl::run_framework_command(GtkWindowEntry& caller, std::string const& command, Json const& args, FrameworkDone done)
+// A command on one window: the one named by `label`, the caller by default.
+FrameworkFunction on_window(GtkApp::Impl& impl, WindowOperation operation)
 {
-    // Window commands name their window with `label`, the caller by default.
-    auto target_label = json_text(args, "label").value_or(caller.label);
-    auto* target = find(target_label);
-    auto with_window = [&](auto operation) {
-        if (!target) {
-            done(Error { "window not found: " + target_label });
-            return;
-        }
-        done(operation(*target));
+    return [&impl, operation = std::move(operation)](FrameworkCall const& call) -> Result<Json> {
+        auto label = json_text(call.args, "label").value_or(call.window_label);
+        auto* window = impl.find(label);
+        if (!window)
+            return Error { "window not found: " + label };
+        return operation(*window, call);
     };
-    auto gdk_window_of = [](GtkWindowEntry& window) { return gtk_widget_get_window(GTK_WIDGET(window.window)); };
+}
 
-    if (command == "app|version" || command == "app|host_version")
-        return done(Json(APP_VERSION));
-    if (command == "app|name")
-        return done(Json(APP_NAME));
-    if (command == "app|identifier")
-        return done(Json(APP_IDENTIFIER));
-    if (command == "app|supports_multiple_windows")
-        return done(Json(true));
+// A flag of one window read from GTK.
+FrameworkFunction window_flag(GtkApp::Impl& impl, bool (*read)(GtkWindowEntry&))
+{
+    return on_window(impl, [read](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> { return Json(read(window)); });
+}
 
-    if (command == "event|listen" || command == "event|unlisten") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error());
-        auto& count = caller.listeners[name.value()];
-        if (command == "event|listen")
-            ++count;
-        else if (count > 0 && --count == 0)
-            caller.listeners.erase(name.value());
-        return done(Json());
-    }
-    if (command == "event|emit") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error());
-        auto const* payload = args.get("payload");
-        emit_to_all(name.value(), payload ? *payload : Json());
-        return done(Json());
-    }
-    if (command == "event|emit_to") {
-        auto name = event_name(args, command);
-        if (name.is_error())
-            return done(name.release_error());
-        auto target_name = required_text(args, "target", command);
-        if (target_name.is_error())
-            return done(target_name.release_error());
-        auto const* payload = args.get("payload");
-        if (auto* receiver = find(target_name.value()))
-            emit_to_window(*receiver, name.value(), payload ? *payload : Json());
-        return done(Json());
-    }
+Json outer_frame(GtkApp::Impl& impl, GtkWindowEntry& window, bool size)
+{
+    GdkRectangle frame {};
+    if (auto* gdk_window = gdk_window_of(window))
+        gdk_window_get_frame_extents(gdk_window, &frame);
+    else
+        gtk_window_get_size(window.window, &frame.width, &frame.height);
+    int scale = impl.scale_of(window);
+    return size ? size_json(frame.width * scale, frame.height * scale) : point_json(frame.x * scale, frame.y * scale);
+}
 
-    if (command == "window|get_all_windows") {
+Result<void> add_window_queries(GtkApp::Impl& impl, FrameworkTable& table)
+{
+    TRY(table.add("window|get_all_windows", [&impl](FrameworkCall const&) -> Result<Json> {
         Json labels = Json::array();
-        for (auto const& [label, window] : windows)
+        for (auto const& [label, window] : impl.windows)
             labels.push(Json(label));
-        return done(labels);
-    }
-    if (command == "window|title")
-        return with_window([](GtkWindowEntry& window) -> Result<Json> { return Json(std::string(gtk_window_get_title(window.window) ?: "")); });
-    if (command == "window|scale_factor")
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> { return Json(scale_of(window)); });
-    if (command == "window|inner_size") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            int width = 0, height = 0;
-            gtk_window_get_size(window.window, &width, &height);
-            int scale = scale_of(window);
-            return size_json(width * scale, height * scale);
-        });
-    }
-    if (command == "window|outer_size" || command == "window|outer_position") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            GdkRectangle frame {};
-            if (auto* gdk_window = gdk_window_of(window))
-                gdk_window_get_frame_extents(gdk_window, &frame);
-            else
-                gtk_window_get_size(window.window, &frame.width, &frame.height);
-            int scale = scale_of(window);
-            if (command == "window|outer_size")
-                return size_json(frame.width * scale, frame.height * scale);
-            return point_json(frame.x * scale, frame.y * scale);
-        });
-    }
-    if (command == "window|inner_position") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            int x = 0, y = 0;
-            if (auto* gdk_window = gdk_window_of(window))
-                gdk_window_get_origin(gdk_window, &x, &y);
-            int scale = scale_of(window);
-            return point_json(x * scale, y * scale);
-        });
-    }
-    if (command == "window|is_maximized")
-        return with_window([](GtkWindowEntry& window) -> Result<Json> { return Json(gtk_window_is_maximized(window.window) != FALSE); });
-    if (command == "window|is_minimized") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            auto* gdk_window = gdk_window_of(window);
-            return Json(gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0);
-        });
-    }
-    if (command == "window|is_focused")
-        return with_window([](GtkWindowEntry& window) -> Result<Json> { return Json(gtk_window_is_active(window.window) != FALSE); });
-    if (command == "window|is_visible")
-        return with_window([](GtkWindowEntry& window) -> Result<Json> { return Json(gtk_widget_get_visible(GTK_WIDGET(window.window)) != FALSE); });
-    if (command == "window|is_resizable")
-        return with_window([](GtkWindowEntry& window) -> Result<Json> { return Json(gtk_window_get_resizable(window.window) != FALSE); });
-    if (command == "window|is_decorated")
-        return with_window([](GtkWindowEntry& window) -> Result<Json> { return Json(gtk_window_get_decorated(window.window) != FALSE); });
-    if (command == "window|cursor_position") {
+        return labels;
+    }));
+    TRY(table.add("window|title", on_window(impl, [](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        return Json(std::string(gtk_window_get_title(window.window) ?: ""));
+    })));
+    TRY(table.add("window|scale_factor", on_window(impl, [&impl](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        return Json(impl.scale_of(window));
+    })));
+    TRY(table.add("window|inner_size", on_window(impl, [&impl](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        int width = 0, height = 0;
+        gtk_window_get_size(window.window, &width, &height);
+        int scale = impl.scale_of(window);
+        return size_json(width * scale, height * scale);
+    })));
+    TRY(table.add("window|outer_size", on_window(impl, [&impl](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        return outer_frame(impl, window, true);
+    })));
+    TRY(table.add("window|outer_position", on_window(impl, [&impl](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        return outer_frame(impl, window, false);
+    })));
+    TRY(table.add("window|inner_position", on_window(impl, [&impl](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        int x = 0, y = 0;
+        if (auto* gdk_window = gdk_window_of(window))
+            gdk_window_get_origin(gdk_window, &x, &y);
+        int scale = impl.scale_of(window);
+        return point_json(x * scale, y * scale);
+    })));
+    TRY(table.add("window|is_maximized", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_is_maximized(window.window) != FALSE; })));
+    TRY(table.add("window|is_minimized", window_flag(impl, [](GtkWindowEntry& window) {
+        auto* gdk_window = gdk_window_of(window);
+        return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    })));
+    TRY(table.add("window|is_focused", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_is_active(window.window) != FALSE; })));
+    TRY(table.add("window|is_visible", window_flag(impl, [](GtkWindowEntry& window) { return gtk_widget_get_visible(GTK_WIDGET(window.window)) != FALSE; })));
+    TRY(table.add("window|is_resizable", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_get_resizable(window.window) != FALSE; })));
+    TRY(table.add("window|is_decorated", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_get_decorated(window.window) != FALSE; })));
+    TRY(table.add("window|cursor_position", [&impl](FrameworkCall const& call) -> Result<Json> {
         auto* display = gdk_display_get_default();
         auto* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
         int x = 0, y = 0;
         gdk_device_get_position(pointer, nullptr, &x, &y);
-        int scale = target ? scale_of(*target) : 1;
-        return done(point_json(x * scale, y * scale));
-    }
-    if (command == "window|set_position") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            int x = TRY(required_coordinate(args, "x", command));
-            int y = TRY(required_coordinate(args, "y", command));
-            if (json_flag(args, "physical").value_or(false)) {
-                int scale = scale_of(window);
-                x /= scale;
-                y /= scale;
-            }
-            gtk_window_move(window.window, x, y);
-            return Json();
-        });
-    }
-    if (command == "window|set_focus") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            TRY(app.set_focus(window.label));
-            return Json();
-        });
-    }
-    if (command == "window|close") {
-        return with_window([](GtkWindowEntry& window) -> Result<Json> {
-            // Closed from the main loop, after this answer has gone out.
-            auto* widget = GTK_WIDGET(g_object_ref(window.window));
-            g_idle_add(+[](gpointer data) -> gboolean {
-                gtk_widget_destroy(GTK_WIDGET(data));
-                g_object_unref(data);
-                return G_SOURCE_REMOVE;
-            }, widget);
-            return Json();
-        });
-    }
-    if (command == "window|hold_close") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            window.hold_close = json_flag(args, "hold").value_or(false);
-            return Json();
-        });
-    }
-    if (command == "window|internal_toggle_maximize") {
-        return with_window([](GtkWindowEntry& window) -> Result<Json> {
-            if (gtk_window_is_maximized(window.window))
-                gtk_window_unmaximize(window.window);
-            else
-                gtk_window_maximize(window.window);
-            return Json();
-        });
-    }
-    if (command == "window|set_ignore_cursor_events") {
-        return with_window([&](GtkWindowEntry& window) -> Result<Json> {
-            bool ignore = json_flag(args, "ignore").value_or(false);
-            window.ignore_cursor_events = ignore;
-            if (auto* gdk_window = gdk_window_of(window)) {
-                if (ignore) {
-                    cairo_region_t* empty = cairo_region_create();
-                    gdk_window_input_shape_combine_region(gdk_window, empty, 0, 0);
-                    cairo_region_destroy(empty);
-                } else {
-                    gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
-                }
-            }
-            return Json();
-        });
-    }
+        auto* target = impl.find(json_text(call.args, "label").value_or(call.window_label));
+        int scale = target ? impl.scale_of(*target) : 1;
+        return point_json(x * scale, y * scale);
+    }));
+    return {};
+}
 
-    if (command == "webview|create_webview_window") {
-        WindowSpec spec;
-        auto label = required_text(args, "label", command);
-        if (label.is_error())
-            return done(label.release_error());
-        spec.label = label.value();
-        spec.url = json_text(args, "url").value_or("index.html");
-        spec.title = json_text(args, "title").value_or(APP_NAME);
-        auto dimension = [&](char const* key, int fallback) {
-            auto value = json_number(args, key);
-            return value && std::isfinite(*value) && *value >= 1 && *value <= 100000 ? static_cast<int>(std::lround(*value)) : fallback;
-        };
-        spec.width = dimension("width", 800);
-        spec.height = dimension("height", 600);
-        auto x = json_number(args, "x");
-        auto y = json_number(args, "y");
-        if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
-            spec.x = static_cast<int>(std::lround(*x));
-            spec.y = static_cast<int>(std::lround(*y));
+Result<void> add_window_operations(GtkApp::Impl& impl, FrameworkTable& table)
+{
+    TRY(table.add("window|set_position", on_window(impl, [&impl](GtkWindowEntry& window, FrameworkCall const& call) -> Result<Json> {
+        int x = TRY(required_coordinate(call.args, "x", call.command));
+        int y = TRY(required_coordinate(call.args, "y", call.command));
+        if (json_flag(call.args, "physical").value_or(false)) {
+            int scale = impl.scale_of(window);
+            x /= scale;
+            y /= scale;
         }
-        spec.decorations = json_flag(args, "decorations").value_or(true);
-        spec.always_on_top = json_flag(args, "alwaysOnTop").value_or(false);
-        spec.skip_taskbar = json_flag(args, "skipTaskbar").value_or(false);
-        spec.focus = json_flag(args, "focus").value_or(true);
-        spec.visible = json_flag(args, "visible").value_or(true);
-        spec.resizable = json_flag(args, "resizable").value_or(true);
-        spec.transparent = json_flag(args, "transparent").value_or(false);
-        auto created = create_window(spec);
-        if (created.is_error())
-            return done(created.release_error());
-        return done(Json());
-    }
+        gtk_window_move(window.window, x, y);
+        return Json();
+    })));
+    TRY(table.add("window|set_focus", on_window(impl, [&impl](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        TRY(impl.app.set_focus(window.label));
+        return Json();
+    })));
+    TRY(table.add("window|close", on_window(impl, [](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        // Closed from the main loop, after this answer has gone out.
+        auto* widget = GTK_WIDGET(g_object_ref(window.window));
+        g_idle_add(+[](gpointer data) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(data));
+            g_object_unref(data);
+            return G_SOURCE_REMOVE;
+        }, widget);
+        return Json();
+    })));
+    TRY(table.add("window|hold_close", on_window(impl, [](GtkWindowEntry& window, FrameworkCall const& call) -> Result<Json> {
+        window.hold_close = json_flag(call.args, "hold").value_or(false);
+        return Json();
+    })));
+    TRY(table.add("window|internal_toggle_maximize", on_window(impl, [](GtkWindowEntry& window, FrameworkCall const&) -> Result<Json> {
+        if (gtk_window_is_maximized(window.window))
+            gtk_window_unmaximize(window.window);
+        else
+            gtk_window_maximize(window.window);
+        return Json();
+    })));
+    TRY(table.add("window|set_ignore_cursor_events", on_window(impl, [](GtkWindowEntry& window, FrameworkCall const& call) -> Result<Json> {
+        bool ignore = json_flag(call.args, "ignore").value_or(false);
+        window.ignore_cursor_events = ignore;
+        if (auto* gdk_window = gdk_window_of(window)) {
+            if (ignore) {
+                cairo_region_t* empty = cairo_region_create();
+                gdk_window_input_shape_combine_region(gdk_window, empty, 0, 0);
+                cairo_region_destroy(empty);
+            } else {
+                gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
+            }
+        }
+        return Json();
+    })));
+    return {};
+}
 
-    if (command == "dialog|open")
-        return open_dialog(&caller, args, std::move(done));
-    if (command == "dialog|save")
-        return save_dialog(&caller, args, std::move(done));
-    if (command == "dialog|message")
-        return message_dialog(&caller, args, std::move(done));
-
-    if (command == "fs|read_text_file") {
-        auto path = required_text(args, "path", command);
-        if (path.is_error())
-            return done(path.release_error());
-        auto text = fs_read_text_file(scope, path.value());
-        if (text.is_error())
-            return done(text.release_error());
-        return done(Json(text.release_value()));
+Result<Json> create_webview_window(GtkApp::Impl& impl, FrameworkCall const& call)
+{
+    auto const& args = call.args;
+    WindowSpec spec;
+    spec.label = TRY(required_text(args, "label", call.command));
+    spec.url = json_text(args, "url").value_or("index.html");
+    spec.title = json_text(args, "title").value_or(APP_NAME);
+    auto dimension = [&](char const* key, int fallback) {
+        auto value = json_number(args, key);
+        return value && std::isfinite(*value) && *value >= 1 && *value <= 100000 ? static_cast<int>(std::lround(*value)) : fallback;
+    };
+    spec.width = dimension("width", 800);
+    spec.height = dimension("height", 600);
+    auto x = json_number(args, "x");
+    auto y = json_number(args, "y");
+    if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
+        spec.x = static_cast<int>(std::lround(*x));
+        spec.y = static_cast<int>(std::lround(*y));
     }
-    if (command == "fs|write_text_file") {
-        auto path = required_text(args, "path", command);
-        if (path.is_error())
-            return done(path.release_error());
-        auto contents = required_text(args, "contents", command);
-        if (contents.is_error())
-            return done(contents.release_error());
-        auto written = fs_write_text_file(scope, path.value(), contents.value());
-        if (written.is_error())
-            return done(written.release_error());
-        return done(Json());
-    }
+    spec.decorations = json_flag(args, "decorations").value_or(true);
+    spec.always_on_top = json_flag(args, "alwaysOnTop").value_or(false);
+    spec.skip_taskbar = json_flag(args, "skipTaskbar").value_or(false);
+    spec.focus = json_flag(args, "focus").value_or(true);
+    spec.visible = json_flag(args, "visible").value_or(true);
+    spec.resizable = json_flag(args, "resizable").value_or(true);
+    spec.transparent = json_flag(args, "transparent").value_or(false);
+    TRY(impl.create_window(spec));
+    return Json();
+}
 
-    // Allowed by the capability but not provided by this host.
-    done(Error { Dispatcher::not_found_text(command) });
+using DialogRunner = void (GtkApp::Impl::*)(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
+
+// A dialog modal to the calling window; it answers when the user has chosen.
+FrameworkHandler dialog(GtkApp::Impl& impl, DialogRunner run)
+{
+    return [&impl, run](FrameworkCall const& call, FrameworkDone done) { (impl.*run)(impl.find(call.window_label), call.args, std::move(done)); };
+}
+
+}
+
+Result<void> GtkApp::Impl::add_framework_commands(FrameworkTable& table)
+{
+    TRY(add_window_queries(*this, table));
+    TRY(add_window_operations(*this, table));
+    TRY(table.add("webview|create_webview_window", [this](FrameworkCall const& call) { return create_webview_window(*this, call); }));
+    TRY(table.add("dialog|open", dialog(*this, &Impl::open_dialog)));
+    TRY(table.add("dialog|save", dialog(*this, &Impl::save_dialog)));
+    TRY(table.add("dialog|message", dialog(*this, &Impl::message_dialog)));
+    return {};
 }
 
 }

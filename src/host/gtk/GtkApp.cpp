@@ -3,9 +3,7 @@
 #include "BridgeScript.h"
 
 #include <base/ErrorText.h>
-#include <host/Capability.h>
-#include <shell/ArgDecoder.h>
-#include <shell/Dispatcher.h>
+#include <host/Dispatcher.h>
 
 #include <glib-unix.h>
 
@@ -24,7 +22,6 @@ namespace {
 std::thread::id s_main_thread;
 
 constexpr int ICON_SIZE = 32;
-constexpr size_t BENCH_MAX_BYTES = 64u << 20;
 
 // Creates every missing folder of `path` with mode 0700.
 void make_private_folders(std::filesystem::path const& path)
@@ -34,15 +31,6 @@ void make_private_folders(std::filesystem::path const& path)
         current /= part;
         ::mkdir(current.c_str(), 0700);
     }
-}
-
-bool is_app_url(std::string_view uri)
-{
-    std::string_view origin = gtk::APP_ORIGIN;
-    if (uri.substr(0, origin.size()) != origin)
-        return false;
-    auto rest = uri.substr(origin.size());
-    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
 // The page's address for a window: the app's own pages only, relative
@@ -57,7 +45,7 @@ Result<std::string> window_url(std::string const& url)
     std::string path = url;
     while (!path.empty() && path.front() == '/')
         path.erase(path.begin());
-    return std::string(gtk::APP_ORIGIN) + "/" + path;
+    return std::string(APP_ORIGIN) + "/" + path;
 }
 
 extern "C" {
@@ -100,8 +88,10 @@ void on_view_close(WebKitWebView*, gpointer data)
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
     // A new document starts without listeners.
-    if (event == WEBKIT_LOAD_COMMITTED)
-        static_cast<GtkWindowEntry*>(data)->listeners.clear();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        auto* window = static_cast<GtkWindowEntry*>(data);
+        window->app->page_reset(*window);
+    }
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
@@ -201,18 +191,6 @@ gboolean on_stop_signal(gpointer data)
 
 }
 
-bool valid_name(std::string_view name)
-{
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 bool open_display(int* argc, char*** argv)
 {
     gdk_set_allowed_backends("x11");
@@ -258,12 +236,27 @@ GtkApp::Impl::Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkA
     , dispatcher(dispatcher)
     , assets(assets)
     , options(options)
-    , scope(FsScope::home_scope(app.home_dir()))
     , dialogs(app.settings().get_or("dialog.script", ""), app.settings().get_or("dialog.log", ""))
-    , bench(app.settings().get_or("bench", "") == "1")
+    , bench(bench_channel_enabled(app))
     , main_thread(std::this_thread::get_id())
 {
     s_main_thread = main_thread;
+    BridgeOptions bridge_options;
+    bridge_options.bench = bench;
+    auto made = Bridge::create(
+        app, dispatcher, FsScope::home_scope(app.home_dir()),
+        [this](std::string const& label, std::string const& event, std::string const& payload_json) {
+            if (auto* window = find(label))
+                deliver(*window, event, payload_json);
+        },
+        bridge_options);
+    if (made.is_error()) {
+        start_error = made.release_error();
+    } else {
+        bridge = made.release_value();
+        if (auto added = add_framework_commands(bridge->framework_commands()); added.is_error())
+            start_error = added.release_error();
+    }
     icon = gdk_pixbuf_new_from_data(pavix_window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, ICON_SIZE, ICON_SIZE, ICON_SIZE * 4, nullptr, nullptr);
     gtk_window_set_default_icon(icon);
     create_context();
@@ -418,6 +411,8 @@ void GtkApp::Impl::window_destroyed(GtkWindowEntry* entry)
     // The entry is the signal handlers' data: drop it after GTK is done with it.
     auto owned = std::move(it->second);
     windows.erase(it);
+    if (bridge)
+        bridge->listeners().forget_window(entry->label);
     g_idle_add(+[](gpointer data) -> gboolean {
         delete static_cast<GtkWindowEntry*>(data);
         return G_SOURCE_REMOVE;
@@ -486,7 +481,7 @@ char const* termination_text(WebKitWebProcessTerminationReason reason)
 void GtkApp::Impl::page_ended(GtkWindowEntry& window, WebKitWebProcessTerminationReason reason)
 {
     // The page is gone, and with it what it listened for.
-    window.listeners.clear();
+    page_reset(window);
     auto action = window.restarts.page_ended(PageRestarts::Clock::now());
     auto const* why = termination_text(reason);
     auto label = window.label;
@@ -527,7 +522,7 @@ bool GtkApp::Impl::allow_navigation(WebKitPolicyDecision* decision, WebKitPolicy
         // The app's own pages, and documents that take their origin (blank
         // frames, blobs the page made); never another site or a dropped file.
         bool allowed = is_app_url(uri) || uri == "about:blank" || uri == "about:srcdoc"
-            || uri.substr(0, 5 + std::strlen(gtk::APP_ORIGIN) + 1) == std::string("blob:") + gtk::APP_ORIGIN + "/";
+            || uri.substr(0, 5 + std::strlen(APP_ORIGIN) + 1) == std::string("blob:") + APP_ORIGIN + "/";
         if (!allowed) {
             webkit_policy_decision_ignore(decision);
             return false;
@@ -557,7 +552,7 @@ void GtkApp::Impl::serve_scheme(WebKitURISchemeRequest* request)
     std::string path = webkit_uri_scheme_request_get_path(request);
     GBytes* bytes = nullptr;
     std::string type;
-    if (bench && path.rfind("/__bench/", 0) == 0) {
+    if (BENCH_CHANNEL_BUILT && bench && path.rfind("/__bench/", 0) == 0) {
         size_t size = std::min<size_t>(std::strtoull(path.c_str() + 9, nullptr, 10), BENCH_MAX_BYTES);
         auto* data = new std::string(size, 'x');
         bytes = g_bytes_new_with_free_func(data->data(), data->size(), +[](gpointer d) { delete static_cast<std::string*>(d); }, data);
@@ -590,75 +585,27 @@ void GtkApp::Impl::serve_scheme(WebKitURISchemeRequest* request)
 
 void GtkApp::Impl::handle_message(GtkWindowEntry& window, JSCValue* message, ReplyHandle reply)
 {
+    PageCall call;
+    call.window_label = window.label;
     char const* page = webkit_web_view_get_uri(window.view);
-    if (!page || !is_app_url(page)) {
-        reply->answer(false, json_quote("the command channel is closed to this page"));
-        return;
-    }
+    call.page_url = page ? page : "";
     auto* cmd_value = gtk_compat::property(message, "cmd");
     auto* args_value = gtk_compat::property(message, "args");
     auto* raw_value = gtk_compat::property(message, "raw");
-    std::string command = gtk_compat::value_text(cmd_value);
-    std::string args_text = gtk_compat::value_text(args_value);
-    bool raw = raw_value && jsc_value_is_boolean(raw_value) && jsc_value_to_boolean(raw_value);
+    call.command = gtk_compat::value_text(cmd_value);
+    call.args_text = gtk_compat::value_text(args_value);
+    call.raw = raw_value && jsc_value_is_boolean(raw_value) && jsc_value_to_boolean(raw_value);
     for (auto* value : { cmd_value, args_value, raw_value })
         if (value)
             g_object_unref(value);
 
-    if (command.find('|') != std::string::npos) {
-        if (!capability_allows(window.label, command)) {
-            reply->answer(false, json_quote(not_allowed_text(command, window.label)));
-            return;
-        }
-        Json args = Json::object();
-        if (!raw) {
-            auto parsed = json_parse(args_text.empty() ? "{}" : args_text);
-            if (parsed.is_error()) {
-                reply->answer(false, json_quote(json_error_text(parsed.error())));
-                return;
-            }
-            args = parsed.release_value();
-        }
-        run_framework_command(window, command, args, [reply](Result<Json> result) {
-            if (result.is_error())
-                reply->answer(false, json_quote(result.error().message));
-            else
-                reply->answer(true, result.value().dump());
-        });
-        return;
-    }
-
-    // Only when benchmarking: a reply of a chosen size through the same channel.
-    if (bench && command == "bench_payload") {
-        auto parsed = json_parse(args_text.empty() ? "{}" : args_text);
-        auto const* size = parsed.has_value() ? parsed.value().get("size") : nullptr;
-        size_t bytes = size && size->is_integer() ? std::min<size_t>(size->as_u64(), BENCH_MAX_BYTES) : 0;
-        reply->answer(true, json_quote(std::string(bytes, 'x')));
-        return;
-    }
-
-    CallRequest call;
-    call.command = command;
-    call.window_label = window.label;
-    if (raw) {
-        call.body.raw_bytes = true;
-    } else {
-        auto body = call_body_from_json_text(args_text.empty() ? "{}" : args_text);
-        if (body.is_error()) {
-            reply->answer(false, json_quote(body.error().message));
-            return;
-        }
-        call.body = body.release_value();
-    }
-    auto respond = [this, reply](Reply answer) {
+    bridge->handle(std::move(call), [this, reply](Reply answer) {
         if (on_main_thread()) {
             reply->answer(answer.ok, answer.json);
             return;
         }
         app.post_to_main([reply, answer = std::move(answer)] { reply->answer(answer.ok, answer.json); });
-    };
-    if (!dispatcher.invoke(app, std::move(call), respond))
-        reply->answer(false, json_quote(Dispatcher::not_found_text(command)));
+    });
 }
 
 void GtkApp::Impl::deliver(GtkWindowEntry& window, std::string_view event, std::string const& payload_json)
@@ -668,22 +615,22 @@ void GtkApp::Impl::deliver(GtkWindowEntry& window, std::string_view event, std::
         nullptr);
 }
 
+void GtkApp::Impl::page_reset(GtkWindowEntry& window)
+{
+    if (bridge)
+        bridge->listeners().forget_window(window.label);
+}
+
 void GtkApp::Impl::emit_to_window(GtkWindowEntry& window, std::string_view event, Json const& payload)
 {
-    auto it = window.listeners.find(event);
-    if (it == window.listeners.end() || it->second <= 0)
-        return;
-    deliver(window, event, payload.dump());
+    if (bridge)
+        bridge->emit_to_window(window.label, event, payload);
 }
 
 void GtkApp::Impl::emit_to_all(std::string_view event, Json const& payload)
 {
-    auto text = payload.dump();
-    for (auto& [label, window] : windows) {
-        auto it = window->listeners.find(event);
-        if (it != window->listeners.end() && it->second > 0)
-            deliver(*window, event, text);
-    }
+    if (bridge)
+        bridge->emit_to_all(event, payload);
 }
 
 GtkApp::GtkApp(Settings settings, std::vector<std::string> launch_arguments, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options)
@@ -696,6 +643,8 @@ GtkApp::~GtkApp() = default;
 
 Result<void> GtkApp::open_main_window()
 {
+    if (m_impl->start_error)
+        return *m_impl->start_error;
     WindowSpec spec;
     spec.label = "main";
     spec.url = "index.html";

@@ -7,6 +7,8 @@
 #include "GtkCompat.h"
 
 #include <host/Assets.h>
+#include <host/Bridge.h>
+#include <host/FrameworkArgs.h>
 #include <host/FsScope.h>
 #include <host/PageRestarts.h>
 #include <host/ScriptedDialogs.h>
@@ -59,8 +61,6 @@ struct GtkWindowEntry {
     GtkWindow* window { nullptr };
     WebKitWebView* view { nullptr };
     WebKitUserContentManager* content { nullptr };
-    // Events this window's page listens for, with the number of listens.
-    std::map<std::string, int, std::less<>> listeners;
     int last_width { -1 };
     int last_height { -1 };
     int last_x { INT_MIN };
@@ -95,7 +95,6 @@ private:
 };
 
 using ReplyHandle = std::shared_ptr<PendingReply>;
-using FrameworkDone = std::function<void(Result<Json>)>;
 
 struct GtkApp::Impl {
     Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options);
@@ -105,7 +104,6 @@ struct GtkApp::Impl {
     Dispatcher& dispatcher;
     AssetStore& assets;
     GtkAppOptions options;
-    FsScope scope;
     ScriptedDialogs dialogs;
     bool bench { false };
     std::thread::id main_thread;
@@ -114,6 +112,11 @@ struct GtkApp::Impl {
     WebKitWebContext* context { nullptr };
     GdkPixbuf* icon { nullptr };
     std::map<std::string, std::unique_ptr<GtkWindowEntry>, std::less<>> windows;
+    // Routes the pages' calls and holds what each page listens for.
+    std::unique_ptr<Bridge> bridge;
+    // Why the host cannot start (a framework command added twice); the
+    // main window then does not open.
+    std::optional<Error> start_error;
 
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
     GtkWindowEntry* find(std::string_view label);
@@ -125,6 +128,8 @@ struct GtkApp::Impl {
     void window_destroyed(GtkWindowEntry* entry);
     void handle_message(GtkWindowEntry& window, JSCValue* message, ReplyHandle reply);
     void deliver(GtkWindowEntry& window, std::string_view event, std::string const& payload_json);
+    // A window's page starts over: it listens for nothing yet.
+    void page_reset(GtkWindowEntry& window);
     // To one window, only when its page listens for the event.
     void emit_to_window(GtkWindowEntry& window, std::string_view event, Json const& payload);
     void emit_to_all(std::string_view event, Json const& payload);
@@ -134,7 +139,8 @@ struct GtkApp::Impl {
     void page_ended(GtkWindowEntry& window, WebKitWebProcessTerminationReason reason);
 
     // FrameworkCommands.cpp
-    void run_framework_command(GtkWindowEntry& caller, std::string const& command, Json const& args, FrameworkDone done);
+    // Adds the framework commands of windows, web views and dialogs.
+    [[nodiscard]] Result<void> add_framework_commands(FrameworkTable& table);
 
     // Dialogs.cpp
     void open_dialog(GtkWindowEntry* parent, Json const& args, FrameworkDone done);
@@ -150,13 +156,5 @@ struct GtkApp::Impl {
     // Window geometry in physical pixels.
     int scale_of(GtkWindowEntry const& window) const;
 };
-
-// Window labels and event names: letters, digits, "-", "/", ":" and "_".
-bool valid_name(std::string_view name);
-
-// Arguments of framework commands, none when missing or of another kind.
-std::optional<double> json_number(Json const& args, std::string_view key);
-std::optional<bool> json_flag(Json const& args, std::string_view key);
-std::optional<std::string> json_text(Json const& args, std::string_view key);
 
 }

@@ -2,17 +2,24 @@
 // one JSON request a line on standard input and prints one JSON reply a line:
 //   {"id":1,"window":"main","cmd":"path_kind","args":{"path":"/tmp"}}
 //   -> {"id":1,"ok":"directory"}  or  {"id":1,"err":"..."}
-// A request may carry "raw": true to send a byte body instead of arguments.
+// Requests go through the same bridge as a window's page: a framework command
+// ("group|name") is checked against the capability for the window, any
+// other name goes to the dispatcher. A request may carry "raw": true to send
+// a byte body instead of arguments, and "page" for the address of the page
+// that calls (the app's own index.html by default).
 // Control lines drive the host:
 //   {"secondInstance":{"args":[...],"cwd":"..."}}
 //   {"window":"main","set":{"minimized":true}}   {"openWindow":"detached-1"}   {"closeWindow":"main"}
 // Events, window operations, dialogs and spawned programs print lines of
-// their own. At the end of input it waits for running background commands.
+// their own; an event handed to a listening page prints
+//   {"deliver":"name","window":"main","payload":...} At the end of input it waits for running background commands.
 
+#include <files/DirectorySearchState.h>
+#include <host/Bridge.h>
+#include <host/Dispatcher.h>
 #include <host/Process.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
 #include <shell/LaunchPaths.h>
 #include <shell/ShellCommands.h>
 
@@ -48,7 +55,7 @@ struct InputQueue {
     bool ended { false };
 };
 
-void handle_control(host::HeadlessApp& app, Json const& request)
+void handle_control(host::HeadlessApp& app, host::Bridge& bridge, Json const& request)
 {
     if (auto const* second = request.get("secondInstance")) {
         std::vector<std::string> args;
@@ -68,6 +75,7 @@ void handle_control(host::HeadlessApp& app, Json const& request)
     }
     if (auto const* label = request.get("closeWindow"); label && label->is_string()) {
         app.close_window(label->as_string());
+        bridge.listeners().forget_window(label->as_string());
         return;
     }
     auto const* label = request.get("window");
@@ -80,7 +88,7 @@ void handle_control(host::HeadlessApp& app, Json const& request)
     }
 }
 
-void handle_line(host::HeadlessApp& app, Dispatcher& dispatcher, std::string const& line)
+void handle_line(host::HeadlessApp& app, host::Bridge& bridge, std::string const& line)
 {
     auto parsed = json_parse(line, { LINE_NESTING_LIMIT });
     if (parsed.is_error()) {
@@ -93,34 +101,26 @@ void handle_line(host::HeadlessApp& app, Dispatcher& dispatcher, std::string con
     Json request = parsed.release_value();
     Json const* cmd = request.get("cmd");
     if (!cmd || !cmd->is_string()) {
-        handle_control(app, request);
+        handle_control(app, bridge, request);
         return;
     }
     Json id = request.get("id") ? *request.get("id") : Json();
-    CallRequest call;
+    host::PageCall call;
     call.command = cmd->as_string();
     auto const* window = request.get("window");
     call.window_label = window && window->is_string() ? window->as_string() : "main";
-    auto respond = [id](Reply reply) {
+    auto const* page = request.get("page");
+    call.page_url = page && page->is_string() ? page->as_string() : std::string(host::APP_ORIGIN) + "/index.html";
+    auto const* raw = request.get("raw");
+    call.raw = raw && raw->is_bool() && raw->as_bool();
+    // The arguments are read again as the page's text would be, with the
+    // nesting limit.
+    auto const* args = request.get("args");
+    call.args_text = args ? args->dump() : "{}";
+    bridge.handle(std::move(call), [id](Reply reply) {
         std::string out = "{\"id\":" + id.dump() + (reply.ok ? ",\"ok\":" : ",\"err\":") + reply.json + "}";
         print_line(out);
-    };
-    auto const* raw = request.get("raw");
-    call.body.raw_bytes = raw && raw->is_bool() && raw->as_bool();
-    if (!call.body.raw_bytes) {
-        // The arguments are read again as the page's text would be, with the
-        // nesting limit.
-        auto const* args = request.get("args");
-        auto body = call_body_from_json_text(args ? args->dump() : "{}");
-        if (body.is_error()) {
-            respond(Reply::failure(body.error().message));
-            return;
-        }
-        call.body = body.release_value();
-    }
-    std::string name = call.command;
-    if (!dispatcher.invoke(app, std::move(call), respond))
-        respond(Reply::failure(Dispatcher::not_found_text(name)));
+    });
 }
 
 }
@@ -139,10 +139,27 @@ int main(int argc, char** argv)
     host::HeadlessApp app(std::move(settings), launch, print_line);
 
     CommandTable table;
-    register_all_commands(table);
+    if (auto bound = register_all_commands(table); bound.is_error()) {
+        std::cerr << "pavix-ipc: " << bound.error().message << '\n';
+        return 1;
+    }
     host::TaskPool pool;
     DirectorySearchState state;
     Dispatcher dispatcher(table, pool, state);
+    // No window, web view or dialog commands: those are the GTK backend's.
+    host::BridgeOptions options;
+    options.bench = host::bench_channel_enabled(app);
+    auto made = host::Bridge::create(
+        app, dispatcher, host::FsScope::home_scope(app.home_dir()),
+        [](std::string const& label, std::string const& event, std::string const& payload_json) {
+            print_line("{\"deliver\":" + json_quote(event) + ",\"window\":" + json_quote(label) + ",\"payload\":" + payload_json + "}");
+        },
+        options);
+    if (made.is_error()) {
+        std::cerr << "pavix-ipc: " << made.error().message << '\n';
+        return 1;
+    }
+    auto& bridge = *made.value();
 
     InputQueue input;
     std::thread reader([&input] {
@@ -172,7 +189,7 @@ int main(int argc, char** argv)
         }
         if (have_line) {
             if (!line.empty())
-                handle_line(app, dispatcher, line);
+                handle_line(app, bridge, line);
             continue;
         }
         if (app.run_one_posted_job(std::chrono::milliseconds(5)))

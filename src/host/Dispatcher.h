@@ -2,7 +2,6 @@
 
 #include "ArgDecoder.h"
 #include "CommandTable.h"
-#include "DirectorySearchState.h"
 
 #include <functional>
 #include <string>
@@ -13,6 +12,10 @@ class TaskPool;
 }
 
 namespace pavix {
+
+// The files subsystem's directory-search state; the dispatcher only hands
+// it on to the commands that ask for it.
+class DirectorySearchState;
 
 // One call of a page command as the host hands it over.
 struct CallRequest {

@@ -1,6 +1,7 @@
+#include <files/DirectorySearchState.h>
 #include <host/TaskPool.h>
 #include <host/headless/HeadlessApp.h>
-#include <shell/Dispatcher.h>
+#include <host/Dispatcher.h>
 #include <shell/ShellCommands.h>
 
 #include <condition_variable>
@@ -58,7 +59,7 @@ TEST(Dispatcher, UnboundAndMisspelledNamesAreNotFound)
 TEST(Dispatcher, InlineCommandsAnswerBeforeReturning)
 {
     Fixture f;
-    register_shell_commands(f.table);
+    ASSERT_TRUE(register_shell_commands(f.table).has_value());
     ASSERT_TRUE(f.invoke("initial_file_paths", "{}"));
     ASSERT_EQ(f.replies.size(), 1u);
     EXPECT_TRUE(f.replies[0].ok);
@@ -73,7 +74,7 @@ TEST(Dispatcher, InlineCommandsAnswerBeforeReturning)
 TEST(Dispatcher, CancelRaisesOnlyTheCallingWindowsCounter)
 {
     Fixture f;
-    register_shell_commands(f.table);
+    ASSERT_TRUE(register_shell_commands(f.table).has_value());
     struct Step {
         char const* window;
         uint64_t id;
@@ -90,10 +91,14 @@ TEST(Dispatcher, CancelRaisesOnlyTheCallingWindowsCounter)
 TEST(Dispatcher, BackgroundFailuresStillAnswerWithTheTaskText)
 {
     Fixture f;
-    f.table.bind("fetch_markdown_image", [](CommandCall&) -> Result<Json> { throw std::runtime_error("boom"); });
-    f.table.bind("lsp_diagnostics", [](CommandCall& call) -> Result<Json> {
-        return Error { "Path is not a file: " + call.args.text("path") };
-    });
+    ASSERT_TRUE(f.table
+                    .bind(background_command("fetch_markdown_image", { arg::text("url") }),
+                        [](CommandCall&) -> Result<Json> { throw std::runtime_error("boom"); })
+                    .has_value());
+    ASSERT_TRUE(f.table
+                    .bind(background_command("lsp_diagnostics", { arg::app(), arg::text("path"), arg::text("text") }),
+                        [](CommandCall& call) -> Result<Json> { return Error { "Path is not a file: " + call.args.text("path") }; })
+                    .has_value());
     ASSERT_TRUE(f.invoke("fetch_markdown_image", R"({"url":"http://127.0.0.1/x.png"})"));
     auto reply = f.wait_reply(0);
     EXPECT_FALSE(reply.ok);
@@ -112,7 +117,9 @@ TEST(Dispatcher, BackgroundFailuresStillAnswerWithTheTaskText)
 TEST(Dispatcher, DroppedBackgroundTasksAnswerAsCancelled)
 {
     Fixture f;
-    f.table.bind("fetch_markdown_image", [](CommandCall&) -> Result<Json> { return Json("data:"); });
+    ASSERT_TRUE(
+        f.table.bind(background_command("fetch_markdown_image", { arg::text("url") }), [](CommandCall&) -> Result<Json> { return Json("data:"); })
+            .has_value());
     f.pool.shutdown();
     ASSERT_TRUE(f.invoke("fetch_markdown_image", R"({"url":"x"})"));
     auto reply = f.wait_reply(0);

@@ -1,10 +1,24 @@
-#include <shell/ArgDecoder.h>
+#include <host/ArgDecoder.h>
+#include <shell/ShellCommands.h>
 
 #include <gtest/gtest.h>
 
 using namespace pavix;
 
 namespace {
+
+// The declarations as the program binds them.
+CommandSpec const* program_spec(std::string_view name)
+{
+    static CommandTable const table = [] {
+        CommandTable all;
+        if (auto bound = register_all_commands(all); bound.is_error())
+            ADD_FAILURE() << bound.error().message;
+        return all;
+    }();
+    auto const* entry = table.find(name);
+    return entry ? entry->spec : nullptr;
+}
 
 std::string decode_error(std::string_view command, std::string_view body, bool raw = false)
 {
@@ -14,7 +28,7 @@ std::string decode_error(std::string_view command, std::string_view body, bool r
             return Error { json_invalid_type(value, "struct SavedTabState") };
         return std::any(value.dump());
     });
-    auto const* spec = CommandTable::find_spec(command);
+    auto const* spec = program_spec(command);
     if (!spec)
         return "(no such command)";
     CallBody call_body;
@@ -117,7 +131,8 @@ TEST(ArgDecoder, RawByteBodyIsRefusedForTheFirstReadArgument)
 TEST(ArgDecoder, DecodedValuesKeepTheirKinds)
 {
     CommandTable table;
-    auto const* spec = CommandTable::find_spec("write_shared_editor_settings");
+    auto const* spec = program_spec("write_shared_editor_settings");
+    ASSERT_NE(spec, nullptr);
     CallBody body;
     body.json = json_parse(R"({"sourceChannel":"web","settings":{"b":"1","a":"2","b":"3"}})").release_value();
     auto decoded = decode_arguments(*spec, body, true, table);
@@ -129,36 +144,36 @@ TEST(ArgDecoder, DecodedValuesKeepTheirKinds)
     EXPECT_EQ(settings.at("b"), "3");  // the last of repeated keys wins
 }
 
-TEST(CommandTable, HoldsEveryCommandOnce)
+TEST(CommandTable, BindRefusesWhatCouldNotBeAnswered)
 {
-    for (auto const& spec : CommandTable::specs())
-        EXPECT_EQ(CommandTable::find_spec(spec.name), &spec) << spec.name;
-    EXPECT_EQ(CommandTable::find_spec("Read_File_Text"), nullptr);
-    EXPECT_EQ(CommandTable::find_spec(""), nullptr);
-
-    // What waits on a person, a folder walk, a tool or the network runs off the
-    // main thread; what must answer while those run stays inline.
+    auto answer = [](CommandCall&) -> Result<Json> { return Json(); };
+    CommandTable table;
+    ASSERT_TRUE(table.bind(inline_command("path_kind", { arg::text("path") }), answer).has_value());
     struct Case {
-        std::string_view name;
-        CommandMode mode;
+        CommandSpec spec;
+        char const* error;
     };
     Case const cases[] = {
-        { "choose_save_path", CommandMode::Background },
-        { "search_directory_entries", CommandMode::Background },
-        { "lsp_diagnostics", CommandMode::Background },
-        { "fetch_markdown_image", CommandMode::Background },
-        { "cancel_directory_search", CommandMode::Inline },
-        { "read_file_text", CommandMode::Inline },
-        { "save_open_file_session", CommandMode::Inline },
+        { inline_command("path_kind"), "the command path_kind is bound twice" },
+        { inline_command(""), "\"\" cannot name a program command" },
+        { inline_command("window|close"), "\"window|close\" cannot name a program command" },
+        { inline_command("twice", { arg::text("path"), arg::flag("path") }), "the command twice declares the key path twice" },
+        { inline_command("tabs", { arg::records("tabs", "SavedTabState") }), "the command tabs reads SavedTabState records, which have no reader" },
     };
     for (auto const& c : cases) {
-        auto const* spec = CommandTable::find_spec(c.name);
-        ASSERT_NE(spec, nullptr) << c.name;
-        EXPECT_EQ(spec->mode, c.mode) << c.name;
+        auto bound = table.bind(c.spec, answer);
+        ASSERT_TRUE(bound.is_error()) << c.spec.name;
+        EXPECT_EQ(bound.error().message, c.error);
+        EXPECT_EQ(table.find("twice"), nullptr);
     }
+    auto no_handler = table.bind(inline_command("empty"), nullptr);
+    ASSERT_TRUE(no_handler.is_error());
+    EXPECT_EQ(no_handler.error().message, "the command empty has no handler");
 
-    CommandTable table;
-    EXPECT_TRUE(table.bind("path_kind", [](CommandCall&) -> Result<Json> { return Json("file"); }));
-    EXPECT_FALSE(table.bind("path_kind", [](CommandCall&) -> Result<Json> { return Json("file"); }));
-    EXPECT_FALSE(table.bind("not_a_command", [](CommandCall&) -> Result<Json> { return Json(); }));
+    table.set_record_reader("SavedTabState", [](Json const& value) -> Result<std::any> { return std::any(value.dump()); });
+    EXPECT_TRUE(table.bind(inline_command("tabs", { arg::records("tabs", "SavedTabState") }), answer).has_value());
+    // Names are exact.
+    EXPECT_NE(table.find("path_kind"), nullptr);
+    EXPECT_EQ(table.find("Path_Kind"), nullptr);
+    EXPECT_EQ(table.find("path_kind "), nullptr);
 }
