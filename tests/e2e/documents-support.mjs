@@ -154,7 +154,7 @@ async function tabCentre(app, name) {
 
 /// The screen position of the page's origin: the pointer is moved relative
 /// to the window once and read back in screen coordinates.
-async function pageOrigin(app) {
+export async function pageOrigin(app) {
   const [id] = await app.windowIds();
   await xdotool("mousemove", "--sync", "--window", id, "0", "0");
   const { stdout } = await xdotool("getmouselocation", "--shell");
@@ -164,7 +164,7 @@ async function pageOrigin(app) {
 
 /// Moves the real X pointer to a point of the page (the page fills the
 /// window), in screen coordinates so that every event has the same origin.
-async function pointerTo(origin, x, y) {
+export async function pointerTo(origin, x, y) {
   await xdotool("mousemove", "--sync", String(origin.x + x), String(origin.y + y));
 }
 
