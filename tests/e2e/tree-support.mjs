@@ -97,7 +97,15 @@ export function pathEntry(app) {
     label: document.getElementById('path-entry-label').textContent,
     value: document.getElementById('path-entry-input').value,
     confirm: document.getElementById('path-entry-confirm').textContent,
-    focused: document.activeElement && document.activeElement.id };`);
+    focused: document.activeElement && document.activeElement.id,
+    selected: document.activeElement && document.activeElement.id === 'path-entry-input' && document.activeElement.selectionStart === 0 && document.activeElement.selectionEnd === document.activeElement.value.length };`);
+}
+
+/// The name dialog once it shows with its field focused and all its text selected.
+export async function shownPathEntry(app) {
+  await waitFor(async () => (await pathEntry(app)).selected, { what: "the name dialog with its text selected" });
+  const { selected, ...shown } = await pathEntry(app);
+  return shown;
 }
 
 /// Replaces the name dialog's text by typing (select all first).
