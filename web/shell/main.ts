@@ -17,6 +17,7 @@ import { bindViewControls, cancelProportionalFont } from "./view-controls.ts";
 import { bindPageWindowEvents } from "./window-events.ts";
 import { bindDocuments } from "../documents/index.ts";
 import { bindFolderTree } from "../tree/index.ts";
+import { bindCompare } from "../compare/index.ts";
 // The editor core binds itself over the template when its module loads.
 import "../editor/index.ts";
 
@@ -35,5 +36,6 @@ bindToolbarScrolling();
 bindPageWindowEvents();
 bindDocuments();
 bindFolderTree();
+bindCompare();
 
 void startPage();

@@ -4,7 +4,7 @@ import { call } from "../host/host.ts";
 import { dropTabsUnderPath } from "../documents/index.ts";
 import { folderDisplayName, parentPath } from "../documents/paths.ts";
 import { contextMenuClosers } from "../shell/clicks.ts";
-import { contextMenuPosition } from "../shell/placement.ts";
+import { openContextMenu } from "../shell/full-view.ts";
 import { t } from "../shell/texts.ts";
 import { askPathEntry } from "./path-entry.ts";
 import { reloadFolder, tree } from "./folder-tree.ts";
@@ -47,18 +47,9 @@ export function openFolderContextMenu(event: MouseEvent, entry: ContextTarget): 
   event.stopPropagation();
   const element = menu();
   if (!element) return;
-  contextMenuClosers.tab();
   target = entry;
   applyContextMenuTexts();
-  element.hidden = false;
-  const box = element.getBoundingClientRect();
-  const { left, top } = contextMenuPosition(
-    { x: event.clientX, y: event.clientY },
-    { width: box.width, height: box.height },
-    { width: window.innerWidth, height: window.innerHeight },
-  );
-  element.style.left = `${left}px`;
-  element.style.top = `${top}px`;
+  openContextMenu(element, { x: event.clientX, y: event.clientY });
 }
 
 /// The menu for the workspace root (a right click on blank tree space).
