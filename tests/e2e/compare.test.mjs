@@ -121,3 +121,54 @@ test("a chosen file is compared row for row; the right side's content can be tak
     await app.stop();
   }
 });
+
+test("reviewing a change on disk: ending the comparison brings the question back, taking a side does not", async (t) => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "shared.txt", "mine\nsame\n");
+  const app = await startDocumentsApp(t, { folders, args: [file] });
+  if (!app) return;
+  const promptShown = () => app.exec("return !document.getElementById('external-change-modal').hidden");
+  try {
+    await waitForNames(app, ["shared.txt"]);
+    changeOnDisk(file, "theirs\r\nsame\r\n", 5);
+    await refocus(app);
+    await waitFor(promptShown, { what: "the question" });
+    await click(app, "#external-change-diff");
+    await waitFor(() => viewShown(app), { what: "the compare view" });
+    const shown = await view(app);
+    assert.deepEqual(shown.labels, ["Pavix content", "External changes", "Use this content", "Use this content"]);
+    assert.deepEqual(shown.titles, [file, `${file} (external changes)`]);
+    assert.deepEqual(shown.right, ["change:1:theirs", "equal:2:same", "equal:3:\u00a0"]);
+    assert.equal(await promptShown(), false);
+
+    await click(app, "#diff-exit");
+    await waitFor(async () => !(await viewShown(app)), { what: "the view ended" });
+    await waitFor(promptShown, { what: "the question back" });
+
+    await click(app, "#external-change-diff");
+    await waitFor(() => viewShown(app), { what: "the compare view again" });
+    await click(app, "#diff-accept-right");
+    await waitFor(async () => !(await viewShown(app)), { what: "the view ended" });
+    await expectText(app, "theirs\nsame\n");
+    assert.equal((await strip(app))[0].dirty, false, "the disk version is the saved one");
+    await sleep(500);
+    assert.equal(await promptShown(), false, "taking a side answers the question");
+    assert.equal(await app.exec("return document.getElementById('document-line-ending').textContent"), "CRLF");
+
+    // Taking the left side keeps the text and makes the tab differ from the file.
+    changeOnDisk(file, "again\n", 10);
+    await refocus(app);
+    await waitFor(promptShown, { what: "the next question" });
+    await click(app, "#external-change-diff");
+    await waitFor(() => viewShown(app), { what: "the compare view" });
+    await click(app, "#diff-accept-left");
+    await waitFor(async () => !(await viewShown(app)), { what: "the view ended" });
+    await expectText(app, "theirs\nsame\n");
+    assert.equal((await strip(app))[0].dirty, true);
+    assert.equal(await noAlert(app), true);
+    await sleep(300);
+    assert.equal(await promptShown(), false);
+  } finally {
+    await app.stop();
+  }
+});
