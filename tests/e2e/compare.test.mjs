@@ -3,10 +3,9 @@
 // for no differences, refusals, and the review of a change on disk.
 import test from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
-import { alertText, click, clickTab, ctrl, editorReady, editorSelection, editorText, expectText, noAlert, refocus, startDocumentsApp, strip, waitForNames, writeFile } from "./documents-support.mjs";
+import { alertText, changeOnDisk, click, clickTab, ctrl, editorReady, editorSelection, editorText, expectText, noAlert, refocus, startDocumentsApp, strip, waitForNames, writeFile } from "./documents-support.mjs";
 
 const TRICKY = "<img src=x onerror=alert(1)>.txt";
 const REFUSED = "This file appears to be binary or is not supported as text.";
@@ -27,12 +26,6 @@ function view(app) {
       button: document.getElementById('diff-button').dataset.active,
       shell: document.querySelector('.workspace-shell').dataset.diffActive,
     };`);
-}
-
-function changeOnDisk(file, contents, secondsAhead = 5) {
-  fs.writeFileSync(file, contents);
-  const when = new Date(Date.now() + secondsAhead * 1000);
-  fs.utimesSync(file, when, when);
 }
 
 test("a chosen file is compared row for row; the right side's content can be taken and undone, the left kept", async (t) => {

@@ -214,6 +214,13 @@ export async function refocus(app) {
   await sleep(100);
 }
 
+/// Writes new contents with a modification time that surely differs.
+export function changeOnDisk(file, contents, secondsAhead = 5) {
+  fs.writeFileSync(file, contents);
+  const when = new Date(Date.now() + secondsAhead * 1000);
+  fs.utimesSync(file, when, when);
+}
+
 /// A file in the work folder with the given bytes or text.
 export function writeFile(folders, name, contents) {
   const file = path.join(folders.work, name);

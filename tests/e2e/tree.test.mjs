@@ -57,8 +57,13 @@ test("the workspace tree loads a level at a time, keeps its listings until a ref
   if (!app) return;
   try {
     assert.deepEqual(await sidebar(app), { shell: "false", visible: "false", shown: false, width: 0, root: "" });
+    // Every message the tree shows on the way is recorded.
+    await app.exec(`window.__treeMessages = [];
+      new MutationObserver(() => { for (const m of document.querySelectorAll('#folder-tree .folder-tree-message')) window.__treeMessages.push(m.textContent); })
+        .observe(document.getElementById('folder-tree'), { childList: true });`);
     await click(app, "#open-folder");
     await waitForRows(app, ["only-ignored", "src", TRICKY, "Makefile", "notes.md"]);
+    assert.ok((await app.exec("return window.__treeMessages")).includes("Loading..."), "the root shows Loading... first");
     assert.equal((await sidebar(app)).root, "ws");
     const rows = await treeRows(app);
     assert.deepEqual(rows[1], { name: "src", path: `${ws}/src`, directory: true, expanded: false, active: false, marker: ">", kind: "folder", padding: "8px", tag: "button", title: "" });
