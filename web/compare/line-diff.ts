@@ -63,15 +63,29 @@ export function diffLines(leftText: string, rightText: string): LineOperation[] 
   const m = right.length;
   if ((n + 1) * (m + 1) > MAX_TABLE_CELLS) return pairByIndex(left, right);
 
+  // Equal lines get equal numbers, so the table compares integers.
+  const ids = new Map<string, number>();
+  const number = (lines: readonly string[]) => {
+    const out = new Int32Array(lines.length);
+    for (let k = 0; k < lines.length; k++) {
+      let id = ids.get(lines[k]);
+      if (id === undefined) ids.set(lines[k], (id = ids.size));
+      out[k] = id;
+    }
+    return out;
+  };
+  const leftIds = number(left);
+  const rightIds = number(right);
+
   // table[i * width + j]: the longest common subsequence of left[i..] and right[j..].
   const width = m + 1;
   const table = new Int32Array((n + 1) * width);
   for (let i = n - 1; i >= 0; i--) {
     const row = i * width;
     const below = row + width;
-    const line = left[i];
+    const line = leftIds[i];
     for (let j = m - 1; j >= 0; j--) {
-      if (line === right[j]) table[row + j] = table[below + j + 1] + 1;
+      if (line === rightIds[j]) table[row + j] = table[below + j + 1] + 1;
       else {
         const down = table[below + j];
         const across = table[row + j + 1];
@@ -84,7 +98,7 @@ export function diffLines(leftText: string, rightText: string): LineOperation[] 
   let i = 0;
   let j = 0;
   while (i < n && j < m) {
-    if (left[i] === right[j]) {
+    if (leftIds[i] === rightIds[j]) {
       operations.push({ type: "equal", text: left[i], leftLine: i + 1, rightLine: j + 1 });
       i++;
       j++;
