@@ -12,7 +12,9 @@ import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
 
+// ROUNDS of each case; BENCH_PARTS="compare,expand,search" runs only those.
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
+const PARTS = new Set((process.env.BENCH_PARTS ?? "compare,expand,search").split(","));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
@@ -48,44 +50,71 @@ const compareCases = [2448, 10000, 100000].map((lines) => {
 
 // Folders to expand, and the search tree.
 const listing = path.join(folders.work, "listing");
-emptyFiles(path.join(listing, "ten-thousand"), 10000);
-emptyFiles(path.join(listing, "hundred-thousand"), 100000);
+if (PARTS.has("expand")) {
+  emptyFiles(path.join(listing, "ten-thousand"), 10000);
+  emptyFiles(path.join(listing, "hundred-thousand"), 100000);
+}
 const searchRoot = path.join(folders.work, "search");
-for (let d = 0; d < 300; d++) emptyFiles(path.join(searchRoot, `group${d}`), 1000, `entry-${d}-`);
-fs.writeFileSync(path.join(searchRoot, "group150", "needle-report.md"), "");
+if (PARTS.has("search")) {
+  for (let d = 0; d < 300; d++) emptyFiles(path.join(searchRoot, `group${d}`), 1000, `entry-${d}-`);
+  fs.writeFileSync(path.join(searchRoot, "group150", "needle-report.md"), "");
+}
 
 const opens = [];
-for (const entry of compareCases) for (let round = 0; round < ROUNDS; round++) opens.push([entry.leftFile], [entry.rightFile]);
-for (let round = 0; round < ROUNDS * 2; round++) opens.push(listing);
-opens.push(searchRoot);
+if (PARTS.has("compare")) for (const entry of compareCases) for (let round = 0; round < ROUNDS; round++) opens.push([entry.leftFile], [entry.rightFile]);
+if (PARTS.has("expand")) for (let round = 0; round < ROUNDS * 2; round++) opens.push(listing);
+if (PARTS.has("search")) opens.push(searchRoot);
 const dialogs = writeDialogScript(folders, { open: opens });
 const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
 
-/// Clicks in the page and waits for the first frame painted after `ready()`
-/// holds; the time from the click.
-const untilPainted = (click, ready) => `
-  const done = arguments[arguments.length - 1];
-  const t0 = performance.now();
-  ${click};
-  const frame = () => requestAnimationFrame(() => (${ready}) ? requestAnimationFrame(() => done(performance.now() - t0)) : frame());
-  frame();`;
+/// Polls a condition of the page from here: a busy page may hold one
+/// request longer than the driver's client waits.
+async function waitIn(condition, timeoutMs = 15 * 60 * 1000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      if (await app.exec(`return !!(${condition})`)) return;
+    } catch {
+      // The page was busy; ask again.
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`timed out waiting for ${condition}`);
+}
 
-async function waitIn(condition) {
-  await app.execAsync(`const done = arguments[0]; const poll = () => (${condition}) ? done(true) : setTimeout(poll, 20); poll();`);
+/// Clicks in the page and measures until the first frame painted after
+/// `ready` holds; the time from the click.
+async function untilPainted(click, ready) {
+  await app.exec(`window.__bench = null;
+    const t0 = performance.now();
+    ${click};
+    const frame = () => requestAnimationFrame(() => (${ready}) ? requestAnimationFrame(() => { window.__bench = performance.now() - t0; }) : frame());
+    frame();`);
+  await waitIn("window.__bench !== null");
+  return app.exec("return window.__bench");
+}
+
+/// Opens the next scripted file as the only tab (light mode when it asks).
+async function openTab() {
+  await app.exec("document.getElementById('open-file').click()");
+  await waitIn(`(() => {
+    const modal = document.getElementById('large-file-modal');
+    if (modal && !modal.hidden) document.getElementById('large-file-light').click();
+    return document.querySelectorAll('#tab-list [role="tab"]').length === 1 && document.getElementById('editor-render-loader').dataset.visible !== 'true';
+  })()`);
 }
 
 try {
   await app.session.setTimeouts(0, 600000, 600000);
   await waitIn("document.documentElement.dataset.pageStarted === 'true'");
 
-  console.log(`compare view: chosen file to painted view (median of ${ROUNDS}), against GNU diff of the same files`);
-  for (const entry of compareCases) {
+  if (PARTS.has("compare")) console.log(`compare view: chosen file to painted view (median of ${ROUNDS}), against GNU diff of the same files`);
+  for (const entry of PARTS.has("compare") ? compareCases : []) {
     const views = [];
     const diffs = [];
     for (let round = 0; round < ROUNDS; round++) {
-      await app.exec("document.getElementById('open-file').click()");
-      await waitIn("document.querySelectorAll('#tab-list [role=\"tab\"]').length === 1 && document.getElementById('editor-render-loader').dataset.visible !== 'true'");
-      views.push(await app.execAsync(untilPainted("document.getElementById('diff-button').click()", "!document.getElementById('diff-area').hidden && document.getElementById('diff-right-code').childElementCount > 0")));
+      await openTab();
+      views.push(await untilPainted("document.getElementById('diff-button').click()", "!document.getElementById('diff-area').hidden && document.getElementById('diff-right-code').childElementCount > 0"));
       await app.exec("document.getElementById('diff-exit').click(); for (const close of document.querySelectorAll('#tab-list .tab-close')) close.click();");
       await waitIn("document.querySelectorAll('#tab-list [role=\"tab\"]').length === 0");
       diffs.push(timed("diff", [entry.leftFile, entry.rightFile]));
@@ -95,17 +124,15 @@ try {
     console.log(`  ${String(entry.lines).padStart(6)} lines: view ${ms(view)}; diff ${ms(diff)}, ratio ${(view / diff).toFixed(1)}`);
   }
 
-  console.log(`expanding a folder: click to painted rows (median of ${ROUNDS}), against ls -U of the folder`);
-  for (const [name, count] of [["ten-thousand", 10000], ["hundred-thousand", 100000]]) {
+  if (PARTS.has("expand")) console.log(`expanding a folder: click to painted rows (median of ${ROUNDS}), against ls -U of the folder`);
+  for (const [name, count] of PARTS.has("expand") ? [["ten-thousand", 10000], ["hundred-thousand", 100000]] : []) {
     const expands = [];
     const lists = [];
     for (let round = 0; round < ROUNDS; round++) {
       await app.exec("document.getElementById('open-folder').click()");
       await waitIn(`!!document.querySelector('#folder-tree .folder-tree-row[data-path$="/${name}"]')`);
       expands.push(
-        await app.execAsync(
-          untilPainted(`document.querySelector('#folder-tree .folder-tree-row[data-path$="/${name}"]').click()`, `document.getElementById('folder-tree').childElementCount >= ${count + 2}`),
-        ),
+        await untilPainted(`document.querySelector('#folder-tree .folder-tree-row[data-path$="/${name}"]').click()`, `document.getElementById('folder-tree').childElementCount >= ${count + 2}`),
       );
       lists.push(timed("ls", ["-U", path.join(listing, name)]));
     }
@@ -114,6 +141,7 @@ try {
     console.log(`  ${String(count).padStart(6)} entries: expand ${ms(expand)}; ls -U ${ms(list)}, ratio ${(expand / list).toFixed(1)}`);
   }
 
+  if (PARTS.has("search")) {
   console.log(`name search on about 300,000 entries: last keystroke to painted results (median of ${ROUNDS}), against search_directory_entries alone`);
   await app.exec("document.getElementById('open-folder').click()");
   await waitIn("!!document.querySelector('#folder-tree .folder-tree-row[data-path$=\"/group150\"]')");
@@ -121,11 +149,9 @@ try {
   for (let round = 0; round < ROUNDS; round++) {
     await app.exec("const f = document.getElementById('folder-search-input'); f.value = ''; f.dispatchEvent(new Event('input'));");
     searches.push(
-      await app.execAsync(
-        untilPainted(
-          "const f = document.getElementById('folder-search-input'); f.value = 'needlerep'; f.dispatchEvent(new Event('input'))",
-          "!!document.querySelector('#folder-tree .folder-search-result')",
-        ),
+      await untilPainted(
+        "const f = document.getElementById('folder-search-input'); f.value = 'needlerep'; f.dispatchEvent(new Event('input'))",
+        "!!document.querySelector('#folder-tree .folder-search-result')",
       ),
     );
   }
@@ -144,6 +170,7 @@ try {
   const search = median(searches);
   const command = median(alone);
   console.log(`  search ${ms(search)} (the 180 ms wait included); search_directory_entries ${ms(command)}, ratio ${(search / command).toFixed(1)}`);
+  }
 } finally {
   await app.stop();
   fs.rmSync(folders.root, { recursive: true, force: true });
