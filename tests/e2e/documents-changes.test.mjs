@@ -16,17 +16,11 @@ import {
   strip,
   type,
   writeFile,
+  changeOnDisk,
 } from "./documents-support.mjs";
 
 const promptShown = (app) => app.exec("return !document.getElementById('external-change-modal').hidden");
 const promptPath = (app) => app.exec("return document.getElementById('external-change-path').textContent");
-
-/// Writes new contents with a modification time that surely differs.
-function changeOnDisk(file, contents, secondsAhead = 5) {
-  fs.writeFileSync(file, contents);
-  const when = new Date(Date.now() + secondsAhead * 1000);
-  fs.utimesSync(file, when, when);
-}
 
 async function expectNoPrompt(app) {
   await sleep(500);

@@ -174,7 +174,7 @@ async function tabCentre(app, name) {
 
 /// The screen position of the page's origin: the pointer is moved relative
 /// to the window once and read back in screen coordinates.
-async function pageOrigin(app) {
+export async function pageOrigin(app) {
   const [id] = await app.windowIds();
   await xdotool("mousemove", "--sync", "--window", id, "0", "0");
   const { stdout } = await xdotool("getmouselocation", "--shell");
@@ -184,7 +184,7 @@ async function pageOrigin(app) {
 
 /// Moves the real X pointer to a point of the page (the page fills the
 /// window), in screen coordinates so that every event has the same origin.
-async function pointerTo(origin, x, y) {
+export async function pointerTo(origin, x, y) {
   await xdotool("mousemove", "--sync", String(origin.x + x), String(origin.y + y));
 }
 
@@ -232,6 +232,13 @@ export async function refocus(app) {
   await sleep(200);
   await xdotool("windowactivate", "--sync", id);
   await sleep(100);
+}
+
+/// Writes new contents with a modification time that surely differs.
+export function changeOnDisk(file, contents, secondsAhead = 5) {
+  fs.writeFileSync(file, contents);
+  const when = new Date(Date.now() + secondsAhead * 1000);
+  fs.utimesSync(file, when, when);
 }
 
 /// A file in the work folder with the given bytes or text.

@@ -327,9 +327,11 @@ export function moveTab(id: string, targetId: string, after: boolean): void {
   if (tabs.move(id, targetId, after)) stripView.render();
 }
 
-/// Releases, without asking, every record at or under a deleted path.
+/// Releases, without asking, every record at or under a deleted path. A
+/// record holding unsaved text stays open with it, as a record whose file
+/// is gone, so a delete never loses text the user typed.
 export function dropTabsUnderPath(path: string): void {
-  const doomed = tabs.recordsUnderPath(path);
+  const doomed = tabs.recordsUnderPath(path).filter((record) => !isTabDirty(record));
   if (doomed.length === 0) return;
   const activeWent = doomed.some((record) => record.id === tabs.activeTabId);
   for (const record of doomed) tabs.remove(record.id);

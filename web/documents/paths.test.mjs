@@ -74,3 +74,24 @@ test("a path at or under a deleted folder", () => {
     assert.equal(paths.isPathAtOrUnder(path, folder, "windows"), windows, `windows ${path} in ${folder}`);
   }
 });
+
+test("parent paths and folder display names", () => {
+  const cases = [
+    // path, parent exact, parent windows, display exact, display windows
+    ["/w/src/a.txt", "/w/src", "/w/src", "a.txt", "a.txt"],
+    ["/w/src/", "/w", "/w", "src", "src"],
+    ["/w", null, null, "w", "w"],
+    ["/", null, null, "/", "/"],
+    ["a\\b.txt", null, "a", "a\\b.txt", "b.txt"],
+    ["C:\\work", null, "C:", "C:\\work", "work"],
+    ["C:\\work\\src\\\\", null, "C:\\work", "C:\\work\\src\\\\", "src"],
+    ["plain", null, null, "plain", "plain"],
+    ["/w/<img src=x onerror=alert(1)>.txt", "/w", "/w", "<img src=x onerror=alert(1)>.txt", "<img src=x onerror=alert(1)>.txt"],
+  ];
+  for (const [path, parentExact, parentWindows, displayExact, displayWindows] of cases) {
+    assert.equal(paths.parentPath(path, "exact"), parentExact, `parent exact ${path}`);
+    assert.equal(paths.parentPath(path, "windows"), parentWindows, `parent windows ${path}`);
+    assert.equal(paths.folderDisplayName(path, "exact"), displayExact, `display exact ${path}`);
+    assert.equal(paths.folderDisplayName(path, "windows"), displayWindows, `display windows ${path}`);
+  }
+});

@@ -69,3 +69,24 @@ export function isPathAtOrUnder(path: string, folder: string, rule: PathRule = p
   const trimmed = toDisplayPath(folder).replace(/\/+$/, "");
   return candidate === trimmed || candidate.startsWith(trimmed + "/");
 }
+
+function trimTrailingSeparators(path: string, rule: PathRule): string {
+  return path.replace(rule === "windows" ? /[\\/]+$/ : /\/+$/, "");
+}
+
+/// The name a folder shows as: its base name without trailing separators
+/// (the path itself when nothing else is left, as for "/").
+export function folderDisplayName(path: string, rule: PathRule = platformPathRule): string {
+  const trimmed = trimTrailingSeparators(path, rule);
+  return trimmed === "" ? path : baseName(trimmed, rule);
+}
+
+/// The folder holding a path: the text before its last separator, trailing
+/// separators left out first; null when there is no separator or the only
+/// one is the first character. Under the Windows rule the parent of a folder
+/// directly below a drive root is the bare drive name ("C:").
+export function parentPath(path: string, rule: PathRule = platformPathRule): string | null {
+  const trimmed = trimTrailingSeparators(path, rule);
+  const index = lastSeparator(trimmed, rule);
+  return index > 0 ? trimmed.slice(0, index) : null;
+}

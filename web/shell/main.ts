@@ -16,6 +16,8 @@ import { refreshTooltip } from "./tooltips.ts";
 import { bindViewControls, cancelProportionalFont } from "./view-controls.ts";
 import { bindPageWindowEvents } from "./window-events.ts";
 import { bindDocuments } from "../documents/index.ts";
+import { bindFolderTree } from "../tree/index.ts";
+import { bindCompare } from "../compare/index.ts";
 // The editor core binds itself over the template when its module loads.
 import "../editor/index.ts";
 
@@ -33,5 +35,7 @@ bindPageClicks();
 bindToolbarScrolling();
 bindPageWindowEvents();
 bindDocuments();
+bindFolderTree();
+bindCompare();
 
 void startPage();

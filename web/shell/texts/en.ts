@@ -274,7 +274,7 @@ export const en = {
   },
   compare: {
     accept: "Use this content",
-    current: "Active file",
+    current: "Current file",
     compared: "Compared file",
     pavix: "Pavix content",
     external: "External changes",

@@ -273,9 +273,9 @@ export const ja: LanguageTexts = {
     word: "単語",
   },
   compare: {
-    accept: "この内容を使う",
-    current: "アクティブなファイル",
-    compared: "比較するファイル",
+    accept: "この内容を採用",
+    current: "現在のファイル",
+    compared: "比較先ファイル",
     pavix: "Pavixで開いている内容",
     external: "外部で変更された内容",
   },
