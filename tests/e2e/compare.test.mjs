@@ -5,7 +5,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
-import { alertText, changeOnDisk, click, clickTab, ctrl, editorReady, editorSelection, editorText, expectText, noAlert, refocus, startDocumentsApp, strip, waitForNames, writeFile } from "./documents-support.mjs";
+import { alertText, changeOnDisk, click, clickTab, ctrl, editorReady, editorSelection, editorText, expectText, noAlert, refocus, openDocuments, strip, waitForNames, writeFile } from "./documents-support.mjs";
 
 const TRICKY = "<img src=x onerror=alert(1)>.txt";
 const REFUSED = "This file appears to be binary or is not supported as text.";
@@ -36,8 +36,7 @@ test("a chosen file is compared row for row; the right side's content can be tak
   const binary = writeFile(folders, "image.bin", Buffer.from([0x89, 0x50, 0x00, 0x01]));
   const ws = path.join(folders.work);
   const dialogs = writeDialogScript(folders, { open: [ws, [other], [other], [other], [bomCrlf], [binary], [other]] });
-  const app = await startDocumentsApp(t, { folders, args: [mine, bomCrlf], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
-  if (!app) return;
+  const app = await openDocuments({ tabs: null, folders, args: [mine, bomCrlf], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
   try {
     await waitForNames(app, ["mine.txt", "bom.txt"]);
     await click(app, "#open-folder");
@@ -118,8 +117,7 @@ test("a chosen file is compared row for row; the right side's content can be tak
 test("reviewing a change on disk: ending the comparison brings the question back, taking a side does not", async (t) => {
   const folders = makeUserFolders();
   const file = writeFile(folders, "shared.txt", "mine\nsame\n");
-  const app = await startDocumentsApp(t, { folders, args: [file] });
-  if (!app) return;
+  const app = await openDocuments({ tabs: null, folders, args: [file] });
   const promptShown = () => app.exec("return !document.getElementById('external-change-modal').hidden");
   try {
     await waitForNames(app, ["shared.txt"]);

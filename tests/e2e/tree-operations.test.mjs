@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
-import { KEY, alertText, click, editorReady, clickTab, ctrl, editorText, noAlert, press, startDocumentsApp, strip, type, waitForNames } from "./documents-support.mjs";
+import { KEY, alertText, click, editorReady, clickTab, ctrl, editorText, noAlert, press, openDocuments, strip, type, waitForNames } from "./documents-support.mjs";
 import { chooseAction, contextMenu, dialogLog, makeTree, pathEntry, pathEntryShown, shownPathEntry, rightClickRow, rowNames, typeName, waitForRows } from "./tree-support.mjs";
 
 async function expectNoDialog(app) {
@@ -30,12 +30,11 @@ test("the context menu creates, renames, deletes, reveals and copies, and report
   fs.writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`, { mode: 0o755 });
   const log = path.join(folders.root, "dialogs.log");
   const dialogs = writeDialogScript(folders, { open: [ws], message: ["Cancel", "Ok", "Ok", "Ok", "Ok"] });
-  const app = await startDocumentsApp(t, {
+  const app = await openDocuments({ tabs: null,
     folders,
     args: [`${ws}/sub/inner.txt`, `${ws}/sub/dirty.txt`, `${ws}/Lib/x.txt`, `${ws}/a\\b.txt`],
     env: { PAVIX_DIALOG_SCRIPT: dialogs, PAVIX_DIALOG_LOG: log, PAVIX_OPENER: opener, DBUS_SESSION_BUS_ADDRESS: "" },
   });
-  if (!app) return;
   const top = ["a", "Lib", "lib", "sub", "a.txt", "a\\b.txt", "b.txt"];
   try {
     await waitForNames(app, ["inner.txt", "dirty.txt", "x.txt", "a\\b.txt"]);

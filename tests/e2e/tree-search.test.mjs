@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
-import { KEY, click, element, press, startDocumentsApp, waitForNames } from "./documents-support.mjs";
+import { KEY, click, element, press, openDocuments, waitForNames } from "./documents-support.mjs";
 import { clickRow, makeTree, rowNames, treeRows, waitForRows } from "./tree-support.mjs";
 
 /// 100 folders of 1,000 empty files each, beside the named entries.
@@ -32,8 +32,7 @@ async function field(app) {
 test("name search shows the last text's results, groups files and folders, and opens or reveals a result", async (t) => {
   const folders = makeUserFolders();
   const ws = bigTree(path.join(folders.work, "big"));
-  const app = await startDocumentsApp(t, { folders, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [ws] }) } });
-  if (!app) return;
+  const app = await openDocuments({ tabs: null, folders, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [ws] }) } });
   try {
     await click(app, "#open-folder");
     await waitForRows(app, ["bulk", "deep", "docs", "only-folder-match", "zz-needle.txt"]);

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, sleep, waitFor, writeDialogScript, xdotool } from "./harness.mjs";
-import { click, pageOrigin, pointerTo, startDocumentsApp } from "./documents-support.mjs";
+import { click, pageOrigin, pointerTo, openDocuments } from "./documents-support.mjs";
 import { clickRow, makeTree, rowNames, treeRows, waitForRows } from "./tree-support.mjs";
 import { stateFolder } from "./documents-support.mjs";
 
@@ -53,8 +53,7 @@ test("the workspace tree loads a level at a time, keeps its listings until a ref
     "Makefile": "all:\n",
   });
   const dialogs = writeDialogScript(folders, { open: [ws] });
-  let app = await startDocumentsApp(t, { folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
-  if (!app) return;
+  let app = await openDocuments({ tabs: null, folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
   try {
     assert.deepEqual(await sidebar(app), { shell: "false", visible: "false", shown: false, width: 0, root: "" });
     // Every message the tree shows on the way is recorded.
@@ -122,7 +121,7 @@ test("the workspace tree loads a level at a time, keeps its listings until a ref
     await app.stop();
   }
 
-  app = await startDocumentsApp(t, { folders });
+  app = await openDocuments({ tabs: null, folders });
   try {
     await waitForRows(app, ["only-ignored", "src", TRICKY, "Makefile", "notes.md"], "the restored workspace");
     const shown = await sidebar(app);
@@ -140,8 +139,7 @@ test("the workspace tree loads a level at a time, keeps its listings until a ref
 test("a stored workspace that is gone shows as an empty folder once, and the next start opens none", async (t) => {
   const folders = makeUserFolders();
   const ws = makeTree(path.join(folders.work, "gone"), { "a.txt": "" });
-  let app = await startDocumentsApp(t, { folders, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [ws] }) } });
-  if (!app) return;
+  let app = await openDocuments({ tabs: null, folders, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [ws] }) } });
   try {
     await click(app, "#open-folder");
     await waitForRows(app, ["a.txt"]);
@@ -150,7 +148,7 @@ test("a stored workspace that is gone shows as an empty folder once, and the nex
     await app.stop();
   }
   fs.rmSync(ws, { recursive: true });
-  app = await startDocumentsApp(t, { folders });
+  app = await openDocuments({ tabs: null, folders });
   try {
     await waitForRows(app, ["No files"]);
     assert.equal((await sidebar(app)).root, "gone");
@@ -158,7 +156,7 @@ test("a stored workspace that is gone shows as an empty folder once, and the nex
   } finally {
     await app.stop();
   }
-  app = await startDocumentsApp(t, { folders });
+  app = await openDocuments({ tabs: null, folders });
   try {
     await sleep(800);
     assert.equal((await sidebar(app)).visible, "false");
