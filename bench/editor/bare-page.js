@@ -1,19 +1,13 @@
 // The floor for the benchmark: a bare text area in the same engine, with the
 // editor's font and row pitch, driven through the benchmark's small api.
+import { rowsOf, rowStart } from "./page-rows.js";
+
 document.body.style.margin = "0";
 const area = document.createElement("textarea");
 area.wrap = "off";
 area.spellcheck = false;
 area.style.cssText = "display:block;box-sizing:border-box;width:100vw;height:100vh;border:0;padding:18px 20px;white-space:pre;font:15px monospace;line-height:25px;tab-size:4";
 document.body.append(area);
-
-const rowsOf = (text) => text.split("\n").length;
-// The offset where a row (from 1) starts.
-function rowStart(text, row) {
-  let at = 0;
-  for (let r = 1; r < row; r++) at = text.indexOf("\n", at) + 1;
-  return at;
-}
 
 window.benchEditor = {
   name: "text area",

@@ -1,17 +1,10 @@
 // The page's editor for the benchmark: the editor's own test page (the real
 // editor with a stand-in tab list), driven through the benchmark's small api.
+import { rowsOf, rowStart } from "./page-rows.js";
 import "../../web/editor/testing/page.ts";
 
 const api = window.pavixEditorTest;
 let sequence = 0;
-
-const rowsOf = (text) => text.split("\n").length;
-// The offset where a row (from 1) starts.
-function rowStart(text, row) {
-  let at = 0;
-  for (let r = 1; r < row; r++) at = text.indexOf("\n", at) + 1;
-  return at;
-}
 
 window.benchEditor = {
   name: "Pavix editor",

@@ -86,30 +86,33 @@ async function measure(page, file) {
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-editor-webkit-"));
-const opened = [];
+const servers = [];
 try {
   for (const editor of editors) {
     await buildPage(editor.entry, path.join(work, editor.entry));
-    const server = await serveFolder(path.join(work, editor.entry));
-    const session = await openWebKitPage(server.url, { width: 1200, height: 800 });
-    opened.push({ server, session });
-    await session.page.waitForFunction(() => Boolean(window.benchEditor), { timeoutMs: 60_000 });
-    await session.page.evaluate(PAGE_HELPERS);
-    editor.page = session.page;
+    editor.server = await serveFolder(path.join(work, editor.entry));
+    servers.push(editor.server);
   }
   console.log(`${"figure (WebKitGTK)".padEnd(62)} ${"Pavix".padStart(11)} ${"CodeMirror 6".padStart(13)} ${"text area".padStart(11)}  ratios: ÷CM6  ÷area`);
   for (const file of files) {
+    // A fresh page for each file and editor, so no file pays for the ones before it.
     const results = [];
-    for (const editor of editors) results.push(await measure(editor.page, file));
+    for (const editor of editors) {
+      const session = await openWebKitPage(editor.server.url, { width: 1200, height: 800 });
+      try {
+        await session.page.waitForFunction(() => Boolean(window.benchEditor), { timeoutMs: 60_000 });
+        await session.page.evaluate(PAGE_HELPERS);
+        results.push(await measure(session.page, file));
+      } finally {
+        await session.close();
+      }
+    }
     for (const figure of Object.keys(results[0])) {
       const [ours, cm, bare] = results.map((r) => r[figure]);
       console.log(`${`${file.name}: ${figure}`.padEnd(62)} ${ours.toFixed(1).padStart(8)} ms ${cm.toFixed(1).padStart(10)} ms ${bare.toFixed(1).padStart(8)} ms  ${(ours / cm).toFixed(2).padStart(12)} ${(ours / bare).toFixed(2).padStart(6)}`);
     }
   }
 } finally {
-  for (const { server, session } of opened) {
-    await session.close();
-    await server.close();
-  }
+  for (const server of servers) await server.close();
   fs.rmSync(work, { recursive: true, force: true });
 }

@@ -91,6 +91,19 @@ export function freePort() {
   });
 }
 
+/// A WebDriver session on the driver at `port` that starts `binary` with `args`.
+export function driverSession(port, binary, args) {
+  return WebDriver.newSession({
+    hostname: "127.0.0.1",
+    port,
+    path: "/",
+    logLevel: "silent",
+    connectionRetryCount: 0,
+    connectionRetryTimeout: 60000,
+    capabilities: { "webkitgtk:browserOptions": { binary, args } },
+  });
+}
+
 /// Waits until a driver process listens on the port.
 export async function waitForPort(port, child, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
@@ -145,17 +158,7 @@ export async function startApp({ folders = makeUserFolders(), args = [], env = {
   driver.stderr.on("data", (chunk) => driverLog.push(chunk.toString()));
   try {
     await waitForPort(port, driver, 15000);
-    const session = await WebDriver.newSession({
-      hostname: "127.0.0.1",
-      port,
-      path: "/",
-      logLevel: "silent",
-      connectionRetryCount: 0,
-      connectionRetryTimeout: 60000,
-      capabilities: {
-        "webkitgtk:browserOptions": { binary: pavixBinary(), args: ["--automation", ...args] },
-      },
-    });
+    const session = await driverSession(port, pavixBinary(), ["--automation", ...args]);
     const app = new App(session, driver, folders, driverLog);
     await app.waitForBridge();
     appsOfTest.push(app);

@@ -6,8 +6,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import WebDriver from "webdriver";
-import { freePort, sleep, waitFor, waitForPort } from "./harness.mjs";
+import { driverSession, freePort, sleep, waitFor, waitForPort } from "./harness.mjs";
 
 const MINIBROWSER = process.env.PAVIX_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
@@ -117,15 +116,7 @@ export async function openWebKitPage(url, { width = 1000, height = 600 } = {}) {
   };
   try {
     await waitForPort(port, driver, 15000);
-    const session = await WebDriver.newSession({
-      hostname: "127.0.0.1",
-      port,
-      path: "/",
-      logLevel: "silent",
-      connectionRetryCount: 0,
-      connectionRetryTimeout: 60000,
-      capabilities: { "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation", `--geometry=${width}x${height}`] } },
-    });
+    const session = await driverSession(port, MINIBROWSER, ["--automation", `--geometry=${width}x${height}`]);
     await session.setTimeouts(undefined, 60000, 60000);
     await session.navigateTo(url);
     // The window's inner size is what the tests lay out against.
