@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -74,6 +75,19 @@ std::string document_folder(std::string const& path)
     return path.substr(0, slash);
 }
 
+// One message of the protocol: a request when it has an id, else a
+// notification. Keys stay in this order, so servers see the same bytes.
+static Json rpc_message(std::optional<int> id, char const* method, Json params)
+{
+    Json message = Json::object();
+    if (id)
+        message.set("id", *id);
+    message.set("jsonrpc", "2.0");
+    message.set("method", method);
+    message.set("params", std::move(params));
+    return message;
+}
+
 Json initialize_message(std::string const& root_uri)
 {
     Json publish = Json::object();
@@ -95,21 +109,12 @@ Json initialize_message(std::string const& root_uri)
     params.set("processId", Json());
     params.set("rootUri", root_uri);
     params.set("workspaceFolders", std::move(folders));
-    Json message = Json::object();
-    message.set("id", 1);
-    message.set("jsonrpc", "2.0");
-    message.set("method", "initialize");
-    message.set("params", std::move(params));
-    return message;
+    return rpc_message(1, "initialize", std::move(params));
 }
 
 Json initialized_message()
 {
-    Json message = Json::object();
-    message.set("jsonrpc", "2.0");
-    message.set("method", "initialized");
-    message.set("params", Json::object());
-    return message;
+    return rpc_message(std::nullopt, "initialized", Json::object());
 }
 
 Json did_open_message(std::string const& uri, std::string const& language_id, std::string const& text)
@@ -121,30 +126,17 @@ Json did_open_message(std::string const& uri, std::string const& language_id, st
     document.set("version", 1);
     Json params = Json::object();
     params.set("textDocument", std::move(document));
-    Json message = Json::object();
-    message.set("jsonrpc", "2.0");
-    message.set("method", "textDocument/didOpen");
-    message.set("params", std::move(params));
-    return message;
+    return rpc_message(std::nullopt, "textDocument/didOpen", std::move(params));
 }
 
 Json shutdown_message()
 {
-    Json message = Json::object();
-    message.set("id", 2);
-    message.set("jsonrpc", "2.0");
-    message.set("method", "shutdown");
-    message.set("params", Json());
-    return message;
+    return rpc_message(2, "shutdown", Json());
 }
 
 Json exit_message()
 {
-    Json message = Json::object();
-    message.set("jsonrpc", "2.0");
-    message.set("method", "exit");
-    message.set("params", Json());
-    return message;
+    return rpc_message(std::nullopt, "exit", Json());
 }
 
 namespace {
