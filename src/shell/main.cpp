@@ -5,6 +5,7 @@
 #include <files/DirectorySearchState.h>
 #include <host/Assets.h>
 #include <host/Dispatcher.h>
+#include <host/FatalSignals.h>
 #include <host/SingleInstance.h>
 #include <host/Process.h>
 #include <host/TaskPool.h>
@@ -88,6 +89,7 @@ std::string working_folder()
 int main(int argc, char** argv)
 {
     host::ignore_broken_pipe_signal();
+    host::report_fatal_signals();
     std::vector<std::string> launch;
     host::GtkAppOptions options;
     for (int i = 0; i < argc; ++i) {

@@ -45,3 +45,15 @@ test("a page whose web process ends is loaded again, and one that ends again soo
   assert.match(app.output.join(""), /pavix: the page of window main ended again within 60 s \(its web process crashed\); showing a message instead of reloading it\n/);
   assert.equal(app.process.exitCode, null);
 });
+
+// A crash of the app itself leaves its signal and a backtrace in the output,
+// and the process still ends by that signal rather than hanging in a handler.
+test("a fatal signal in the app is reported with a backtrace and ends it", async (t) => {
+  const app = await startReconnectableApp();
+  t.after(() => app.stop());
+  await app.connect();
+  const ended = new Promise((resolve) => app.process.once("exit", (code, signal) => resolve({ code, signal })));
+  app.process.kill("SIGSEGV");
+  assert.deepEqual(await Promise.race([ended, sleep(10000).then(() => "still running")]), { code: null, signal: "SIGSEGV" });
+  assert.match(app.output.join(""), /pavix: fatal signal SEGV; backtrace:\n.*\(main\+0x[0-9a-f]+\)/s);
+});
