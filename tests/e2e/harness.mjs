@@ -69,12 +69,14 @@ beforeEach(() => {
 
 afterEach(async (t) => {
   const apps = appsOfTest.splice(0);
+  // Whether each app was still running when its test ended tells a crash from a lost driver.
+  const states = apps.map((app) => (app.startPid ? `the app (pid ${app.startPid}) ${processState(app.startPid)} when the test ended` : ""));
   for (const app of apps) await app.stop();
   // `passed` is known from Node 20.12 on; without it the output is printed.
   if (t.passed === true) return;
   apps.forEach((app, i) => {
     const output = app.log.join("");
-    process.stderr.write(`--- driver and app output, start ${i + 1} of ${apps.length} of "${t.name}" ---\n${output || "(none)\n"}`);
+    process.stderr.write(`--- driver and app output, start ${i + 1} of ${apps.length} of "${t.name}" ---\n${states[i] ? states[i] + "\n" : ""}${output || "(none)\n"}`);
     if (!output.endsWith("\n")) process.stderr.write("\n");
   });
 });
@@ -160,6 +162,7 @@ export async function startApp({ folders = makeUserFolders(), args = [], env = {
     await waitForPort(port, driver, 15000);
     const session = await driverSession(port, pavixBinary(), ["--automation", ...args]);
     const app = new App(session, driver, folders, driverLog);
+    app.startPid = processes().find((entry) => entry.parent === driver.pid && entry.name === "pavix")?.pid ?? null;
     await app.waitForBridge();
     appsOfTest.push(app);
     return app;
@@ -371,6 +374,17 @@ export class App {
       await Promise.race([new Promise((resolve) => this.driver.once("exit", resolve)), sleep(5000)]);
       if (this.driver.exitCode === null) this.driver.kill("SIGKILL");
     }
+  }
+}
+
+/// "was running" or "had ended" (with its state letter when it was a zombie or stopped).
+function processState(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    const state = stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3);
+    return state === "Z" ? "had ended (not yet reaped)" : `was running (state ${state})`;
+  } catch {
+    return "had ended";
   }
 }
 

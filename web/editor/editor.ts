@@ -8,6 +8,7 @@ import type { EditorParts, RenderReason, ViewSnapshot } from "./dom/parts.ts";
 import { MetricsCache } from "./dom/metrics.ts";
 import { EditDispatch } from "./dom/dispatch.ts";
 import { TextAreaSync } from "./dom/text-area.ts";
+import { TextWindow } from "./dom/text-window.ts";
 import { TextSurface } from "./dom/surface.ts";
 import { Renderer } from "./dom/render.ts";
 import { CaretLineEditor } from "./dom/caret-line-editor.ts";
@@ -89,7 +90,12 @@ export interface Editor {
 /// is called, so each is handed the one record they are all put in.
 function buildParts(elements: EditorElements, host: EditorHost, features: EditorFeatures) {
   const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor), scans: new SyntaxScanCache() } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
-  const textArea = new TextAreaSync(parts);
+  // Made first, so its listeners on the text area run before the input handlers'.
+  const textWindow = new TextWindow(elements.editor, {
+    busy: () => parts.pointer.dragging() || parts.input.composing,
+    replace: (start, end, text) => parts.edits.replaceRange(start, end, text, start + text.length, start + text.length),
+  });
+  const textArea = new TextAreaSync(parts, textWindow);
   const caretLine = new CaretLineEditor(parts);
   const input = new InputHandlers(parts);
   const pointer = new PointerSelection(parts);
@@ -153,7 +159,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
     showEmpty: () => {
       core.views.endEntry();
       core.caretLine.hide();
-      elements.editor.value = "";
+      core.textArea.load("", false);
       elements.editor.disabled = true;
       elements.area.dataset.empty = "true";
       core.views.highlight().replaceChildren();

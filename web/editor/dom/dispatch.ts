@@ -6,6 +6,7 @@ import type { EditorTab } from "../environment.ts";
 import type { DispatchHost, DispatchOptions, TextAreaWriter, Dispatch } from "./parts.ts";
 import { UndoHistory, type HistoryResult } from "../undo.ts";
 import { transactionDelta, type SelectionRange, type Transaction } from "../transaction.ts";
+import { seedRowIndex } from "../rows.ts";
 
 export class EditDispatch implements Dispatch {
   private readonly history = new UndoHistory();
@@ -34,6 +35,8 @@ export class EditDispatch implements Dispatch {
       case "none":
         break;
     }
+    // The row split of the new text comes from the old one and the change, not a new scan.
+    if (transaction.change) seedRowIndex(transaction.before, after, transaction.change);
     tab.text = after;
     this.writeSelection(tab, selection);
     if (options.announce === false) return;

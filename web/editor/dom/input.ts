@@ -447,8 +447,9 @@ export class InputHandlers implements InputState {
     let end = editor.selectionEnd;
     const snapshot = this.snapshot;
     this.snapshot = null;
+    const windowChange = parts.textArea.windowChange(old, text);
     let change: TextChange | null =
-      snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
+      windowChange !== undefined ? windowChange : snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
     if (!change) change = changeBetween(old, text);
     let cleanedRows: number[] = [];
     const cleaned = this.cleanup(text, start, end, inputType);

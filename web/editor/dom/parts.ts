@@ -75,8 +75,19 @@ export interface Dispatch {
   historyDepth(tabId: string): { undo: number; redo: number };
 }
 
+/// The window of rows the text area holds in light mode (its value and
+/// selection are read and written in document terms either way).
+export interface TextWindowPart {
+  load(text: string, windowed: boolean): void;
+  changeBetween(before: string, after: string): TextChange | null | undefined;
+}
+
 /// The text area's copy of the document, which may lag behind it while typing.
 export interface TextAreaSync extends TextAreaWriter {
+  /// Gives the text area a tab's document: a window of its rows in light mode, else all of it.
+  load(text: string, windowed: boolean): void;
+  /// The change the engine made inside the window between two documents; undefined when unknown.
+  windowChange(before: string, after: string): TextChange | null | undefined;
   deferTextArea(text: string, start: number, end: number): void;
   textAreaPending(): boolean;
   pendingTextAreaSelection(): { start: number; end: number; direction: SelectionDirection } | null;

@@ -1,7 +1,7 @@
 /// The text area's copy of the document: written by replacing only the
 /// changed range, and left to catch up once typing pauses while the
 /// caret-line editor takes the keys.
-import type { EditorParts, TextAreaSync as TextAreaSyncPart } from "./parts.ts";
+import type { EditorParts, TextAreaSync as TextAreaSyncPart, TextWindowPart } from "./parts.ts";
 import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
 
 /// How long typing must pause before the text area catches up (every reader
@@ -10,7 +10,19 @@ import { computeDelta, changeFromDelta, type TextChange } from "../text-change.t
 const EDITOR_CATCH_UP_DELAY = 800;
 
 export class TextAreaSync implements TextAreaSyncPart {
-  constructor(private parts: Pick<EditorParts, "el" | "layout">) {}
+  /// `window` is the window of rows the text area holds in light mode.
+  constructor(private parts: Pick<EditorParts, "el" | "layout">, private window: TextWindowPart) {}
+
+  /// Gives the text area a tab's document: a window of it in light mode, else all of it.
+  load(text: string, windowed: boolean): void {
+    this.dropPendingTextArea();
+    this.window.load(text, windowed);
+  }
+
+  /// The change the engine made between two documents, when the window knows it.
+  windowChange(before: string, after: string): TextChange | null | undefined {
+    return this.window.changeBetween(before, after);
+  }
 
   // Typing in the caret-line editor leaves the text area's copy of the text to
   // catch up once typing pauses: the engine lays out a text area's whole text

@@ -341,8 +341,7 @@ export class ViewCaches implements ViewCache {
       }
     }
     area.persistentView = outcome;
-    parts.textArea.dropPendingTextArea();
-    if (el.editor.value !== tab.text) el.editor.value = tab.text;
+    parts.textArea.load(tab.text, tab.lightweightMode);
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
     area.empty = "false";

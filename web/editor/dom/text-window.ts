@@ -1,0 +1,337 @@
+/// The text area in light mode holds a window of the document's rows, with
+/// the rows above and below stood in for by its padding, so the engine lays
+/// out a few hundred rows on a change instead of the whole file. This is the
+/// one place where the text area's offsets and the document's meet: the text
+/// area's own `value`, selection and range replacement are given document
+/// terms here, so every reader of the text area sees the whole document.
+/// Scrolling, moving the caret and selecting past an edge move the window
+/// between frames; a selection that reaches past the window is kept here and
+/// the text area shows the part of it inside.
+import { rowOfOffset, countLineBreaks } from "../rows.ts";
+import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
+import { insideWindow, rowsWellInside, toWindowOffset, windowAround, type RowWindow } from "../row-window.ts";
+
+type Direction = "forward" | "backward" | "none";
+
+interface DocumentSelection {
+  start: number;
+  end: number;
+  direction: Direction;
+}
+
+const proto = HTMLTextAreaElement.prototype;
+const nativeValue = Object.getOwnPropertyDescriptor(proto, "value")!;
+const nativeStart = Object.getOwnPropertyDescriptor(proto, "selectionStart")!;
+const nativeEnd = Object.getOwnPropertyDescriptor(proto, "selectionEnd")!;
+const nativeDirection = Object.getOwnPropertyDescriptor(proto, "selectionDirection")!;
+const nativeSetSelectionRange = proto.setSelectionRange;
+const nativeSetRangeText = proto.setRangeText as (replacement: string, start: number, end: number, mode?: SelectionMode) => void;
+
+/// What the window needs from the editor: whether a drag or a composition is
+/// under way (the window never moves then) and how to apply an edit that
+/// reaches past the window (the editor's own edit path, so it is one step).
+export interface TextWindowHost {
+  busy(): boolean;
+  replace(start: number, end: number, text: string): void;
+}
+
+export class TextWindow {
+  private enabled = false;
+  private doc = "";
+  private win: RowWindow | null = null;
+  /// The window's text as last written into the text area or read from it.
+  private written = "";
+  /// A selection that reaches past the window, in document offsets.
+  private wide: DocumentSelection | null = null;
+  private moveFrame: number | null = null;
+  /// The last change the engine made inside the window, with the documents it lies between.
+  private lastChange: { before: string; after: string; change: TextChange | null } | null = null;
+
+  constructor(private area: HTMLTextAreaElement, private host: TextWindowHost) {
+    const self = this;
+    Object.defineProperties(area, {
+      value: {
+        configurable: true,
+        get: () => (self.win ? self.documentText() : nativeValue.get!.call(area)),
+        set: (text: string) => (self.enabled ? self.setDocument(String(text)) : nativeValue.set!.call(area, text)),
+      },
+      selectionStart: { configurable: true, get: () => (self.win ? self.selection().start : nativeStart.get!.call(area)) },
+      selectionEnd: { configurable: true, get: () => (self.win ? self.selection().end : nativeEnd.get!.call(area)) },
+      selectionDirection: { configurable: true, get: () => (self.win ? self.selection().direction : nativeDirection.get!.call(area)) },
+      setSelectionRange: {
+        configurable: true,
+        value: (start: number, end: number, direction?: Direction) =>
+          self.win ? self.select(start, end, direction ?? "forward") : nativeSetSelectionRange.call(area, start, end, direction),
+      },
+      setRangeText: {
+        configurable: true,
+        value: (replacement: string, start?: number, end?: number, mode?: SelectionMode) => {
+          if (!self.win) return start === undefined ? nativeSetRangeText.call(area, replacement, nativeStart.get!.call(area), nativeEnd.get!.call(area)) : nativeSetRangeText.call(area, replacement, start, end!, mode);
+          const selection = self.selection();
+          self.replaceRange(replacement, start ?? selection.start, end ?? selection.end, mode ?? "preserve");
+        },
+      },
+    });
+    area.addEventListener("scroll", () => this.scheduleMove(), { passive: true });
+    area.addEventListener("keydown", (event) => this.keyDown(event), true);
+    area.addEventListener("keyup", () => this.scheduleMove());
+    area.addEventListener("pointerup", () => this.scheduleMove());
+    area.addEventListener("beforeinput", (event) => this.beforeInput(event), true);
+    area.addEventListener("copy", (event) => this.copy(event, false), true);
+    area.addEventListener("cut", (event) => this.copy(event, true), true);
+    document.addEventListener("selectionchange", () => {
+      if (document.activeElement === area) this.scheduleMove();
+    });
+  }
+
+  /// Gives the text area a document: windowed (light mode) or whole.
+  load(text: string, windowed: boolean): void {
+    if (!windowed) {
+      if (this.enabled) {
+        this.enabled = false;
+        this.win = null;
+        this.wide = null;
+        this.doc = "";
+        this.written = "";
+        this.area.style.removeProperty("--editor-window-above");
+        this.area.style.removeProperty("--editor-window-below");
+      }
+      if (nativeValue.get!.call(this.area) !== text) nativeValue.set!.call(this.area, text);
+      return;
+    }
+    this.enabled = true;
+    this.win = null;
+    this.setDocument(text);
+  }
+
+  get windowed(): boolean {
+    return this.win !== null;
+  }
+
+  /// The window's rows (for tests and measurements), null when not windowed.
+  windowRows(): { first: number; last: number } | null {
+    if (!this.win) return null;
+    this.documentText();
+    return { first: this.win.firstRow, last: this.win.lastRow };
+  }
+
+  /// The change from `before` to `after` when the engine made it inside the
+  /// window (found in the window's text alone); undefined when not known here.
+  changeBetween(before: string, after: string): TextChange | null | undefined {
+    if (!this.win) return undefined;
+    this.documentText();
+    const last = this.lastChange;
+    return last && last.before === before && last.after === after ? last.change : undefined;
+  }
+
+  // --- The document and the window -------------------------------------------------------------
+
+  /// The document, with what the engine changed inside the window since it was last read.
+  private documentText(): string {
+    const win = this.win!;
+    const now = nativeValue.get!.call(this.area) as string;
+    if (now === this.written) return this.doc;
+    const breaks = countLineBreaks(now) - countLineBreaks(this.written);
+    const before = this.doc;
+    this.doc = this.doc.slice(0, win.start) + now + this.doc.slice(win.end);
+    this.lastChange = { before, after: this.doc, change: shiftChange(changeBetween(this.written, now), win.start) };
+    this.win = { start: win.start, end: win.start + now.length, firstRow: win.firstRow, lastRow: win.lastRow + breaks, rows: win.rows + breaks };
+    this.written = now;
+    return this.doc;
+  }
+
+  private setDocument(text: string): void {
+    const focus = this.win ? this.focusOf(this.selection()) : 0;
+    this.doc = text;
+    this.wide = null;
+    const at = Math.min(focus, text.length);
+    const row = rowOfOffset(text, at);
+    this.place(windowAround(text, row));
+    nativeSetSelectionRange.call(this.area, toWindowOffset(this.win!, at), toWindowOffset(this.win!, at));
+  }
+
+  /// Writes a window into the text area, its padding standing in for the rows outside it.
+  private place(win: RowWindow): void {
+    const scroll = this.area.scrollTop;
+    const pitch = this.rowPitch();
+    this.win = win;
+    this.written = this.doc.slice(win.start, win.end);
+    this.area.style.setProperty("--editor-window-above", `${(win.firstRow - 1) * pitch}px`);
+    this.area.style.setProperty("--editor-window-below", `${(win.rows - win.lastRow) * pitch}px`);
+    nativeValue.set!.call(this.area, this.written);
+    this.area.scrollTop = scroll;
+  }
+
+  private rowPitch(): number {
+    return parseFloat(getComputedStyle(this.area).lineHeight) || 25;
+  }
+
+  // --- Selection -------------------------------------------------------------------------------
+
+  /// The selection in document offsets: the one kept past the window while
+  /// the text area still shows its part inside, else the text area's own.
+  private selection(): DocumentSelection {
+    this.documentText();
+    const win = this.win!;
+    const start = win.start + (nativeStart.get!.call(this.area) as number);
+    const end = win.start + (nativeEnd.get!.call(this.area) as number);
+    const direction = ((nativeDirection.get!.call(this.area) as Direction | null) ?? "forward") as Direction;
+    const wide = this.wide;
+    if (wide) {
+      const shownStart = win.start + toWindowOffset(win, wide.start);
+      const shownEnd = win.start + toWindowOffset(win, wide.end);
+      if (start === shownStart && end === shownEnd) return wide;
+      // The engine moved the focus (Shift with a key, a drag): the anchor kept past the edge stays.
+      const anchor = wide.direction === "backward" ? wide.end : wide.start;
+      const shownAnchor = wide.direction === "backward" ? shownEnd : shownStart;
+      const realAnchor = direction === "backward" ? end : start;
+      const realFocus = direction === "backward" ? start : end;
+      if (start !== end && realAnchor === shownAnchor) {
+        this.wide = anchor <= realFocus ? { start: anchor, end: realFocus, direction: "forward" } : { start: realFocus, end: anchor, direction: "backward" };
+        return this.wide;
+      }
+      this.wide = null;
+    }
+    return { start, end, direction };
+  }
+
+  private focusOf(selection: DocumentSelection): number {
+    return selection.direction === "backward" ? selection.start : selection.end;
+  }
+
+  private select(start: number, end: number, direction: Direction): void {
+    this.documentText();
+    const length = this.doc.length;
+    const a = Math.max(0, Math.min(length, Math.min(start, end)));
+    const b = Math.max(0, Math.min(length, Math.max(start, end)));
+    const selection: DocumentSelection = { start: a, end: b, direction: start > end ? "backward" : direction };
+    const focusRow = rowOfOffset(this.doc, this.focusOf(selection));
+    if (!rowsWellInside(this.win!, focusRow, focusRow)) this.place(windowAround(this.doc, focusRow));
+    this.show(selection);
+  }
+
+  /// Shows the part of a selection inside the window; keeps the selection when it reaches past it.
+  private show(selection: DocumentSelection): void {
+    const win = this.win!;
+    this.wide = insideWindow(win, selection.start) && insideWindow(win, selection.end) ? null : selection;
+    nativeSetSelectionRange.call(this.area, toWindowOffset(win, selection.start), toWindowOffset(win, selection.end), selection.direction);
+  }
+
+  // --- Edits -----------------------------------------------------------------------------------
+
+  private replaceRange(replacement: string, start: number, end: number, mode: SelectionMode): void {
+    this.documentText();
+    const win = this.win!;
+    const selection = this.selection();
+    const a = Math.max(0, Math.min(start, end));
+    const b = Math.min(this.doc.length, Math.max(start, end));
+    if (a >= win.start && b <= win.end && !this.wide) {
+      nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
+      return;
+    }
+    const shift = replacement.length - (b - a);
+    this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
+    const moved = (offset: number) => (offset <= a ? offset : offset >= b ? offset + shift : a + replacement.length);
+    let next: DocumentSelection;
+    if (mode === "select") next = { start: a, end: a + replacement.length, direction: "forward" };
+    else if (mode === "start") next = { start: a, end: a, direction: "none" };
+    else if (mode === "end") next = { start: a + replacement.length, end: a + replacement.length, direction: "none" };
+    else next = { start: moved(selection.start), end: moved(selection.end), direction: selection.direction };
+    this.wide = null;
+    this.place(windowAround(this.doc, rowOfOffset(this.doc, this.focusOf(next))));
+    this.show(next);
+  }
+
+  // --- Input that reaches past the window ------------------------------------------------------
+
+  private keyDown(event: KeyboardEvent): void {
+    if (!this.win || event.defaultPrevented || event.isComposing) return;
+    const primary = event.ctrlKey || event.metaKey;
+    if (primary && !event.altKey && (event.key === "Home" || event.key === "End")) {
+      // The engine would stop at the window's edge.
+      event.preventDefault();
+      const selection = this.selection();
+      const target = event.key === "Home" ? 0 : this.doc.length;
+      if (event.shiftKey) {
+        const anchor = selection.direction === "backward" ? selection.end : selection.start;
+        this.select(Math.min(anchor, target), Math.max(anchor, target), target < anchor ? "backward" : "forward");
+      } else this.select(target, target, "none");
+      this.revealFocus();
+      this.area.dispatchEvent(new Event("select"));
+    } else if (primary && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "a") {
+      event.preventDefault();
+      this.select(0, this.doc.length, "forward");
+      this.area.dispatchEvent(new Event("select"));
+    }
+  }
+
+  /// Scrolls the focus of the selection into view (rows are one pitch each here).
+  private revealFocus(): void {
+    const pitch = this.rowPitch();
+    const row = rowOfOffset(this.doc, this.focusOf(this.selection()));
+    const top = parseFloat(getComputedStyle(this.area).paddingTop) - (this.win!.firstRow - 1) * pitch + (row - 1) * pitch;
+    const view = this.area.clientHeight;
+    if (top < this.area.scrollTop) this.area.scrollTop = top;
+    else if (top + pitch > this.area.scrollTop + view) this.area.scrollTop = top + pitch - view + pitch;
+  }
+
+  private beforeInput(event: InputEvent): void {
+    if (!this.win || !this.wide || event.isComposing) return;
+    const text = insertedText(event);
+    if (text === null) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    const { start, end } = this.wide;
+    this.host.replace(start, end, text);
+  }
+
+  private copy(event: ClipboardEvent, cut: boolean): void {
+    if (!this.win || !this.wide || !event.clipboardData) return;
+    const { start, end } = this.wide;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    event.clipboardData.setData("text/plain", this.doc.slice(start, end));
+    if (cut) this.host.replace(start, end, "");
+  }
+
+  // --- Moving the window -----------------------------------------------------------------------
+
+  private scheduleMove(): void {
+    if (!this.win || this.moveFrame !== null) return;
+    this.moveFrame = requestAnimationFrame(() => {
+      this.moveFrame = null;
+      this.moveIfNeeded();
+    });
+  }
+
+  /// Moves the window when the view or the caret has come near an edge.
+  private moveIfNeeded(): void {
+    if (!this.win || this.host.busy()) return;
+    this.documentText();
+    const win = this.win;
+    const pitch = this.rowPitch();
+    const padTop = parseFloat(getComputedStyle(this.area).paddingTop) - (win.firstRow - 1) * pitch;
+    const firstVisible = Math.max(1, Math.floor((this.area.scrollTop - padTop) / pitch) + 1);
+    const lastVisible = Math.min(win.rows, firstVisible + Math.ceil(this.area.clientHeight / pitch));
+    const selection = this.selection();
+    const focusRow = rowOfOffset(this.doc, this.focusOf(selection));
+    const focusInView = focusRow >= firstVisible && focusRow <= lastVisible;
+    if (rowsWellInside(win, firstVisible, lastVisible) && (!focusInView || rowsWellInside(win, focusRow, focusRow))) return;
+    this.place(windowAround(this.doc, firstVisible, lastVisible));
+    this.show(selection);
+  }
+}
+
+/// The text an input event puts in place of the selection; null for input
+/// the window leaves to the engine (history, formatting).
+function insertedText(event: InputEvent): string | null {
+  const type = event.inputType;
+  if (type.startsWith("delete")) return "";
+  if (type === "insertLineBreak" || type === "insertParagraph") return "\n";
+  if (type === "insertFromPaste" || type === "insertFromDrop" || type === "insertReplacementText") {
+    const data = event.dataTransfer?.getData("text/plain") ?? event.data ?? "";
+    return data.replace(/\r\n?/g, "\n");
+  }
+  if (type.startsWith("insert")) return event.data ?? "";
+  return null;
+}

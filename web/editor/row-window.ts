@@ -1,0 +1,67 @@
+/// The rows of a document that a windowed text area holds: a run of whole
+/// rows around the caret or the view, with the rows above and below stood in
+/// for by the text area's padding. Windows start and end on row boundaries,
+/// so a character is never split at an edge, and the line break after the
+/// last row stays outside, so the text area shows exactly the window's rows.
+import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "./rows.ts";
+
+/// Rows a window holds. The engine lays out a text area's whole text on
+/// every change (about 65 to 95 µs a row of code), so this bounds the cost of
+/// a key and of a move of the window.
+export const WINDOW_ROWS = 1_200;
+/// A window moves once the caret or the view comes this close to an edge
+/// that is not the document's own.
+export const WINDOW_MARGIN_ROWS = 300;
+
+export interface RowWindow {
+  /// Document offsets of the window's text: [start, end).
+  start: number;
+  end: number;
+  /// Its first and last rows (counted from 1) and the document's row count.
+  firstRow: number;
+  lastRow: number;
+  rows: number;
+}
+
+/// The window of `size` rows centred on `row` (or on the middle of a range of rows).
+export function windowAround(text: string, row: number, lastRow = row, size = WINDOW_ROWS): RowWindow {
+  const rows = rowCount(text);
+  const middle = Math.round((Math.max(1, row) + Math.min(rows, lastRow)) / 2);
+  let firstRow = Math.max(1, middle - Math.floor(size / 2));
+  const last = Math.min(rows, firstRow + size - 1);
+  firstRow = Math.max(1, Math.min(firstRow, last - size + 1));
+  return { start: rowStartOffset(text, firstRow), end: rowEndOffset(text, last), firstRow, lastRow: last, rows };
+}
+
+/// The window that holds `offset` well inside, or null when `window` already does.
+export function windowForOffset(text: string, window: RowWindow, offset: number, size = WINDOW_ROWS): RowWindow | null {
+  const row = rowOfOffset(text, offset);
+  return rowsWellInside(window, row, row) ? null : windowAround(text, row, row, size);
+}
+
+/// True when rows first..last lie inside the window, away from any edge
+/// that another row lies beyond.
+export function rowsWellInside(window: RowWindow, first: number, last: number): boolean {
+  const margin = Math.min(WINDOW_MARGIN_ROWS, Math.floor((window.lastRow - window.firstRow) / 4));
+  const topOk = window.firstRow === 1 ? first >= 1 : first >= window.firstRow + margin;
+  const bottomOk = window.lastRow === window.rows ? last <= window.rows : last <= window.lastRow - margin;
+  return topOk && bottomOk;
+}
+
+/// A document offset as an offset of the window's text (clamped to the window).
+export function toWindowOffset(window: RowWindow, offset: number): number {
+  return Math.max(0, Math.min(window.end - window.start, offset - window.start));
+}
+
+export function insideWindow(window: RowWindow, offset: number): boolean {
+  return offset >= window.start && offset <= window.end;
+}
+
+/// The window after an edit of the range from..to (document offsets of the
+/// text before) that put `insertedLength` characters in its place, when the
+/// edit lay inside it; null otherwise. `after` is the edited document.
+export function windowAfterEdit(after: string, window: RowWindow, from: number, to: number, insertedLength: number): RowWindow | null {
+  if (from < window.start || to > window.end) return null;
+  const end = window.end + insertedLength - (to - from);
+  return { start: window.start, end, firstRow: window.firstRow, lastRow: rowOfOffset(after, end), rows: rowCount(after) };
+}
