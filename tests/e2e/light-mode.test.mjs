@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import { test } from "node:test";
 import { click, ctrl, editorSelection, editorText, KEY, openDocuments, press, status, strip, type, writeFile } from "./documents-support.mjs";
-import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
+import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
 
 /// Numbered rows, so a row out of place shows: "row 000001 ....\n".
 function numberedRows(count) {
@@ -53,4 +53,70 @@ test("a large file in light mode: the text area holds a window; typing at the st
   await ctrl(app, "s");
   const expected = "TOP " + original + "END";
   await waitFor(() => fs.readFileSync(file, "utf8") === expected, { timeoutMs: 20000, what: "the saved file" });
+});
+
+const selection = (app) => app.exec("const e = document.getElementById('editor'); return [e.selectionStart, e.selectionEnd]");
+const textOf = (app) => app.exec("return document.getElementById('editor').value");
+
+test("a selection from row 10 to the last row reaches past the window: cut takes it whole and one undo brings it back", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(60_000);
+  const app = await openLight(folders, writeFile(folders, "cut.log", original));
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  await press(app, ...Array(9).fill("\uE015"));
+  const rowTen = original.indexOf("row 0000010");
+  await waitFor(async () => (await selection(app))[0] === rowTen, { what: "the caret on row 10" });
+  await press(app, [KEY.ctrl, KEY.shift], KEY.end);
+  await waitFor(async () => JSON.stringify(await selection(app)) === JSON.stringify([rowTen, original.length]), { what: "row 10 to the end selected" });
+  await ctrl(app, "x");
+  await waitFor(async () => (await textOf(app)) === original.slice(0, rowTen), { timeoutMs: 20000, what: "the cut's result" });
+  await ctrl(app, "z");
+  await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the undo" });
+
+  // Select all, then typing replaces the whole document.
+  await ctrl(app, "a");
+  await waitFor(async () => JSON.stringify(await selection(app)) === JSON.stringify([0, original.length]), { what: "all selected" });
+  await press(app, "q");
+  await waitFor(async () => (await textOf(app)) === "q", { timeoutMs: 20000, what: "the document replaced" });
+});
+
+test("scrolling and Page Down move the window without losing the caret's place; a killed session brings the light-mode tab back", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(60_000);
+  const file = writeFile(folders, "scroll.log", original);
+  let app = await openLight(folders, file);
+  const rowTop = (row) => app.exec(`const e = document.getElementById('editor'); return parseFloat(getComputedStyle(e).lineHeight) * ${row - 1}`);
+  // Scroll to row 30,000: the rows there are in the text area, at their place.
+  await app.exec(`document.getElementById('editor').scrollTop = ${await rowTop(30_000)}; return true`);
+  await waitFor(
+    () =>
+      app.exec(`const e = document.getElementById('editor');
+        const shown = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(e);
+        return shown.includes('row 0030000') && !shown.includes('row 0000001 ');`),
+    { what: "the window moved to the view" },
+  );
+  // A click puts the caret in the row under the pointer; Page Down moves it on by about a page.
+  const box = await app.exec("const r = document.getElementById('editor').getBoundingClientRect(); return { x: r.left + 120, y: r.top + 18 + 5 * parseFloat(getComputedStyle(document.getElementById('editor')).lineHeight) + 4 }");
+  await app.session.performActions([
+    { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: "viewport", x: Math.round(box.x), y: Math.round(box.y) }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] },
+  ]);
+  await app.session.releaseActions();
+  const clicked = (await selection(app))[0];
+  const clickedRow = original.slice(0, clicked).split("\n").length;
+  assert.ok(Math.abs(clickedRow - 30_005) <= 1, `the click lands near row 30,005, not row ${clickedRow}`);
+  for (let i = 0; i < 20; i++) await press(app, "\uE00F");
+  await waitFor(async () => original.slice(0, (await selection(app))[0]).split("\n").length > clickedRow + 400, { what: "Page Down past the old window's edge" });
+  const caret = (await selection(app))[0];
+  await press(app, ..."mark");
+  const edited = original.slice(0, caret) + "mark" + original.slice(caret);
+  await waitFor(async () => (await textOf(app)) === edited, { what: "the typed mark" });
+
+  await sleep(1500);
+  process.kill(await app.pid(), "SIGKILL");
+  await app.stop();
+  app = await openDocuments({ folders, tabs: ["scroll.log"] });
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: "light mode back" });
+  await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the unsaved text back" });
+  assert.deepEqual(await selection(app), [caret + 4, caret + 4], "the caret back where it was");
 });

@@ -1,13 +1,15 @@
-/// The text area in light mode holds a window of the document's rows, with
-/// the rows above and below stood in for by its padding, so the engine lays
-/// out a few hundred rows on a change instead of the whole file. This is the
-/// one place where the text area's offsets and the document's meet: the text
-/// area's own `value`, selection and range replacement are given document
-/// terms here, so every reader of the text area sees the whole document.
+/// The text area in light mode holds a window of the document's rows, so the
+/// engine lays out a thousand rows on a change instead of the whole file.
+/// This is the one place where the text area's offsets and the document's
+/// meet: the text area's own `value`, selection, range replacement and
+/// vertical scroll are given document terms here, so every reader of the text
+/// area sees the whole document. The text area scrolls within its window
+/// (rows outside it are one row pitch each); a bar beside it scrolls the
+/// whole document.
 /// Scrolling, moving the caret and selecting past an edge move the window
 /// between frames; a selection that reaches past the window is kept here and
 /// the text area shows the part of it inside.
-import { rowOfOffset, countLineBreaks } from "../rows.ts";
+import { countLineBreaks, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
 import { insideWindow, rowsWellInside, toWindowOffset, windowAround, type RowWindow } from "../row-window.ts";
 
@@ -25,6 +27,10 @@ const nativeStart = Object.getOwnPropertyDescriptor(proto, "selectionStart")!;
 const nativeEnd = Object.getOwnPropertyDescriptor(proto, "selectionEnd")!;
 const nativeDirection = Object.getOwnPropertyDescriptor(proto, "selectionDirection")!;
 const nativeSetSelectionRange = proto.setSelectionRange;
+const nativeScrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop")!;
+const nativeScrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight")!;
+/// The bar's own height is kept below what the engine lays out reliably; past it the bar moves in proportion.
+const MAX_BAR_HEIGHT = 16_000_000;
 const nativeSetRangeText = proto.setRangeText as (replacement: string, start: number, end: number, mode?: SelectionMode) => void;
 
 /// What the window needs from the editor: whether a drag or a composition is
@@ -44,6 +50,9 @@ export class TextWindow {
   /// A selection that reaches past the window, in document offsets.
   private wide: DocumentSelection | null = null;
   private moveFrame: number | null = null;
+  private bar: HTMLElement;
+  private barSizer: HTMLElement;
+  private syncingBar = false;
   /// The last change the engine made inside the window, with the documents it lies between.
   private lastChange: { before: string; after: string; change: TextChange | null } | null = null;
 
@@ -72,7 +81,26 @@ export class TextWindow {
         },
       },
     });
-    area.addEventListener("scroll", () => this.scheduleMove(), { passive: true });
+    Object.defineProperties(area, {
+      scrollTop: {
+        configurable: true,
+        get: () => (self.win ? self.documentScrollTop() : nativeScrollTop.get!.call(area)),
+        set: (top: number) => (self.win ? self.scrollDocumentTo(Number(top)) : nativeScrollTop.set!.call(area, top)),
+      },
+      scrollHeight: { configurable: true, get: () => (self.win ? self.documentScrollHeight() : nativeScrollHeight.get!.call(area)) },
+    });
+    this.bar = document.createElement("div");
+    this.bar.className = "editor-window-scrollbar";
+    this.bar.hidden = true;
+    this.barSizer = document.createElement("div");
+    this.bar.append(this.barSizer);
+    area.after(this.bar);
+    this.bar.addEventListener("scroll", () => this.barScrolled(), { passive: true });
+    area.addEventListener("scroll", () => {
+      this.syncBar();
+      this.scheduleMove();
+    }, { passive: true });
+    area.addEventListener("wheel", (event) => this.wheel(event), { passive: false });
     area.addEventListener("keydown", (event) => this.keyDown(event), true);
     area.addEventListener("keyup", () => this.scheduleMove());
     area.addEventListener("pointerup", () => this.scheduleMove());
@@ -93,14 +121,16 @@ export class TextWindow {
         this.wide = null;
         this.doc = "";
         this.written = "";
-        this.area.style.removeProperty("--editor-window-above");
-        this.area.style.removeProperty("--editor-window-below");
+        delete this.area.dataset.windowed;
+        this.bar.hidden = true;
       }
       if (nativeValue.get!.call(this.area) !== text) nativeValue.set!.call(this.area, text);
       return;
     }
     this.enabled = true;
     this.win = null;
+    this.area.dataset.windowed = "true";
+    this.bar.hidden = false;
     this.setDocument(text);
   }
 
@@ -151,15 +181,77 @@ export class TextWindow {
   }
 
   /// Writes a window into the text area, its padding standing in for the rows outside it.
-  private place(win: RowWindow): void {
-    const scroll = this.area.scrollTop;
-    const pitch = this.rowPitch();
+  private place(win: RowWindow, scroll = this.win ? this.documentScrollTop() : 0): void {
     this.win = win;
     this.written = this.doc.slice(win.start, win.end);
-    this.area.style.setProperty("--editor-window-above", `${(win.firstRow - 1) * pitch}px`);
-    this.area.style.setProperty("--editor-window-below", `${(win.rows - win.lastRow) * pitch}px`);
     nativeValue.set!.call(this.area, this.written);
-    this.area.scrollTop = scroll;
+    nativeScrollTop.set!.call(this.area, scroll - this.windowTop());
+    this.syncBar();
+  }
+
+  // --- Scrolling -------------------------------------------------------------------------------
+
+  /// Where the window's first row lies in the document's scroll range.
+  private windowTop(): number {
+    return (this.win!.firstRow - 1) * this.rowPitch();
+  }
+
+  private documentScrollTop(): number {
+    return this.windowTop() + (nativeScrollTop.get!.call(this.area) as number);
+  }
+
+  private documentScrollHeight(): number {
+    this.documentText();
+    const win = this.win!;
+    return (nativeScrollHeight.get!.call(this.area) as number) + (win.firstRow - 1 + win.rows - win.lastRow) * this.rowPitch();
+  }
+
+  /// Scrolls the document to `top`, moving the window first when the rows there lie outside it.
+  private scrollDocumentTo(top: number): void {
+    this.documentText();
+    const target = Math.max(0, Math.min(top, this.documentScrollHeight() - this.area.clientHeight));
+    const { first, last } = this.rowsInView(target);
+    if (!rowsWellInside(this.win!, first, last) && !this.host.busy()) {
+      const selection = this.selection();
+      this.place(windowAround(this.doc, first, last), target);
+      this.show(selection);
+      return;
+    }
+    nativeScrollTop.set!.call(this.area, target - this.windowTop());
+  }
+
+  /// The document's rows a view scrolled to `top` shows.
+  private rowsInView(top: number): { first: number; last: number } {
+    const pitch = this.rowPitch();
+    const padding = parseFloat(getComputedStyle(this.area).paddingTop) || 0;
+    const first = Math.max(1, Math.floor((top - padding) / pitch) + 1);
+    return { first, last: Math.min(this.win!.rows, first + Math.ceil(this.area.clientHeight / pitch)) };
+  }
+
+  private wheel(event: WheelEvent): void {
+    if (!this.win || event.deltaY === 0 || event.ctrlKey) return;
+    event.preventDefault();
+    const step = event.deltaMode === WheelEvent.DOM_DELTA_LINE ? this.rowPitch() : event.deltaMode === WheelEvent.DOM_DELTA_PAGE ? this.area.clientHeight : 1;
+    this.area.scrollTop = this.documentScrollTop() + event.deltaY * step;
+    if (event.deltaX) this.area.scrollLeft += event.deltaX * step;
+  }
+
+  /// The bar shows the document's range and place.
+  private syncBar(): void {
+    if (!this.win) return;
+    const height = this.documentScrollHeight();
+    const scale = Math.min(1, MAX_BAR_HEIGHT / Math.max(1, height));
+    this.syncingBar = true;
+    this.barSizer.style.height = `${Math.round(height * scale)}px`;
+    this.bar.scrollTop = this.documentScrollTop() * scale;
+    this.syncingBar = false;
+  }
+
+  private barScrolled(): void {
+    if (this.syncingBar || !this.win) return;
+    const height = this.documentScrollHeight();
+    const scale = Math.min(1, MAX_BAR_HEIGHT / Math.max(1, height));
+    this.area.scrollTop = this.bar.scrollTop / scale;
   }
 
   private rowPitch(): number {
@@ -258,6 +350,10 @@ export class TextWindow {
       } else this.select(target, target, "none");
       this.revealFocus();
       this.area.dispatchEvent(new Event("select"));
+    } else if (!primary && !event.altKey && (event.key === "PageDown" || event.key === "PageUp")) {
+      // The text area scrolls only within its window, where the engine's page keys do nothing.
+      event.preventDefault();
+      this.page(event.key === "PageDown" ? 1 : -1, event.shiftKey);
     } else if (primary && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "a") {
       event.preventDefault();
       this.select(0, this.doc.length, "forward");
@@ -265,14 +361,38 @@ export class TextWindow {
     }
   }
 
+  /// Moves the caret (or the selection's focus) a page up or down at the same
+  /// character index of its row, and the view with it.
+  private page(direction: 1 | -1, extend: boolean): void {
+    const pitch = this.rowPitch();
+    const rows = Math.max(1, Math.floor(this.area.clientHeight / pitch) - 1);
+    const selection = this.selection();
+    const focus = this.focusOf(selection);
+    const anchor = selection.direction === "backward" ? selection.end : selection.start;
+    const row = rowOfOffset(this.doc, focus);
+    const column = focus - rowStartOffset(this.doc, row);
+    const target = Math.max(1, Math.min(this.win!.rows, row + direction * rows));
+    let offset = Math.min(rowStartOffset(this.doc, target) + column, rowEndOffset(this.doc, target));
+    // Never between the two halves of a character outside the Basic Multilingual Plane.
+    const code = this.doc.charCodeAt(offset);
+    if (code >= 0xdc00 && code <= 0xdfff && offset > 0) offset--;
+    const scroll = this.documentScrollTop() + direction * rows * pitch;
+    if (extend) this.select(Math.min(anchor, offset), Math.max(anchor, offset), offset < anchor ? "backward" : "forward");
+    else this.select(offset, offset, "none");
+    this.area.scrollTop = scroll;
+    this.revealFocus();
+    this.area.dispatchEvent(new Event("select"));
+  }
+
   /// Scrolls the focus of the selection into view (rows are one pitch each here).
   private revealFocus(): void {
     const pitch = this.rowPitch();
     const row = rowOfOffset(this.doc, this.focusOf(this.selection()));
-    const top = parseFloat(getComputedStyle(this.area).paddingTop) - (this.win!.firstRow - 1) * pitch + (row - 1) * pitch;
+    const top = (parseFloat(getComputedStyle(this.area).paddingTop) || 0) + (row - 1) * pitch;
     const view = this.area.clientHeight;
-    if (top < this.area.scrollTop) this.area.scrollTop = top;
-    else if (top + pitch > this.area.scrollTop + view) this.area.scrollTop = top + pitch - view + pitch;
+    const scroll = this.documentScrollTop();
+    if (top < scroll) this.area.scrollTop = top;
+    else if (top + pitch > scroll + view) this.area.scrollTop = top + 2 * pitch - view;
   }
 
   private beforeInput(event: InputEvent): void {
@@ -309,10 +429,7 @@ export class TextWindow {
     if (!this.win || this.host.busy()) return;
     this.documentText();
     const win = this.win;
-    const pitch = this.rowPitch();
-    const padTop = parseFloat(getComputedStyle(this.area).paddingTop) - (win.firstRow - 1) * pitch;
-    const firstVisible = Math.max(1, Math.floor((this.area.scrollTop - padTop) / pitch) + 1);
-    const lastVisible = Math.min(win.rows, firstVisible + Math.ceil(this.area.clientHeight / pitch));
+    const { first: firstVisible, last: lastVisible } = this.rowsInView(this.documentScrollTop());
     const selection = this.selection();
     const focusRow = rowOfOffset(this.doc, this.focusOf(selection));
     const focusInView = focusRow >= firstVisible && focusRow <= lastVisible;
