@@ -120,3 +120,24 @@ test("scrolling and Page Down move the window without losing the caret's place; 
   await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the unsaved text back" });
   assert.deepEqual(await selection(app), [caret + 4, caret + 4], "the caret back where it was");
 });
+
+test("a drag held while the view scrolls far down selects every row between, across the window's edge", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(65_000);
+  const app = await openLight(folders, writeFile(folders, "drag.log", original));
+  const geometry = await app.exec(`const e = document.getElementById('editor'); const r = e.getBoundingClientRect();
+    return { x: r.left + 60, top: r.top + parseFloat(getComputedStyle(e).paddingTop), pitch: parseFloat(getComputedStyle(e).lineHeight) }`);
+  const atRow = (row) => Math.round(geometry.top + (row - 1) * geometry.pitch + geometry.pitch / 2);
+  const pointer = (actions) => app.session.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
+  await pointer([{ type: "pointerMove", origin: "viewport", x: Math.round(geometry.x), y: atRow(3) }, { type: "pointerDown", button: 0 }]);
+  // While the button is held the view goes to row 12,000 (the wheel or the bar would), and the pointer moves there.
+  await app.exec(`document.getElementById('editor').scrollTop = ${11_999 * geometry.pitch}; return true`);
+  await pointer([{ type: "pointerMove", origin: "viewport", x: Math.round(geometry.x), y: atRow(4), duration: 50 }, { type: "pointerUp", button: 0 }]);
+  await app.session.releaseActions();
+  const [start, end] = await selection(app);
+  const rowOf = (offset) => original.slice(0, offset).split("\n").length;
+  assert.equal(rowOf(start), 3, "the drag starts on row 3");
+  assert.ok(Math.abs(rowOf(end) - 12_003) <= 1, `the drag ends near row 12,003, not ${rowOf(end)}`);
+  await ctrl(app, "x");
+  await waitFor(async () => (await textOf(app)) === original.slice(0, start) + original.slice(end), { timeoutMs: 20000, what: "the dragged rows cut" });
+});

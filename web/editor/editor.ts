@@ -92,7 +92,8 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
   const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor), scans: new SyntaxScanCache() } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
   // Made first, so its listeners on the text area run before the input handlers'.
   const textWindow = new TextWindow(elements.editor, {
-    busy: () => parts.pointer.dragging() || parts.input.composing,
+    // Pointer selection is made by the page in document offsets, so only a composition holds the window.
+    busy: () => parts.input.composing,
     replace: (start, end, text) => parts.edits.replaceRange(start, end, text, start + text.length, start + text.length),
   });
   const textArea = new TextAreaSync(parts, textWindow);

@@ -3,7 +3,7 @@
 /// for by the text area's padding. Windows start and end on row boundaries,
 /// so a character is never split at an edge, and the line break after the
 /// last row stays outside, so the text area shows exactly the window's rows.
-import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "./rows.ts";
+import { rowCount, rowEndOffset, rowStartOffset } from "./rows.ts";
 
 /// Rows a window holds. The engine lays out a text area's whole text on
 /// every change (about 65 to 95 µs a row of code), so this bounds the cost of
@@ -33,12 +33,6 @@ export function windowAround(text: string, row: number, lastRow = row, size = WI
   return { start: rowStartOffset(text, firstRow), end: rowEndOffset(text, last), firstRow, lastRow: last, rows };
 }
 
-/// The window that holds `offset` well inside, or null when `window` already does.
-export function windowForOffset(text: string, window: RowWindow, offset: number, size = WINDOW_ROWS): RowWindow | null {
-  const row = rowOfOffset(text, offset);
-  return rowsWellInside(window, row, row) ? null : windowAround(text, row, row, size);
-}
-
 /// True when rows first..last lie inside the window, away from any edge
 /// that another row lies beyond.
 export function rowsWellInside(window: RowWindow, first: number, last: number): boolean {
@@ -55,13 +49,4 @@ export function toWindowOffset(window: RowWindow, offset: number): number {
 
 export function insideWindow(window: RowWindow, offset: number): boolean {
   return offset >= window.start && offset <= window.end;
-}
-
-/// The window after an edit of the range from..to (document offsets of the
-/// text before) that put `insertedLength` characters in its place, when the
-/// edit lay inside it; null otherwise. `after` is the edited document.
-export function windowAfterEdit(after: string, window: RowWindow, from: number, to: number, insertedLength: number): RowWindow | null {
-  if (from < window.start || to > window.end) return null;
-  const end = window.end + insertedLength - (to - from);
-  return { start: window.start, end, firstRow: window.firstRow, lastRow: rowOfOffset(after, end), rows: rowCount(after) };
 }

@@ -137,7 +137,11 @@ constexpr char const* RELAY_SCRIPT = R"JS(
       .postMessage({ cmd: String(call.cmd), args: call.raw ? "" : String(call.args), raw: !!call.raw })
       .then(
         (reply) => answer(id, String(reply)),
-        (error) => answer(id, "0" + JSON.stringify(String((error && error.message) || error))),
+        (error) => {
+          // The host answers as the text of a rejection with its prefix; any other is a failure.
+          const text = String((error && error.message) || error);
+          answer(id, text.startsWith(__REPLY_PREFIX__) ? text.slice(__REPLY_PREFIX__.length) : "0" + JSON.stringify(text));
+        },
       );
   }
   // Only the first node offered is taken: the bridge's, at document start.
@@ -170,7 +174,7 @@ std::string page_bridge_script(std::string const& window_label)
 
 std::string relay_script()
 {
-    return replace_all(replace_all(RELAY_SCRIPT, "__ORIGIN__", json_quote(APP_ORIGIN)), "__HANDLER__", BRIDGE_HANDLER);
+    return replace_all(replace_all(replace_all(RELAY_SCRIPT, "__ORIGIN__", json_quote(APP_ORIGIN)), "__HANDLER__", BRIDGE_HANDLER), "__REPLY_PREFIX__", json_quote(REPLY_PREFIX));
 }
 
 std::string event_delivery_script(std::string const& event, std::string const& payload_json)

@@ -11,6 +11,8 @@ namespace pavix::host::gtk {
 // reach the channel except through the relay below.
 inline constexpr char const* BRIDGE_WORLD = "pavix-bridge";
 inline constexpr char const* BRIDGE_HANDLER = "pavix";
+/// Marks a rejection that carries the host's answer ("1" or "0", then JSON).
+inline constexpr char const* REPLY_PREFIX = "pavix-reply:";
 
 // Defines window.__PAVIX__ in the page's world of the top frame; calls
 // travel as DOM events to the relay.

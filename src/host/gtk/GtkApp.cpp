@@ -177,6 +177,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 gboolean on_stop_signal(gpointer data)
 {
     auto* app = static_cast<GtkApp::Impl*>(data);
+    g_printerr("pavix: stopping on a termination signal\n");
     // Closing the windows lets the web views end cleanly, so storage is written.
     std::vector<GtkWindow*> open;
     for (auto& [label, window] : app->windows)
@@ -209,26 +210,18 @@ PendingReply::~PendingReply()
     webkit_script_message_reply_unref(m_reply);
 }
 
-// Answers are made in one context of the host's own, kept for the life of
-// the process. Keeping the context of the incoming message instead, and
-// letting go of it once a late answer (a dialog left open for a while) had
-// been sent, tore down a virtual machine the engine still used and crashed.
-static JSCContext* reply_context()
-{
-    static JSCContext* context = jsc_context_new();
-    return context;
-}
-
 void PendingReply::answer(bool ok, std::string const& json)
 {
     if (m_answered)
         return;
     m_answered = true;
-    std::string text = (ok ? "1" : "0") + json;
+    // The answer travels as the text of a rejection, which the page's relay
+    // reads back by its prefix: a JavaScript value made in a context of the
+    // host's own (for a value reply) crashed the host now and then, in the
+    // engine's string table, on large replies. Text needs no such context.
+    std::string text = std::string(gtk::REPLY_PREFIX) + (ok ? "1" : "0") + json;
     // JSON text never holds a raw NUL, so the C string form carries it whole.
-    JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
-    webkit_script_message_reply_return_value(m_reply, value);
-    g_object_unref(value);
+    webkit_script_message_reply_return_error_message(m_reply, text.c_str());
 }
 
 GtkApp::Impl::Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options)
@@ -417,8 +410,12 @@ void GtkApp::Impl::window_destroyed(GtkWindowEntry* entry)
         delete static_cast<GtkWindowEntry*>(data);
         return G_SOURCE_REMOVE;
     }, owned.release());
-    if (windows.empty() && gtk_main_level() > 0)
+    if (windows.empty() && gtk_main_level() > 0) {
+        // A driven run says why it ends, so a test that loses the app can tell.
+        if (options.automation)
+            g_printerr("pavix: the last window (%s) closed; quitting\n", entry->label.c_str());
         gtk_main_quit();
+    }
 }
 
 void GtkApp::Impl::track_geometry(GtkWindowEntry& window)

@@ -33,9 +33,9 @@ const nativeScrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, "s
 const MAX_BAR_HEIGHT = 16_000_000;
 const nativeSetRangeText = proto.setRangeText as (replacement: string, start: number, end: number, mode?: SelectionMode) => void;
 
-/// What the window needs from the editor: whether a drag or a composition is
-/// under way (the window never moves then) and how to apply an edit that
-/// reaches past the window (the editor's own edit path, so it is one step).
+/// What the window needs from the editor: whether a composition is under way
+/// (the window never moves then) and how to apply an edit that reaches past
+/// the window (the editor's own edit path, so it is one step).
 export interface TextWindowHost {
   busy(): boolean;
   replace(start: number, end: number, text: string): void;
