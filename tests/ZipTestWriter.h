@@ -2,7 +2,7 @@
 
 // Writes ZIP archives byte by byte for tests, so that entry names reach the
 // reader exactly as given (NUL bytes, "..", drive letters) and a CRC can be
-// made wrong on purpose. Entries are stored, not compressed.
+// made wrong on purpose. Entries are stored, or compressed with Deflate.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,24 @@ struct ZipTestEntry {
     // The Unix mode in the external attributes (type bits included); 0: none.
     uint32_t unix_mode { 0100644 };
     bool wrong_crc { false };
+    bool deflate { false };
 };
+
+// Raw Deflate data of `bytes`, as ZIP entries hold it.
+inline std::string zip_deflate(std::string const& bytes)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
 
 inline void zip_put(std::string& out, uint64_t value, int width)
 {
@@ -33,14 +50,15 @@ inline std::string zip_archive(std::vector<ZipTestEntry> const& entries)
         uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<Bytef const*>(entry.content.data()), entry.content.size()));
         if (entry.wrong_crc)
             crc ^= 0xFFFFFFFF;
+        std::string data = entry.deflate ? zip_deflate(entry.content) : entry.content;
         uint64_t offset = out.size();
         auto common = [&](std::string& to) {
             zip_put(to, 0, 2);  // flags
-            zip_put(to, 0, 2);  // stored
+            zip_put(to, entry.deflate ? 8 : 0, 2);  // method
             zip_put(to, 0, 2);  // time
             zip_put(to, 0x21, 2);  // date: 1980-01-01
             zip_put(to, crc, 4);
-            zip_put(to, entry.content.size(), 4);
+            zip_put(to, data.size(), 4);
             zip_put(to, entry.content.size(), 4);
             zip_put(to, entry.name.size(), 2);
             zip_put(to, 0, 2);  // extra
@@ -49,7 +67,7 @@ inline std::string zip_archive(std::vector<ZipTestEntry> const& entries)
         zip_put(out, 20, 2);
         common(out);
         out += entry.name;
-        out += entry.content;
+        out += data;
 
         zip_put(directory, 0x02014b50, 4);
         zip_put(directory, entry.unix_mode ? 0x0314 : 0x0014, 2);  // made by Unix (3) or MS-DOS

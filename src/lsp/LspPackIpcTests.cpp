@@ -12,6 +12,7 @@
 #include <chrono>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pavix;
 using namespace pavix::files::testing;
@@ -138,6 +139,53 @@ mode_t mode_of(fs::path const& path)
     struct stat info {};
     ::lstat(path.c_str(), &info);
     return info.st_mode & 07777;
+}
+
+// A language server in a few lines of JavaScript: it answers initialize and
+// publishes one diagnostic for the opened document.
+std::string const TINY_SERVER_JS = R"js(let buffer = Buffer.alloc(0);
+const send = (message) => {
+  const body = Buffer.from(JSON.stringify(message));
+  process.stdout.write(`Content-Length: ${body.length}\r\n\r\n`);
+  process.stdout.write(body);
+};
+process.stdin.on('data', (chunk) => {
+  buffer = Buffer.concat([buffer, chunk]);
+  for (;;) {
+    const end = buffer.indexOf('\r\n\r\n');
+    if (end < 0) return;
+    const length = Number(/Content-Length: (\d+)/i.exec(buffer.subarray(0, end).toString())[1]);
+    if (buffer.length < end + 4 + length) return;
+    const message = JSON.parse(buffer.subarray(end + 4, end + 4 + length).toString());
+    buffer = buffer.subarray(end + 4 + length);
+    if (message.method === 'initialize') send({ jsonrpc: '2.0', id: message.id, result: { capabilities: {} } });
+    if (message.method === 'textDocument/didOpen') {
+      const { uri, languageId } = message.params.textDocument;
+      send({ jsonrpc: '2.0', method: 'textDocument/publishDiagnostics', params: { uri, diagnostics: [
+        { range: { start: { line: 0, character: 1 }, end: { line: 0, character: 3 } }, severity: 1, message: `tiny ${languageId}`, source: 'tiny' },
+      ] } });
+    }
+    if (message.method === 'shutdown') send({ jsonrpc: '2.0', id: message.id, result: null });
+    if (message.method === 'exit') process.exit(0);
+  }
+});
+)js";
+
+// The machine's node, found on the tests' own PATH.
+std::string machine_node()
+{
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty() && ::access((folder + "/node").c_str(), X_OK) == 0)
+            return folder + "/node";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return "/usr/bin/node";
 }
 
 std::string cpp_pack()
@@ -286,7 +334,7 @@ TEST(LspPackIpc, AServerCertifiedByAnotherAuthorityIsRefused)
     EXPECT_EQ(plain.finish(), 0);
 }
 
-TEST(LspPackIpc, SizeCapAndSeparateDeadlines)
+TEST(LspPackIpc, SizeCapRedirectsAndSeparateDeadlines)
 {
     PackHome home;
     std::string archive = cpp_pack();
@@ -301,6 +349,12 @@ TEST(LspPackIpc, SizeCapAndSeparateDeadlines)
             made.set(key, value);
         return made;
     };
+    auto redirect_to = [](std::string const& target) {
+        Json headers = Json::object();
+        headers.set("Location", target);
+        return headers;
+    };
+    home.route("/moved.zip", HttpsTestServer::file_route(file));
     struct Case {
         char const* label;
         Json route;
@@ -311,6 +365,8 @@ TEST(LspPackIpc, SizeCapAndSeparateDeadlines)
         { "streamed too large", route({ { "repeat", 5000000 }, { "contentLength", false } }), "error: The download is larger than the limit of 100000 bytes." },
         { "late headers", route({ { "headerDelayMs", 4000 } }), "error: Request timed out: no response within 1500 milliseconds." },
         { "late body", route({ { "bodyDelayMs", 4000 } }), "error: Request timed out: the response body took longer than 1500 milliseconds." },
+        { "redirect loop", route({ { "status", 302 }, { "headers", redirect_to(CPP_PATH) } }), "error: Maximum (10) redirects followed" },
+        { "redirected", route({ { "status", 302 }, { "headers", redirect_to("/moved.zip") } }), status_text("cpp", true, false, false) },
         // Each in time, together longer than either deadline.
         { "both in time", route({ { "headerDelayMs", 1000 }, { "bodyDelayMs", 1000 } }), status_text("cpp", true, false, false) },
     };
@@ -318,10 +374,11 @@ TEST(LspPackIpc, SizeCapAndSeparateDeadlines)
         home.route(CPP_PATH, row.route);
         IpcClient client(home.environment());
         EXPECT_EQ(reply_text(client.call("install_lsp_pack", tool_args("cpp"))), row.reply) << row.label;
-        if (!row.reply.starts_with("error"))
-            continue;
-        EXPECT_EQ(tree_of(home.pack("cpp")), std::set<std::string> {}) << row.label;
         EXPECT_EQ(client.finish(), 0);
+        if (row.reply.starts_with("error"))
+            EXPECT_EQ(tree_of(home.pack("cpp")), std::set<std::string> {}) << row.label;
+        else
+            fs::remove_all(home.pack("cpp"));
     }
 }
 
@@ -344,21 +401,24 @@ TEST(LspPackIpc, HostileEntriesAreSkippedAndNothingLandsOutside)
         { "late/", "" , 040755 },
         { "link", "/etc/passwd", 0120777 },
         { "plain.txt", "no unix mode", 0 },
+        { "deflated.txt", std::string(10000, 'z') + "end", 0100644, false, true },
     });
     home.serve(CPP_PATH, "PAVIX_LSP_SHA256_CPP", archive);
     IpcClient client(home.environment());
     EXPECT_EQ(reply_text(client.call("install_lsp_pack", tool_args("cpp"))), status_text("cpp", true, false, false));
     EXPECT_EQ(tree_of(home.pack("cpp")),
-        (std::set<std::string> { "keep.txt", "b.txt", "bin/", "bin/clangd", "late/", "late/file.txt", "link", "plain.txt" }));
+        (std::set<std::string> { "keep.txt", "b.txt", "bin/", "bin/clangd", "late/", "late/file.txt", "link", "plain.txt", "deflated.txt" }));
     EXPECT_EQ(read_bytes((home.pack("cpp") / "b.txt").string()), "new b");
     EXPECT_EQ(read_bytes((home.pack("cpp") / "keep.txt").string()), "old");
     EXPECT_EQ(read_bytes((home.pack("cpp") / "link").string()), "/etc/passwd");
+    EXPECT_EQ(read_bytes((home.pack("cpp") / "deflated.txt").string()), std::string(10000, 'z') + "end");
+    EXPECT_LT(archive.size(), 2000u);
     EXPECT_EQ(mode_of(home.pack("cpp") / "b.txt"), 0644u);
     EXPECT_EQ(mode_of(home.pack("cpp") / "bin/clangd"), 0755u);
     EXPECT_EQ(mode_of(home.pack("cpp") / "plain.txt"), 0644u);
     // Nothing beside the pack, nor at the root of the file system.
     EXPECT_EQ(tree_of(home.data_root() / "lsp"), (std::set<std::string> { "cpp/", "cpp/keep.txt", "cpp/b.txt", "cpp/bin/", "cpp/bin/clangd",
-                                                    "cpp/late/", "cpp/late/file.txt", "cpp/link", "cpp/plain.txt" }));
+                                                    "cpp/late/", "cpp/late/file.txt", "cpp/link", "cpp/plain.txt", "cpp/deflated.txt" }));
     EXPECT_FALSE(fs::exists("/abs.txt"));
     EXPECT_EQ(client.finish(), 0);
 }
@@ -413,13 +473,22 @@ TEST(LspPackIpc, NodeBasedPacksFetchTheRuntimeFirst)
         EXPECT_EQ(home.server.requests(), std::vector<std::string> { NODE_PATH });
         EXPECT_EQ(client.finish(), 0);
     }
-    home.serve(NODE_PATH, "PAVIX_LSP_SHA256_NODE", zip_archive({ { "node", "#!/bin/sh\nexec node \"$@\"\n", 0100755 } }));
+    home.serve(TS_PATH, "PAVIX_LSP_SHA256_TYPESCRIPT", zip_archive({ { "server.js", TINY_SERVER_JS } }));
+    home.serve(NODE_PATH, "PAVIX_LSP_SHA256_NODE", zip_archive({ { "node", "#!/bin/sh\nexec " + machine_node() + " \"$@\"\n", 0100755 } }));
     home.serve("/editor/pavix-lsp-python.zip", "PAVIX_LSP_SHA256_PYTHON", zip_archive({ { "server.js", "// python\n" } }));
     IpcClient client(home.environment());
     EXPECT_EQ(reply_text(client.call("install_lsp_pack", tool_args("typescript"))), status_text("typescript", true, true, true));
     EXPECT_EQ(reply_text(client.call("install_lsp_pack", tool_args("python"))), status_text("python", true, true, true));
     EXPECT_EQ(home.server.requests(), (std::vector<std::string> { NODE_PATH, NODE_PATH, TS_PATH, "/editor/pavix-lsp-python.zip" }));
     EXPECT_EQ(mode_of(home.data_root() / "runtime/node/node"), 0755u);
+    // The pack's server runs on the runtime: no server and no node on PATH.
+    std::string document = home.root / "docs/x.tsx";
+    write_bytes(document, "");
+    Json args = Json::object();
+    args.set("path", document);
+    args.set("text", "let x = 1;\n");
+    EXPECT_EQ(reply_text(client.call("lsp_diagnostics", args)),
+        R"([{"startLine":0,"startCharacter":1,"endLine":0,"endCharacter":3,"severity":1,"code":null,"message":"tiny typescriptreact","source":"tiny"}])");
 
     // Removal keeps the runtime while another Node-based pack is left.
     EXPECT_EQ(reply_text(client.call("uninstall_lsp_pack", tool_args("python"))), status_text("python", false, true, true));
