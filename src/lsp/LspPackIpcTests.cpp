@@ -2,6 +2,7 @@
 // pavix-ipc, downloading from a loopback HTTPS server whose authority is
 // made for the run, with archives the tests write byte by byte.
 #include <files/FilesTestSupport.h>
+#include "LspTestSupport.h"
 
 #include <HttpsTestServer.h>
 #include <ZipTestWriter.h>
@@ -16,6 +17,7 @@
 
 using namespace pavix;
 using namespace pavix::files::testing;
+using namespace pavix::lsp::testing;
 using pavix::testing::HttpsTestServer;
 using pavix::testing::IpcClient;
 using pavix::testing::TestCertificates;
@@ -98,18 +100,6 @@ struct PackHome {
 private:
     std::map<std::string, Json> m_routes;
 };
-
-Json tool_args(std::string const& tool)
-{
-    Json args = Json::object();
-    args.set("toolId", tool);
-    return args;
-}
-
-std::string reply_text(IpcClient::Reply const& reply)
-{
-    return reply.ok ? reply.value.dump() : "error: " + reply.error();
-}
 
 std::string status_text(std::string const& tool, bool installed, bool node_required, bool node_installed)
 {
@@ -262,10 +252,7 @@ TEST(LspPackIpc, AVerifiedPackInstallsOnceAndServesDiagnostics)
     // No clangd on PATH: the pack's serves the check.
     std::string document = home.root / "docs/a.c";
     write_bytes(document, "int main(void) { return 0; }\n");
-    Json args = Json::object();
-    args.set("path", document);
-    args.set("text", "int main(void) { return undefined_x; }\n");
-    EXPECT_EQ(reply_text(client.call("lsp_diagnostics", args)),
+    EXPECT_EQ(reply_text(client.call("lsp_diagnostics", diagnostics_args(document, "int main(void) { return undefined_x; }\n"))),
         R"([{"startLine":0,"startCharacter":24,"endLine":0,"endCharacter":35,"severity":1,"code":"undeclared_var_use","message":"Use of undeclared identifier 'undefined_x'","source":"clang"}])");
     EXPECT_EQ(client.finish(), 0);
 }
@@ -484,10 +471,7 @@ TEST(LspPackIpc, NodeBasedPacksFetchTheRuntimeFirst)
     // The pack's server runs on the runtime: no server and no node on PATH.
     std::string document = home.root / "docs/x.tsx";
     write_bytes(document, "");
-    Json args = Json::object();
-    args.set("path", document);
-    args.set("text", "let x = 1;\n");
-    EXPECT_EQ(reply_text(client.call("lsp_diagnostics", args)),
+    EXPECT_EQ(reply_text(client.call("lsp_diagnostics", diagnostics_args(document, "let x = 1;\n"))),
         R"([{"startLine":0,"startCharacter":1,"endLine":0,"endCharacter":3,"severity":1,"code":null,"message":"tiny typescriptreact","source":"tiny"}])");
 
     // Removal keeps the runtime while another Node-based pack is left.
