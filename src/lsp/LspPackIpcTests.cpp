@@ -420,6 +420,8 @@ TEST(LspPackIpc, UnpackingFailuresGiveTheirTexts)
         std::string archive;
         std::string error;
         std::map<std::string, std::string> settings {};
+        // A link left in the pack folder, never followed: its name and target.
+        std::optional<std::pair<std::string, fs::path>> link {};
     };
     std::vector<Case> cases {
         { "bad CRC", zip_archive({ { "bin/clangd", CLANGD_WRAPPER, 0100755, true } }), "CRC error" },
@@ -428,14 +430,15 @@ TEST(LspPackIpc, UnpackingFailuresGiveTheirTexts)
             { { "PAVIX_LSP_PACK_ENTRY_LIMIT", "2" } } },
         { "too large unpacked", zip_archive({ { "a", std::string(600, 'a') }, { "b", std::string(600, 'b') } }),
             "The archive unpacks to more than 1000 bytes.", { { "PAVIX_LSP_PACK_UNPACK_LIMIT_BYTES", "1000" } } },
-        // A link already in the pack folder is never followed.
-        { "through a link", zip_archive({ { "lib/x.txt", "x" } }), "Not a directory (os error 20)" },
+        { "through a folder link", zip_archive({ { "lib/x.txt", "x" } }), "Not a directory (os error 20)", {}, { { "lib", outside } } },
+        { "onto a file link", zip_archive({ { "x.txt", "x" } }), "Too many levels of symbolic links (os error 40)", {},
+            { { "x.txt", outside / "x.txt" } } },
     };
     for (auto const& row : cases) {
         fs::remove_all(home.pack("cpp"));
-        if (std::string(row.label) == "through a link") {
+        if (row.link) {
             fs::create_directories(home.pack("cpp"));
-            fs::create_directory_symlink(outside, home.pack("cpp") / "lib");
+            fs::create_symlink(row.link->second, home.pack("cpp") / row.link->first);
         }
         home.serve(CPP_PATH, "PAVIX_LSP_SHA256_CPP", row.archive);
         auto environment = home.environment();
@@ -499,5 +502,19 @@ TEST(LspPackIpc, UninstallRemovesALinkAsALink)
     EXPECT_EQ(reply_text(client.call("uninstall_lsp_pack", tool_args("lua"))), status_text("lua", false, false, false));
     EXPECT_EQ(tree_of(home.data_root() / "lsp"), std::set<std::string> {});
     EXPECT_EQ(tree_of(elsewhere), (std::set<std::string> { "bin/", "bin/clangd" }));
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(LspPackIpc, AJavaPackWithoutARuntimeIsFetchedOnEveryInstall)
+{
+    PackHome home;
+    std::string const java_path = "/editor/pavix-lsp-java.zip";
+    home.serve(java_path, "PAVIX_LSP_SHA256_JAVA",
+        zip_archive({ { "plugins/org.eclipse.equinox.launcher_1.6.jar", "jar" }, { "config_linux/", "", 040755 } }));
+    IpcClient client(home.environment());
+    EXPECT_EQ(reply_text(client.call("install_lsp_pack", tool_args("java"))), status_text("java", false, false, false));
+    EXPECT_EQ(reply_text(client.call("install_lsp_pack", tool_args("java"))), status_text("java", false, false, false));
+    EXPECT_EQ(home.server.requests(), (std::vector<std::string> { java_path, java_path }));
+    EXPECT_EQ(tree_of(home.pack("java")), (std::set<std::string> { "plugins/", "plugins/org.eclipse.equinox.launcher_1.6.jar", "config_linux/" }));
     EXPECT_EQ(client.finish(), 0);
 }
