@@ -4,34 +4,18 @@
 #include <net/HttpClient.h>
 
 #include <HttpsTestServer.h>
+#include <files/FilesTestSupport.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 using namespace pavix;
 using namespace pavix::net;
 using pavix::testing::HttpsTestServer;
-namespace fs = std::filesystem;
-
-namespace {
-
-struct Folder {
-    fs::path path;
-    Folder()
-    {
-        char pattern[] = "/tmp/pavix-net-XXXXXX";
-        path = fs::canonical(::mkdtemp(pattern));
-    }
-    ~Folder() { fs::remove_all(path); }
-};
-
-}
 
 TEST(HttpClient, StatusesBodiesAndRefusals)
 {
-    Folder folder;
+    pavix::files::testing::TempFolder folder;
     auto certificates = pavix::testing::make_test_certificates(folder.path / "certificates");
     Json routes = Json::object();
     routes.set("/ok", HttpsTestServer::text_route("hello", 200));
