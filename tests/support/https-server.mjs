@@ -3,7 +3,8 @@
 // routes.json, read again on every request, so a test may change it:
 //   { "/path": { "status": 200, "repeat": BYTES (zeros), or "file":
 //                "/abs/body", or "body": "text"; "headerDelayMs": N,
-//                "bodyDelayMs": N, "contentLength": false } }
+//                "bodyDelayMs": N, "contentLength": false,
+//                "headers": { "Location": "/elsewhere" } } }
 // Unknown paths get 404. Each request's path is appended to requests.log
 // before it is answered; the port is written to port.txt once listening.
 import fs from 'node:fs';
