@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libssl-dev libzip-dev libfontconfig-dev libbrotli-dev zlib1g-dev
   libgtest-dev libicu-dev
-  clangd
+  clangd openssl curl unzip
   nodejs npm
   xvfb xauth webkit2gtk-driver openbox xdotool dbus-x11 chromium
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk

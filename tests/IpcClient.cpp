@@ -5,6 +5,7 @@
 #include <cstring>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -24,7 +25,9 @@ IpcClient::IpcClient(std::map<std::string, std::string> environment, std::vector
 {
     int in_pipe[2];
     int out_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0)
+    // Close-on-exec, so that a client started later does not hold this
+    // one's standard input open (its finish would wait for ever).
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     signal(SIGPIPE, SIG_IGN);
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -172,4 +173,16 @@ TEST(Ipc, SecondLaunchWithoutAWorkingFolderLeavesTheInstanceRunning)
     ASSERT_EQ(sent.size(), 3u);
     for (auto const& event : sent)
         EXPECT_EQ(event.get("payload")->dump(), "{\"paths\":[" + pavix::json_quote((folder.path / "kept.md").string()) + "]}");
+}
+
+// A client started later must not keep an earlier one's input open: the
+// earlier one's finish would wait until the later one ends.
+TEST(IpcClient, FinishDoesNotWaitForAClientStartedLater)
+{
+    IpcClient first;
+    IpcClient second;
+    auto finished = std::async(std::launch::async, [&first] { return first.finish(); });
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_EQ(finished.get(), 0);
 }

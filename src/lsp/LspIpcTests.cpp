@@ -2,6 +2,7 @@
 // with a home of its own and a PATH folder of links to just what it needs:
 // the real clangd, and a stand-in server for the protocol's edge cases.
 #include <files/FilesTestSupport.h>
+#include "LspTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 using namespace pavix;
 using namespace pavix::files::testing;
+using namespace pavix::lsp::testing;
 using pavix::testing::IpcClient;
 using Clock = std::chrono::steady_clock;
 
@@ -54,26 +56,6 @@ struct LspHome {
         return path;
     }
 };
-
-Json diagnostics_args(std::string const& path, std::string const& text)
-{
-    Json args = Json::object();
-    args.set("path", path);
-    args.set("text", text);
-    return args;
-}
-
-Json tool_args(std::string const& tool)
-{
-    Json args = Json::object();
-    args.set("toolId", tool);
-    return args;
-}
-
-std::string reply_text(IpcClient::Reply const& reply)
-{
-    return reply.ok ? reply.value.dump() : "error: " + reply.error();
-}
 
 std::string read_text(fs::path const& path)
 {

@@ -200,6 +200,11 @@ std::optional<fs::path> find_jdtls_launcher(fs::path const& java_pack)
     return std::nullopt;
 }
 
+fs::path java_config_dir(fs::path const& java_pack)
+{
+    return java_pack / NAMES.java_config;
+}
+
 std::optional<fs::path> find_pack_java(fs::path const& java_pack)
 {
     for (auto candidate : NAMES.java) {
@@ -234,7 +239,7 @@ std::optional<LanguageServerLaunch> resolve_language_server_in(std::optional<fs:
                     "-Declipse.product=org.eclipse.jdt.ls.core.product", "-Dlog.protocol=false", "-Dlog.level=ERROR",
                     "--add-modules=ALL-SYSTEM", "--add-opens", "java.base/java.util=ALL-UNNAMED", "--add-opens",
                     "java.base/java.lang=ALL-UNNAMED", "-jar", path_text(*launcher), "-configuration",
-                    path_text(pack / NAMES.java_config), "-data", path_text(workspace) };
+                    path_text(java_config_dir(pack)), "-data", path_text(workspace) };
                 launch.language_id = "java";
                 return launch;
             }

@@ -46,6 +46,8 @@ std::filesystem::path node_exe_path(std::filesystem::path const& root);
 std::filesystem::path pack_server_path(std::filesystem::path const& root, std::string_view tool_id, std::string_view language_id);
 bool web_servers_installed(std::filesystem::path const& root);
 std::optional<std::filesystem::path> find_jdtls_launcher(std::filesystem::path const& java_pack);
+// The Java pack's configuration folder of this platform.
+std::filesystem::path java_config_dir(std::filesystem::path const& java_pack);
 std::optional<std::filesystem::path> find_pack_java(std::filesystem::path const& java_pack);
 std::optional<std::filesystem::path> find_pack_go_bin(std::filesystem::path const& go_pack);
 
