@@ -1,6 +1,7 @@
 /// The window's documents: the tab list and its operations (create, switch,
 /// close, reorder, drop), the status bar of the active record, and the one
 /// instance of each documents service (files, changes on disk, session).
+import { rowCount } from "../editor/rows.ts";
 import { call } from "../host/host.ts";
 import { isMainWindow } from "../shell/page-state.ts";
 import { closePopover, isPopoverOpen } from "../shell/popovers.ts";
@@ -356,9 +357,8 @@ function setDisabled(id: string, disabled: boolean): void {
 
 function countText(record: TabRecord): string {
   const body = record.markdownGuide ? documentHooks.guideTitle() : record.text;
-  let rows = 1;
-  for (let index = body.indexOf("\n"); index >= 0; index = body.indexOf("\n", index + 1)) rows += 1;
-  const values = { rows, chars: body.length };
+  // The editor keeps the row split of the text it edits, carried across each edit.
+  const values = { rows: rowCount(body), chars: body.length };
   return record.lightweightMode
     ? text("status", "rowsCharsLight", { ...values, mode: t("lightweightModeStatus") })
     : text("status", "rowsChars", values);

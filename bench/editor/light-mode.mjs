@@ -1,0 +1,102 @@
+// Light mode on a 50 MiB file in the real application: keys at the top, the
+// middle and the end (each from its event to the frame after it, one key at
+// a time) against the same keys in a 1,000-row file in the same run; Ctrl+S
+// against write_file_text of the same text alone; and the web process's
+// memory against the file's size.
+//   node light-mode.mjs [--quick]
+import fs from "node:fs";
+import path from "node:path";
+import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
+import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
+import { javascriptRows } from "./generate.mjs";
+
+const KEYS = process.argv.includes("--quick") ? 8 : 20;
+const MiB = 1024 * 1024;
+const BACKSPACE = "\uE003";
+
+const folders = makeUserFolders("pavix-bench-light-");
+const small = path.join(folders.work, "rows-1000.js");
+fs.writeFileSync(small, javascriptRows(1_000));
+const large = path.join(folders.work, "large-50mib.js");
+let text = "";
+for (let rows = 1_000; text.length < 50 * MiB; rows *= 2) text = javascriptRows(rows);
+fs.writeFileSync(large, text.slice(0, 50 * MiB - 1) + "\n");
+
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((p / 100) * values.length))];
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const PREPARE = `
+  const [where] = arguments;
+  const area = document.getElementById('editor');
+  const value = area.value;
+  const pos = where === 'top' ? 0 : where === 'end' ? value.length : value.indexOf('\\n', Math.floor(value.length / 2)) + 1;
+  area.focus();
+  area.setSelectionRange(pos, pos);
+  area.dispatchEvent(new Event('select'));
+  ${KEY_TIMER}
+  return true;`;
+
+async function keys(app, where) {
+  await app.exec(PREPARE, where);
+  await pause(1000);
+  for (let i = 0; i < KEYS; i++) {
+    const key = i % 5 === 4 ? BACKSPACE : "x";
+    await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
+    await app.session.releaseActions();
+    await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "key");
+  }
+  return app.exec("return window.__keyLatencies");
+}
+
+/// Resident memory of the app's web processes, in bytes.
+async function webMemory(app) {
+  let total = 0;
+  for (const pid of await app.webProcessIds()) {
+    const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+    total += Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? 0) * 1024;
+  }
+  return total;
+}
+
+const dialogs = writeDialogScript(folders, { open: [[large]] });
+const app = await startApp({ folders, args: [small], env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1" } });
+try {
+  await app.session.setTimeouts(0, 300000, 300000);
+  await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === 1 && document.getElementById('editor-render-loader').dataset.visible !== 'true'`, "the small file");
+  await pause(1500);
+  const baseline = await keys(app, "end");
+
+  await app.exec("document.getElementById('open-file').click(); return true");
+  await untilTrue(app, "return !document.getElementById('large-file-modal').hidden", "the large-file question");
+  await app.exec("document.getElementById('large-file-light').click(); return true");
+  await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === 2 && document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'`, "the large file in light mode");
+  await pause(1500);
+  console.log(`${"figure".padEnd(44)} ${"50 MiB".padStart(10)} ${"1,000 rows".padStart(12)}`);
+  for (const where of ["top", "middle", "end"]) {
+    const ours = await keys(app, where);
+    for (const p of [50, 95]) {
+      const a = percentile(ours, p);
+      const b = percentile(baseline, p);
+      console.log(`${`key at the ${where}, p${p}`.padEnd(44)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(9)} ms   ratio ${(a / b).toFixed(2)}`);
+    }
+  }
+  const memory = await webMemory(app);
+  console.log(`web process memory with the file open: ${(memory / MiB).toFixed(0)} MiB, ${(memory / fs.statSync(large).size).toFixed(1)} times the file`);
+
+  // Ctrl+S against write_file_text of the same text from the same page.
+  const save = await app.execAsync(`const done = arguments[0];
+    const start = performance.now();
+    const area = document.getElementById('editor');
+    area.focus();
+    area.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true, cancelable: true }));
+    const dirty = () => document.querySelector('#tab-list [role="tab"][data-active="true"] .dirty-dot').dataset.visible === 'true';
+    const wait = () => dirty() ? setTimeout(wait, 5) : done(performance.now() - start);
+    wait();`);
+  const written = await app.execAsync(`const [file, done] = arguments;
+    const text = document.getElementById('editor').value;
+    const start = performance.now();
+    window.__PAVIX__.invoke('write_file_text', { path: file, contents: text }).then(() => done(performance.now() - start), (e) => done(String(e)));`, path.join(folders.work, "copy.js"));
+  console.log(`Ctrl+S of the 50 MiB file: ${save.toFixed(0)} ms; write_file_text alone ${Number(written).toFixed(0)} ms, ratio ${(save / written).toFixed(2)}`);
+} finally {
+  await app.stop();
+}
