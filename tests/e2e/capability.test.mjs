@@ -50,7 +50,7 @@ test("the capability by window label: tab-preview windows move but do not resize
   // The preview closes itself; the call is made after the script has
   // answered, since the page may be gone before an answer could arrive.
   await app.switchToLabel("tab-preview-1");
-  await app.exec(`setTimeout(() => window.__PAVIX__.invoke("window|close"), 0); return true;`);
+  await app.exec(`setTimeout(() => window.__PAVIX__.invoke("window|close"), 300); return true;`);
   await app.switchToLabel("main");
   await waitFor(async () => {
     const all = await app.invoke("window|get_all_windows");

@@ -89,7 +89,11 @@ test("the context menu creates, renames, deletes, reveals and copies, and report
     // Rename to the same name does nothing; onto an existing name it is refused.
     await rightClickRow(app, `${ws}/a.txt`);
     await chooseAction(app, "rename");
-    await waitFor(async () => (await pathEntry(app)).value === "a.txt", { what: "the rename dialog" });
+    // Enter goes to the field once it has the focus (given a frame after the dialog shows).
+    await waitFor(async () => {
+      const entry = await pathEntry(app);
+      return entry.value === "a.txt" && entry.focused === "path-entry-input";
+    }, { what: "the rename dialog" });
     assert.equal((await pathEntry(app)).title, "Rename");
     await press(app, KEY.enter);
     await expectNoDialog(app);
