@@ -71,6 +71,7 @@ try {
   await app.exec("document.getElementById('large-file-light').click(); return true");
   await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === 2 && document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'`, "the large file in light mode");
   await pause(1500);
+  const opened = await webMemory(app);
   console.log(`${"figure".padEnd(44)} ${"50 MiB".padStart(10)} ${"1,000 rows".padStart(12)}`);
   for (const where of ["top", "middle", "end"]) {
     const ours = await keys(app, where);
@@ -80,8 +81,9 @@ try {
       console.log(`${`key at the ${where}, p${p}`.padEnd(44)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(9)} ms   ratio ${(a / b).toFixed(2)}`);
     }
   }
+  const size = fs.statSync(large).size;
   const memory = await webMemory(app);
-  console.log(`web process memory with the file open: ${(memory / MiB).toFixed(0)} MiB, ${(memory / fs.statSync(large).size).toFixed(1)} times the file`);
+  console.log(`web process memory with the file open: ${(opened / MiB).toFixed(0)} MiB (${(opened / size).toFixed(1)} times the file); after the keys ${(memory / MiB).toFixed(0)} MiB (${(memory / size).toFixed(1)} times)`);
 
   // Ctrl+S against write_file_text of the same text from the same page.
   const save = await app.execAsync(`const done = arguments[0];

@@ -451,6 +451,8 @@ export class InputHandlers implements InputState {
     let change: TextChange | null =
       windowChange !== undefined ? windowChange : snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
     if (!change) change = changeBetween(old, text);
+    // The row split of the new text, from the old one and the change: the clean-up and the rest read it.
+    if (change) seedRowIndex(old, text, change);
     let cleanedRows: number[] = [];
     const cleaned = this.cleanup(text, start, end, inputType);
     if (cleaned) {
