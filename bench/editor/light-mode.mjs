@@ -68,9 +68,15 @@ try {
 
   await app.exec("document.getElementById('open-file').click(); return true");
   await untilTrue(app, "return !document.getElementById('large-file-modal').hidden", "the large-file question");
-  await app.exec("document.getElementById('large-file-light').click(); return true");
+  // The longest gap between two frames while the file opens: how long the window stops answering.
+  await app.exec(`window.__gaps = { max: 0, last: performance.now(), on: true };
+    const tick = () => { const now = performance.now(); window.__gaps.max = Math.max(window.__gaps.max, now - window.__gaps.last); window.__gaps.last = now; if (window.__gaps.on) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+    document.getElementById('large-file-light').click(); return true`);
   await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === 2 && document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'`, "the large file in light mode");
-  await pause(1500);
+  await pause(3000);
+  const gap = await app.exec("window.__gaps.on = false; return window.__gaps.max");
+  console.log(`longest time without a frame while the 50 MiB file opened: ${gap.toFixed(0)} ms`);
   const opened = await webMemory(app);
   console.log(`${"figure".padEnd(44)} ${"50 MiB".padStart(10)} ${"1,000 rows".padStart(12)}`);
   for (const where of ["top", "middle", "end"]) {
