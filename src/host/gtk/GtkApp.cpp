@@ -209,26 +209,15 @@ PendingReply::~PendingReply()
     webkit_script_message_reply_unref(m_reply);
 }
 
-// Answers are made in one context of the host's own, kept for the life of
-// the process. Keeping the context of the incoming message instead, and
-// letting go of it once a late answer (a dialog left open for a while) had
-// been sent, tore down a virtual machine the engine still used and crashed.
-static JSCContext* reply_context()
-{
-    static JSCContext* context = jsc_context_new();
-    return context;
-}
-
 void PendingReply::answer(bool ok, std::string const& json)
 {
     if (m_answered)
         return;
     m_answered = true;
-    std::string text = (ok ? "1" : "0") + json;
-    // JSON text never holds a raw NUL, so the C string form carries it whole.
-    JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
-    webkit_script_message_reply_return_value(m_reply, value);
-    g_object_unref(value);
+    // The answer is text, never a script value of this process (see
+    // REPLY_MARK); JSON text never holds a raw NUL, so the C string carries it whole.
+    std::string text = std::string(gtk::REPLY_MARK) + (ok ? "1" : "0") + json;
+    webkit_script_message_reply_return_error_message(m_reply, text.c_str());
 }
 
 GtkApp::Impl::Impl(GtkApp& app, Dispatcher& dispatcher, AssetStore& assets, GtkAppOptions options)
