@@ -147,7 +147,8 @@ try {
   if (PARTS.has("search")) {
   console.log(`name search on about 300,000 entries: last keystroke to painted results (median of ${ROUNDS}), against search_directory_entries alone`);
   await app.exec("document.getElementById('open-folder').click()");
-  await waitIn("!!document.querySelector('#folder-tree .folder-tree-row[data-path$=\"/group150\"]')");
+  // The tree builds only the rows in view: the root is listed once all 300 groups are.
+  await waitIn("Number(document.getElementById('folder-tree').dataset.rowCount) >= 300 && !!document.querySelector('#folder-tree .folder-tree-row')");
   const searches = [];
   for (let round = 0; round < ROUNDS; round++) {
     await app.exec("const f = document.getElementById('folder-search-input'); f.value = ''; f.dispatchEvent(new Event('input'));");
