@@ -2,8 +2,8 @@
 // ratio to a baseline of the same run:
 // - a file chosen for comparison (scripted dialog) to the painted compare
 //   view, against GNU diff of the same two files;
-// - a click on a folder of 10,000 and of 100,000 entries to its painted
-//   rows, against `ls -U` of the folder;
+// - a click on a folder of 10,000 and of 100,000 entries to its rows
+//   listed and those in view painted, against `ls -U` of the folder;
 // - the last keystroke of a name search to the painted results on a tree of
 //   about 300,000 entries, against `search_directory_entries` called alone
 //   from the same page.
@@ -132,7 +132,10 @@ try {
       await app.exec("document.getElementById('open-folder').click()");
       await waitIn(`!!document.querySelector('#folder-tree .folder-tree-row[data-path$="/${name}"]')`);
       expands.push(
-        await untilPainted(`document.querySelector('#folder-tree .folder-tree-row[data-path$="/${name}"]').click()`, `document.getElementById('folder-tree').childElementCount >= ${count + 2}`),
+        await untilPainted(
+          `document.querySelector('#folder-tree .folder-tree-row[data-path$="/${name}"]').click()`,
+          `Number(document.getElementById('folder-tree').dataset.rowCount) >= ${count + 2} && !!document.querySelector('#folder-tree .folder-tree-row[data-path*="/${name}/"]')`,
+        ),
       );
       lists.push(timed("ls", ["-U", path.join(listing, name)]));
     }
@@ -144,7 +147,8 @@ try {
   if (PARTS.has("search")) {
   console.log(`name search on about 300,000 entries: last keystroke to painted results (median of ${ROUNDS}), against search_directory_entries alone`);
   await app.exec("document.getElementById('open-folder').click()");
-  await waitIn("!!document.querySelector('#folder-tree .folder-tree-row[data-path$=\"/group150\"]')");
+  // The tree builds only the rows in view: the root is listed once all 300 groups are.
+  await waitIn("Number(document.getElementById('folder-tree').dataset.rowCount) >= 300 && !!document.querySelector('#folder-tree .folder-tree-row')");
   const searches = [];
   for (let round = 0; round < ROUNDS; round++) {
     await app.exec("const f = document.getElementById('folder-search-input'); f.value = ''; f.dispatchEvent(new Event('input'));");

@@ -1,6 +1,7 @@
 // The page's own commands through the real bridge and dispatcher.
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
 import { startApp } from "./harness.mjs";
 
@@ -54,4 +55,21 @@ test("the shipped build has no benchmark channel, whatever the bench setting say
   );
   // The address is then one the page's own files do not have, not N bytes.
   assert.notEqual(fetched.text, "xxxxx");
+});
+
+test("large answers, asked for again and again, arrive whole and the application lives on", async (t) => {
+  const app = await startApp();
+  // About a megabyte of JSON text with every character JSON escapes.
+  const text = Array.from({ length: 20000 }, (_, i) => `line ${i} "quoted" \\ tab\t<&>'é😀`).join("\n");
+  const file = path.join(app.folders.work, "large.txt");
+  fs.writeFileSync(file, text);
+  for (let round = 0; round < 8; round++) {
+    const answer = await app.execAsync(
+      `const [path, done] = arguments;
+       window.__PAVIX__.invoke("read_file_text", { path }).then((value) => done({ ok: true, length: value.length, head: value.slice(0, 40), tail: value.slice(-40) }), (reason) => done({ ok: false, reason: String(reason) }));`,
+      file,
+    );
+    assert.deepEqual(answer, { ok: true, length: text.length, head: text.slice(0, 40), tail: text.slice(-40) }, `round ${round}`);
+  }
+  assert.deepEqual(await app.invoke("no_such_command", {}), { ok: false, reason: "Command no_such_command not found" }, "refusals still arrive as refusals");
 });

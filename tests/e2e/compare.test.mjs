@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
 import { alertText, changeOnDisk, click, clickTab, ctrl, editorReady, editorSelection, editorText, expectText, noAlert, refocus, openDocuments, strip, waitForNames, writeFile } from "./documents-support.mjs";
+import { openWorkspace } from "./tree-support.mjs";
 
 const TRICKY = "<img src=x onerror=alert(1)>.txt";
 const REFUSED = "This file appears to be binary or is not supported as text.";
@@ -34,13 +35,8 @@ test("a chosen file is compared row for row; the right side's content can be tak
   const other = writeFile(folders, TRICKY, "\ufeffone\r\n2\r\nthree\r\n<b>&'\"\r\nadded");
   const bomCrlf = writeFile(folders, "bom.txt", Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from("same\r\ntext\r\n")]));
   const binary = writeFile(folders, "image.bin", Buffer.from([0x89, 0x50, 0x00, 0x01]));
-  const ws = path.join(folders.work);
-  const dialogs = writeDialogScript(folders, { open: [ws, [other], [other], [other], [bomCrlf], [binary], [other]] });
-  const app = await openDocuments({ tabs: null, folders, args: [mine, bomCrlf], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
+  const { app } = await openWorkspace({ folders, entries: { "notes.txt": "" }, args: [mine, bomCrlf], dialogs: { open: [[other], [other], [other], [bomCrlf], [binary], [other]] }, rows: ["notes.txt"] });
   try {
-    await waitForNames(app, ["mine.txt", "bom.txt"]);
-    await click(app, "#open-folder");
-    await waitFor(() => app.exec("return document.querySelectorAll('#folder-tree .folder-tree-row').length > 0"), { what: "the tree" });
     await clickTab(app, "mine.txt");
     await editorReady(app);
     // A pop-up open before the view: the find panel closes with it.
@@ -159,6 +155,52 @@ test("reviewing a change on disk: ending the comparison brings the question back
     assert.equal(await noAlert(app), true);
     await sleep(300);
     assert.equal(await promptShown(), false);
+  } finally {
+    await app.stop();
+  }
+});
+
+/// The minimap as the editor area shows it, the stored setting, and whether
+/// the text layers stand where the text area is scrolled.
+function editorLayers(app) {
+  return app.exec(`const area = document.querySelector('.editor-area');
+    const editor = document.getElementById('editor');
+    const shift = (id) => new DOMMatrix(getComputedStyle(document.getElementById(id)).transform).m42;
+    return { minimap: area.dataset.minimapVisible, stored: localStorage.getItem('editor.minimapVisible'),
+      rows: document.getElementById('minimap-content').childElementCount > 0,
+      scrolled: editor.scrollTop > 0, aligned: shift('highlight-layer') === -editor.scrollTop && shift('line-highlight-layer') === -editor.scrollTop };`);
+}
+
+test("the minimap is held off while comparing and comes back as its setting says; the layers follow the text area again", async (t) => {
+  const folders = makeUserFolders();
+  const lines = Array.from({ length: 400 }, (_, i) => `line ${i}`);
+  const long = writeFile(folders, "long.txt", lines.join("\n"));
+  const other = writeFile(folders, "other.txt", lines.map((line, i) => (i === 200 ? "changed" : line)).join("\n"));
+  const app = await openDocuments({ folders, args: [long], env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [[other], [other]] }) } });
+  try {
+    await editorReady(app);
+    await waitFor(async () => (await editorLayers(app)).rows, { what: "the minimap's rows" });
+    await app.exec("const editor = document.getElementById('editor'); editor.scrollTop = 2000; editor.dispatchEvent(new Event('scroll'));");
+    await waitFor(async () => { const layers = await editorLayers(app); return layers.scrolled && layers.aligned; }, { what: "the scrolled layers" });
+    const stored = (await editorLayers(app)).stored;
+
+    await click(app, "#diff-button");
+    await waitFor(() => viewShown(app), { what: "the compare view" });
+    const held = await editorLayers(app);
+    assert.deepEqual([held.minimap, held.stored, held.rows], ["false", stored, false], "held off, the setting untouched");
+    await click(app, "#diff-exit");
+    await waitFor(async () => !(await viewShown(app)), { what: "the view ended" });
+    await waitFor(async () => (await editorLayers(app)).rows, { what: "the minimap's rows again" });
+    assert.deepEqual(await editorLayers(app), { minimap: "true", stored, rows: true, scrolled: true, aligned: true });
+
+    // Closed by the user, it stays closed after a comparison.
+    await click(app, "#minimap-close");
+    await click(app, "#diff-button");
+    await waitFor(() => viewShown(app), { what: "the compare view" });
+    await click(app, "#diff-exit");
+    await waitFor(async () => !(await viewShown(app)), { what: "the view ended" });
+    const closed = await editorLayers(app);
+    assert.deepEqual([closed.minimap, closed.stored, closed.rows, closed.aligned], ["false", "false", false, true]);
   } finally {
     await app.stop();
   }

@@ -5,9 +5,9 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
-import { KEY, alertText, click, editorReady, clickTab, ctrl, editorText, noAlert, press, openDocuments, strip, type, waitForNames } from "./documents-support.mjs";
-import { chooseAction, contextMenu, dialogLog, makeTree, pathEntry, pathEntryShown, shownPathEntry, rightClickRow, rowNames, typeName, waitForRows } from "./tree-support.mjs";
+import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
+import { KEY, alertText, click, editorReady, clickTab, ctrl, editorText, noAlert, press, strip, type, waitForNames } from "./documents-support.mjs";
+import { chooseAction, contextMenu, dialogLog, openWorkspace, pathEntry, pathEntryShown, shownPathEntry, rightClickRow, rowNames, typeName, waitForRows } from "./tree-support.mjs";
 
 async function expectNoDialog(app) {
   await waitFor(async () => !(await pathEntryShown(app)), { what: "the name dialog closed" });
@@ -15,32 +15,30 @@ async function expectNoDialog(app) {
 
 test("the context menu creates, renames, deletes, reveals and copies, and reports refusals", async (t) => {
   const folders = makeUserFolders();
-  const ws = makeTree(path.join(folders.work, "w"), {
-    "a.txt": "A\n",
-    "b.txt": "B\n",
-    "sub/inner.txt": "I\n",
-    "sub/dirty.txt": "D\n",
-    "lib/y.txt": "Y\n",
-    "Lib/x.txt": "X\n",
-    "a/keep.txt": "K\n",
-    "a\\b.txt": "slash\n",
-  });
   const opened = path.join(folders.root, "opener.log");
   const opener = path.join(folders.root, "opener.sh");
   fs.writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`, { mode: 0o755 });
   const log = path.join(folders.root, "dialogs.log");
-  const dialogs = writeDialogScript(folders, { open: [ws], message: ["Cancel", "Ok", "Ok", "Ok", "Ok"] });
-  const app = await openDocuments({ tabs: null,
+  const { app, ws } = await openWorkspace({
     folders,
-    args: [`${ws}/sub/inner.txt`, `${ws}/sub/dirty.txt`, `${ws}/Lib/x.txt`, `${ws}/a\\b.txt`],
-    env: { PAVIX_DIALOG_SCRIPT: dialogs, PAVIX_DIALOG_LOG: log, PAVIX_OPENER: opener, DBUS_SESSION_BUS_ADDRESS: "" },
+    name: "w",
+    entries: {
+      "a.txt": "A\n",
+      "b.txt": "B\n",
+      "sub/inner.txt": "I\n",
+      "sub/dirty.txt": "D\n",
+      "lib/y.txt": "Y\n",
+      "Lib/x.txt": "X\n",
+      "a/keep.txt": "K\n",
+      "a\\b.txt": "slash\n",
+    },
+    // Opened at the start: the strip shows them before the folder opens.
+    args: (ws) => [`${ws}/sub/inner.txt`, `${ws}/sub/dirty.txt`, `${ws}/Lib/x.txt`, `${ws}/a\\b.txt`],
+    dialogs: { message: ["Cancel", "Ok", "Ok", "Ok", "Ok"] },
+    env: { PAVIX_DIALOG_LOG: log, PAVIX_OPENER: opener, DBUS_SESSION_BUS_ADDRESS: "" },
+    rows: ["a", "Lib", "lib", "sub", "a.txt", "a\\b.txt", "b.txt"],
   });
-  const top = ["a", "Lib", "lib", "sub", "a.txt", "a\\b.txt", "b.txt"];
   try {
-    await waitForNames(app, ["inner.txt", "dirty.txt", "x.txt", "a\\b.txt"]);
-    await click(app, "#open-folder");
-    await waitForRows(app, top);
-
     // Six actions and two dividers, kept inside the window.
     await rightClickRow(app, `${ws}/b.txt`);
     const menu = await contextMenu(app);

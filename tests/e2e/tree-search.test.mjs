@@ -5,9 +5,9 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
-import { KEY, click, element, press, openDocuments, waitForNames } from "./documents-support.mjs";
-import { clickRow, makeTree, rowNames, treeRows, waitForRows } from "./tree-support.mjs";
+import { sleep, waitFor } from "./harness.mjs";
+import { KEY, click, element, waitForNames } from "./documents-support.mjs";
+import { clickRow, makeTree, openWorkspace, rowNames, treeRows, waitForRows } from "./tree-support.mjs";
 
 /// 100 folders of 1,000 empty files each, beside the named entries.
 function bigTree(root) {
@@ -16,7 +16,7 @@ function bigTree(root) {
     fs.mkdirSync(folder, { recursive: true });
     for (let f = 0; f < 1000; f++) fs.closeSync(fs.openSync(path.join(folder, `f${f}.dat`), "w"));
   }
-  return makeTree(root, {
+  makeTree(root, {
     "docs/needle-notes.md": "# needle\n",
     "deep/a/needle-box/inside.txt": "",
     "zz-needle.txt": "",
@@ -30,12 +30,8 @@ async function field(app) {
 }
 
 test("name search shows the last text's results, groups files and folders, and opens or reveals a result", async (t) => {
-  const folders = makeUserFolders();
-  const ws = bigTree(path.join(folders.work, "big"));
-  const app = await openDocuments({ tabs: null, folders, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [ws] }) } });
+  const { app, ws } = await openWorkspace({ name: "big", entries: bigTree, rows: ["bulk", "deep", "docs", "only-folder-match", "zz-needle.txt"] });
   try {
-    await click(app, "#open-folder");
-    await waitForRows(app, ["bulk", "deep", "docs", "only-folder-match", "zz-needle.txt"]);
     assert.equal(await app.exec("return document.getElementById('folder-search-input').placeholder"), "Search file or folder name");
 
     await app.session.elementSendKeys(await field(app), "zzz");

@@ -2,8 +2,8 @@
 // user sees them, real right clicks and drags, and the name dialog.
 import fs from "node:fs";
 import path from "node:path";
-import { waitFor, xdotool } from "./harness.mjs";
-import { pageOrigin, pointerTo } from "./documents-support.mjs";
+import { makeUserFolders, waitFor, writeDialogScript, xdotool } from "./harness.mjs";
+import { click, openDocuments, pageOrigin, pointerTo } from "./documents-support.mjs";
 
 /// Makes files (string contents) and folders (null) under root.
 export function makeTree(root, entries) {
@@ -18,7 +18,29 @@ export function makeTree(root, entries) {
   return root;
 }
 
-/// Every row and message of the tree, in order.
+/// Starts the app with a workspace folder `name` in the user's work folder,
+/// made from `entries` (as `makeTree` takes them, or a function that fills
+/// the folder), and opens it with `#open-folder` through the scripted dialog.
+/// `args` (paths to open, or a function of the workspace path giving them)
+/// are opened at the start; `dialogs` adds answers, its `open` ones after the
+/// workspace's; `beforeOpen(app)` runs once the page has started; `rows` are
+/// waited for once the folder opens (by default its first listing).
+/// Returns { app, folders, ws }.
+export async function openWorkspace({ name = "ws", entries = {}, folders = makeUserFolders(), args = [], dialogs = {}, env = {}, beforeOpen, rows } = {}) {
+  const ws = path.join(folders.work, name);
+  fs.mkdirSync(ws, { recursive: true });
+  if (typeof entries === "function") entries(ws);
+  else makeTree(ws, entries);
+  const script = writeDialogScript(folders, { ...dialogs, open: [ws, ...(dialogs.open ?? [])] });
+  const app = await openDocuments({ folders, args: typeof args === "function" ? args(ws) : args, env: { PAVIX_DIALOG_SCRIPT: script, ...env } });
+  if (beforeOpen) await beforeOpen(app);
+  await click(app, "#open-folder");
+  if (rows) await waitForRows(app, rows);
+  else await waitFor(() => app.exec("const tree = document.getElementById('folder-tree'); return tree.children.length > 0 && tree.textContent !== 'Loading...'"), { what: "the workspace listed" });
+  return { app, folders, ws };
+}
+
+/// Every row and message of the tree that is built (those in view), in order.
 export function treeRows(app) {
   return app.exec(`return [...document.getElementById('folder-tree').children].map((row) => row.classList.contains('folder-tree-message')
     ? { message: row.textContent, padding: row.style.paddingLeft }

@@ -72,6 +72,7 @@ function setCompareMode(on: boolean): void {
   const button = byId("diff-button");
   if (button) button.dataset.active = flag;
   documentHooks.refreshMarkdownPreview();
+  documentEditor().comparisonChanged();
   if (!on) {
     refreshStatusBar();
     documentEditor().focus();

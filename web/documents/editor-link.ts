@@ -26,6 +26,10 @@ export interface DocumentEditor {
   showEmpty(): void;
   /// Redraws the active record at once (a new extension after Save As).
   renderNow(): void;
+  /// The compare view opened or closed (`documentHooks.compareActive` says
+  /// which): the minimap is held off while it is open, and on closing comes
+  /// back as its setting says, with the editor's layers aligned again.
+  comparisonChanged(): void;
   focus(): void;
   showLoader(): void;
   hideLoader(): void;
@@ -122,6 +126,7 @@ export const plainTextAreaEditor: DocumentEditor = {
     area.disabled = true;
   },
   renderNow() {},
+  comparisonChanged() {},
   focus() {
     textArea()?.focus({ preventScroll: true });
   },

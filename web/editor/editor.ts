@@ -62,6 +62,9 @@ export interface Editor {
   scheduleViewRestore(delay?: number): void;
   resumeViewRestore(): void;
   applyMinimapVisibility(): void;
+  /// The compare view opened or closed (the host's `comparisonOpen` says which):
+  /// the minimap follows, and on closing the layers are aligned to the text area.
+  comparisonChanged(): void;
   /// The theme's colours changed: the minimap contrast follows.
   themeChanged(): void;
   /// Selects the whole document in the text area (the caret-line editor is left).
@@ -191,6 +194,12 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
     scheduleViewRestore: (delay) => core.viewRestore.scheduleViewRestore(delay),
     resumeViewRestore: () => core.viewRestore.resumeViewRestore(),
     applyMinimapVisibility: () => core.minimap.applyVisibility(),
+    comparisonChanged: () => {
+      core.minimap.applyVisibility();
+      if (host.comparisonOpen()) return;
+      if (core.minimap.shown()) core.minimap.render(host.activeTab()?.text ?? "");
+      core.layout.syncLayers();
+    },
     themeChanged: () => core.minimap.applyContrast(),
     selectAll: () => core.edits.selectAll(),
     captureView: (tab) => core.views.captureView(tab),

@@ -52,6 +52,7 @@ const documentEditor: DocumentEditor = {
   },
   showEmpty: () => editor.showEmpty(),
   renderNow: () => editor.renderDocumentNow(),
+  comparisonChanged: () => editor.comparisonChanged(),
   focus: () => editor.focus(),
   showLoader: () => {
     loaderToken = editor.showLoader();

@@ -7,8 +7,10 @@ import { folderDisplayName, samePath } from "../documents/paths.ts";
 import { createIcon } from "../shell/icons.ts";
 import { readItem, writeItem } from "../shell/storage.ts";
 import { text, t } from "../shell/texts.ts";
-import { entryKind, visibleEntries } from "./entries.ts";
 import { FolderSearch, type DirectoryChild } from "./folder-search.ts";
+import { rowElement } from "./row-elements.ts";
+import { RowWindow } from "./row-window.ts";
+import { folderRows, searchRows } from "./tree-rows.ts";
 
 export const SIDEBAR_DEFAULT_PX = 260;
 export const SIDEBAR_MIN_PX = 180;
@@ -36,11 +38,6 @@ export const folderSearch = new FolderSearch({
   clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 });
 
-/// Draws the search results into the tree; put in place by the search view.
-export const searchView = {
-  render(target: DocumentFragment): void {},
-};
-
 function byId<T extends HTMLElement = HTMLElement>(id: string): T | null {
   return document.getElementById(id) as T | null;
 }
@@ -65,71 +62,36 @@ export function persistWorkspaceState(): void {
   );
 }
 
-export function messageRow(message: string, level: number): HTMLElement {
-  const row = document.createElement("div");
-  row.className = "folder-tree-message";
-  row.style.paddingLeft = `${12 + 16 * level}px`;
-  row.textContent = message;
-  return row;
+let rowWindow: RowWindow | null = null;
+
+function treeWindow(): RowWindow | null {
+  if (rowWindow) return rowWindow;
+  const container = byId("folder-tree");
+  if (!container) return null;
+  rowWindow = new RowWindow(container, (row) => rowElement(row, activeTab()?.path ?? null));
+  return rowWindow;
 }
 
-/// One row's button: marker, icon and label, with the entry's attributes.
-export function entryRow(entry: DirectoryChild, expanded: boolean, kindExpanded: boolean, activePath: string | null): HTMLButtonElement {
-  const row = document.createElement("button");
-  row.type = "button";
-  row.className = "folder-tree-row";
-  row.dataset.directory = String(entry.isDirectory);
-  row.dataset.expanded = String(expanded);
-  row.dataset.active = String(!entry.isDirectory && samePath(entry.path, activePath));
-  row.dataset.path = entry.path;
-  const marker = document.createElement("span");
-  marker.className = "folder-tree-marker";
-  marker.textContent = entry.isDirectory ? (expanded ? "v" : ">") : "";
-  const icon = document.createElement("span");
-  icon.className = "folder-tree-entry-icon";
-  icon.dataset.kind = entryKind(entry.name, entry.isDirectory, kindExpanded);
-  const label = document.createElement("span");
-  label.className = "folder-tree-label";
-  label.textContent = entry.name;
-  row.append(marker, icon, label);
-  return row;
-}
-
-function appendFolderRows(target: DocumentFragment, folder: string, level: number, activePath: string | null): void {
-  if (tree.loadingFolders.has(folder)) {
-    target.append(messageRow(t("loading"), level));
-    return;
-  }
-  const listing = tree.directoryCache.get(folder);
-  if (!listing) return;
-  const shown = visibleEntries(listing, tree.showIgnoredFolders);
-  if (shown.length === 0) {
-    target.append(messageRow(t("emptyFolder"), level));
-    return;
-  }
-  for (const entry of shown) {
-    const expanded = entry.isDirectory && tree.expandedFolders.has(entry.path);
-    const row = entryRow(entry, expanded, expanded, activePath);
-    row.style.paddingLeft = `${8 + 16 * level}px`;
-    target.append(row);
-    if (expanded) appendFolderRows(target, entry.path, level + 1, activePath);
-  }
-}
-
-/// The one render pass: the whole tree (or the search results) built into a
-/// fragment and put in place at once.
+/// The one render pass: the rows of the whole tree (or of the search
+/// results) listed again; the sidebar builds those in view.
 export function renderFolderTree(): void {
   applySidebarWidth();
-  const container = byId("folder-tree");
-  if (!container) return;
+  const rows = treeWindow();
+  if (!rows) return;
   const rootName = byId("folder-root-name");
   if (rootName) rootName.textContent = tree.workspaceRoot === null ? "" : folderDisplayName(tree.workspaceRoot);
-  const fragment = document.createDocumentFragment();
-  if (tree.workspaceRoot !== null) {
-    if (folderSearch.query !== "") searchView.render(fragment);
-    else appendFolderRows(fragment, tree.workspaceRoot, 0, activeTab()?.path ?? null);
-  }
-  container.replaceChildren(fragment);
+  if (tree.workspaceRoot === null) rows.show([]);
+  else if (folderSearch.query !== "") {
+    const { results, loading, foldersExpanded } = folderSearch;
+    rows.show(searchRows({ results, loading, foldersExpanded, showIgnoredFolders: tree.showIgnoredFolders }, { loading: t("loading"), noSearchResults: t("noSearchResults") }));
+  } else rows.show(folderRows(tree, tree.workspaceRoot, { loading: t("loading"), emptyFolder: t("emptyFolder") }));
+}
+
+/// Scrolls a folder's tree row into view and returns it; null when the tree does not list it.
+export function revealFolderRow(path: string): HTMLElement | null {
+  const rows = treeWindow();
+  if (!rows) return null;
+  return rows.reveal(rows.list.findIndex((row) => row.kind === "entry" && row.entry.isDirectory && samePath(row.entry.path, path)));
 }
 
 export function markActiveTreeRows(): void {

@@ -15,7 +15,8 @@ namespace {
 // on the node ends it). Calls then go to the node as "pavix-bridge-call"
 // events whose detail is the JSON text {id, cmd, args} (args being the
 // argument object's own JSON text) or {id, cmd, raw: true} for a byte body;
-// answers come back on the node as "pavix-bridge-reply" events:
+// answers (which the host sends as the text of an error message, see
+// REPLY_MARK) come back on the node as "pavix-bridge-reply" events:
 // "<id>:1<json>" resolves, "<id>:0<json text>" rejects with the text. Code
 // in a frame, even of the app's origin, cannot reach the node, so it cannot
 // send calls or read their answers.
@@ -133,16 +134,13 @@ constexpr char const* RELAY_SCRIPT = R"JS(
       return;
     }
     const id = Number(call.id);
-    channel
-      .postMessage({ cmd: String(call.cmd), args: call.raw ? "" : String(call.args), raw: !!call.raw })
-      .then(
-        (reply) => answer(id, String(reply)),
-        (error) => {
-          // The host answers as the text of a rejection with its prefix; any other is a failure.
-          const text = String((error && error.message) || error);
-          answer(id, text.startsWith(__REPLY_PREFIX__) ? text.slice(__REPLY_PREFIX__.length) : "0" + JSON.stringify(text));
-        },
-      );
+    channel.postMessage({ cmd: String(call.cmd), args: call.raw ? "" : String(call.args), raw: !!call.raw }).then(
+      () => answer(id, "0" + JSON.stringify("the host answered without a reply")),
+      (error) => {
+        const text = String((error && error.message) || error);
+        answer(id, text.startsWith(__MARK__) ? text.slice(__MARK__.length) : "0" + JSON.stringify(text));
+      },
+    );
   }
   // Only the first node offered is taken: the bridge's, at document start.
   function attach(event) {
@@ -174,7 +172,8 @@ std::string page_bridge_script(std::string const& window_label)
 
 std::string relay_script()
 {
-    return replace_all(replace_all(replace_all(RELAY_SCRIPT, "__ORIGIN__", json_quote(APP_ORIGIN)), "__HANDLER__", BRIDGE_HANDLER), "__REPLY_PREFIX__", json_quote(REPLY_PREFIX));
+    auto script = replace_all(RELAY_SCRIPT, "__ORIGIN__", json_quote(APP_ORIGIN));
+    return replace_all(replace_all(script, "__HANDLER__", BRIDGE_HANDLER), "__MARK__", json_quote(REPLY_MARK));
 }
 
 std::string event_delivery_script(std::string const& event, std::string const& payload_json)

@@ -215,12 +215,9 @@ void PendingReply::answer(bool ok, std::string const& json)
     if (m_answered)
         return;
     m_answered = true;
-    // The answer travels as the text of a rejection, which the page's relay
-    // reads back by its prefix: a JavaScript value made in a context of the
-    // host's own (for a value reply) crashed the host now and then, in the
-    // engine's string table, on large replies. Text needs no such context.
-    std::string text = std::string(gtk::REPLY_PREFIX) + (ok ? "1" : "0") + json;
-    // JSON text never holds a raw NUL, so the C string form carries it whole.
+    // The answer is text, never a script value of this process (see
+    // REPLY_MARK); JSON text never holds a raw NUL, so the C string carries it whole.
+    std::string text = std::string(gtk::REPLY_MARK) + (ok ? "1" : "0") + json;
     webkit_script_message_reply_return_error_message(m_reply, text.c_str());
 }
 

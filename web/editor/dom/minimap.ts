@@ -38,8 +38,9 @@ export class Minimap implements MinimapView {
     }
   }
 
+  /// The setting, held off in light mode and while the compare view is open.
   shown(): boolean {
-    return this.setting() && !lightMode(this.parts.host.activeTab());
+    return this.setting() && !lightMode(this.parts.host.activeTab()) && !this.parts.host.comparisonOpen();
   }
 
   applyVisibility(updateViewport = true): void {
@@ -47,7 +48,7 @@ export class Minimap implements MinimapView {
     const shown = this.shown();
     el.area.dataset.minimapVisible = shown ? "true" : "false";
     el.area.dataset.lightweightMode = lightMode(this.parts.host.activeTab()) ? "true" : "false";
-    if (el.minimapOpen) el.minimapOpen.hidden = shown || lightMode(this.parts.host.activeTab());
+    if (el.minimapOpen) el.minimapOpen.hidden = shown || lightMode(this.parts.host.activeTab()) || this.parts.host.comparisonOpen();
     if (el.minimapClose) el.minimapClose.hidden = !shown;
     this.store(this.setting());
     if (!shown) this.clear();

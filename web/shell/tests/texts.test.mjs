@@ -26,6 +26,14 @@ test("every language has every key of every table, with the English placeholders
   }
 });
 
+test("the compare view's labels: the English and Japanese rows as they stand", () => {
+  const rows = {
+    en: { accept: "Use this content", current: "Current file", compared: "Compared file", pavix: "Pavix content", external: "External changes" },
+    ja: { accept: "この内容を採用", current: "現在のファイル", compared: "比較先ファイル", pavix: "Pavixで開いている内容", external: "外部で変更された内容" },
+  };
+  for (const [code, row] of Object.entries(rows)) assert.deepEqual(texts.textTables[code].compare, row, code);
+});
+
 test("every fixed label and tooltip of the page shows a text of the current language", () => {
   const ids = new Set([...pageTexts.pageTemplate.matchAll(/\bid="([^"]+)"/g)].map((match) => match[1]));
   const filled = new Map();

@@ -274,7 +274,7 @@ export const de: LanguageTexts = {
   },
   compare: {
     accept: "Diesen Inhalt verwenden",
-    current: "Aktive Datei",
+    current: "Aktuelle Datei",
     compared: "Verglichene Datei",
     pavix: "Inhalt in Pavix",
     external: "Externe Änderungen",

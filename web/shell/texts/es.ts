@@ -274,7 +274,7 @@ export const es: LanguageTexts = {
   },
   compare: {
     accept: "Usar este contenido",
-    current: "Archivo activo",
+    current: "Archivo actual",
     compared: "Archivo comparado",
     pavix: "Contenido en Pavix",
     external: "Cambios externos",

@@ -274,7 +274,7 @@ export const fr: LanguageTexts = {
   },
   compare: {
     accept: "Utiliser ce contenu",
-    current: "Fichier actif",
+    current: "Fichier actuel",
     compared: "Fichier comparé",
     pavix: "Contenu dans Pavix",
     external: "Modifications externes",

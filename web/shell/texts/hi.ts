@@ -274,7 +274,7 @@ export const hi: LanguageTexts = {
   },
   compare: {
     accept: "यह सामग्री उपयोग करें",
-    current: "सक्रिय फ़ाइल",
+    current: "वर्तमान फ़ाइल",
     compared: "तुलना की गई फ़ाइल",
     pavix: "Pavix में सामग्री",
     external: "बाहरी बदलाव",

@@ -274,7 +274,7 @@ export const it: LanguageTexts = {
   },
   compare: {
     accept: "Usa questo contenuto",
-    current: "File attivo",
+    current: "File corrente",
     compared: "File confrontato",
     pavix: "Contenuto in Pavix",
     external: "Modifiche esterne",

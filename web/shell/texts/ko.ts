@@ -274,7 +274,7 @@ export const ko: LanguageTexts = {
   },
   compare: {
     accept: "이 내용 사용",
-    current: "활성 파일",
+    current: "현재 파일",
     compared: "비교 파일",
     pavix: "Pavix의 내용",
     external: "외부 변경 내용",

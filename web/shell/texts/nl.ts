@@ -274,7 +274,7 @@ export const nl: LanguageTexts = {
   },
   compare: {
     accept: "Deze inhoud gebruiken",
-    current: "Actief bestand",
+    current: "Huidig bestand",
     compared: "Vergeleken bestand",
     pavix: "Inhoud in Pavix",
     external: "Externe wijzigingen",

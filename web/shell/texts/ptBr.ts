@@ -274,7 +274,7 @@ export const ptBr: LanguageTexts = {
   },
   compare: {
     accept: "Usar este conteúdo",
-    current: "Arquivo ativo",
+    current: "Arquivo atual",
     compared: "Arquivo comparado",
     pavix: "Conteúdo no Pavix",
     external: "Alterações externas",
