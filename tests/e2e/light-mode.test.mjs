@@ -141,3 +141,33 @@ test("a drag held while the view scrolls far down selects every row between, acr
   await ctrl(app, "x");
   await waitFor(async () => (await textOf(app)) === original.slice(0, start) + original.slice(end), { timeoutMs: 20000, what: "the dragged rows cut" });
 });
+
+test("a 50 MiB file: edits at the start, the middle and the end are saved byte for byte", async () => {
+  const folders = makeUserFolders();
+  const rows = 1_000_000;
+  const original = numberedRows(rows);
+  assert.ok(original.length >= 50 * 1024 * 1024);
+  const file = writeFile(folders, "huge.log", original);
+  const app = await openLight(folders, file);
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  await press(app, ..."A");
+  // The middle: scrolled to by the bar's document range, then clicked.
+  const pitch = await app.exec("return parseFloat(getComputedStyle(document.getElementById('editor')).lineHeight)");
+  await app.exec(`document.getElementById('editor').scrollTop = ${(rows / 2 - 1) * pitch}; return true`);
+  await waitFor(() => app.exec(`return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor')).includes('row 0500000')`), { what: "the middle rows shown" });
+  const box = await app.exec("const e = document.getElementById('editor'); const r = e.getBoundingClientRect(); return { x: r.left + 30, y: r.top + parseFloat(getComputedStyle(e).paddingTop) + parseFloat(getComputedStyle(e).lineHeight) / 2 }");
+  await app.session.performActions([
+    { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: "viewport", x: Math.round(box.x), y: Math.round(box.y) }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] },
+  ]);
+  await app.session.releaseActions();
+  const middle = (await selection(app))[0];
+  assert.equal(original.slice(0, middle - 1).split("\n").length, rows / 2, "the click lands on the middle row");
+  await press(app, ..."M");
+  await ctrl(app, KEY.end);
+  await press(app, ..."Z");
+  const expected = "A" + original.slice(0, middle - 1) + "M" + original.slice(middle - 1) + "Z";
+  await waitFor(async () => (await app.exec("return document.getElementById('editor').value.length")) === expected.length, { what: "the three edits" });
+  await ctrl(app, "s");
+  await waitFor(() => fs.statSync(file).size === expected.length && fs.readFileSync(file, "utf8") === expected, { timeoutMs: 30000, intervalMs: 250, what: "the saved file" });
+});
