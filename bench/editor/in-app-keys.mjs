@@ -32,3 +32,15 @@ export async function untilTrue(app, script, what, limitMs = 5 * 60 * 1000) {
   }
   throw new Error(`bench: no ${what} within ${limitMs / 1000} s`);
 }
+
+/// Types `count` keys one at a time ("x", with every fifth a Backspace), each
+/// once the page has timed the one before; returns the page's timings.
+export async function typeTimedKeys(app, count) {
+  for (let i = 0; i < count; i++) {
+    const key = i % 5 === 4 ? "\uE003" : "x";
+    await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
+    await app.session.releaseActions();
+    await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "key");
+  }
+  return app.exec("return window.__keyLatencies");
+}

@@ -7,12 +7,11 @@
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
+import { KEY_TIMER, typeTimedKeys, untilTrue } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const KEYS = process.argv.includes("--quick") ? 8 : 20;
 const MiB = 1024 * 1024;
-const BACKSPACE = "\uE003";
 
 const folders = makeUserFolders("pavix-bench-light-");
 const small = path.join(folders.work, "rows-1000.js");
@@ -39,13 +38,7 @@ const PREPARE = `
 async function keys(app, where) {
   await app.exec(PREPARE, where);
   await pause(1000);
-  for (let i = 0; i < KEYS; i++) {
-    const key = i % 5 === 4 ? BACKSPACE : "x";
-    await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
-    await app.session.releaseActions();
-    await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "key");
-  }
-  return app.exec("return window.__keyLatencies");
+  return typeTimedKeys(app, KEYS);
 }
 
 /// Resident memory of the app's web processes, in bytes.

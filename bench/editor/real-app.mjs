@@ -6,12 +6,11 @@
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
-import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
+import { KEY_TIMER, typeTimedKeys, untilTrue } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const KEYS = process.argv.includes("--quick") ? 8 : 20;
 const SIZES = [1_000, 10_000];
-const BACKSPACE = "\uE003";
 
 const folders = makeUserFolders("pavix-bench-keys-");
 const files = SIZES.map((rows) => {
@@ -47,13 +46,7 @@ const PREPARE = `
 async function keys(app, where, bare) {
   await app.exec(PREPARE, where, bare);
   await pause(1000);
-  for (let i = 0; i < KEYS; i++) {
-    const key = i % 5 === 4 ? BACKSPACE : "x";
-    await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
-    await app.session.releaseActions();
-    await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "key");
-  }
-  const latencies = await app.exec("return window.__keyLatencies");
+  const latencies = await typeTimedKeys(app, KEYS);
   if (bare) await app.exec("document.getElementById('bench-bare').remove(); return true");
   return latencies;
 }
