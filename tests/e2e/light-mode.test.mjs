@@ -58,7 +58,7 @@ test("a large file in light mode: the text area holds a window; typing at the st
 const selection = (app) => app.exec("const e = document.getElementById('editor'); return [e.selectionStart, e.selectionEnd]");
 const textOf = (app) => app.exec("return document.getElementById('editor').value");
 
-test("a selection from row 10 to the last row reaches past the window: cut takes it whole and one undo brings it back", async () => {
+test("a selection from row 10 to the last row reaches past the window: cut takes it whole, one undo brings it back, a paste over all replaces it", async () => {
   const folders = makeUserFolders();
   const original = numberedRows(60_000);
   const app = await openLight(folders, writeFile(folders, "cut.log", original));
@@ -74,11 +74,19 @@ test("a selection from row 10 to the last row reaches past the window: cut takes
   await ctrl(app, "z");
   await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the undo" });
 
-  // Select all, then typing replaces the whole document.
+  // Copy row 10, select all and paste: the paste replaces the whole document.
+  await ctrl(app, KEY.home);
+  await press(app, ...Array(9).fill("\uE015"));
+  await waitFor(async () => (await selection(app))[0] === rowTen, { what: "the caret on row 10 again" });
+  await press(app, [KEY.shift], KEY.end);
+  await ctrl(app, "c");
   await ctrl(app, "a");
   await waitFor(async () => JSON.stringify(await selection(app)) === JSON.stringify([0, original.length]), { what: "all selected" });
-  await press(app, "q");
-  await waitFor(async () => (await textOf(app)) === "q", { timeoutMs: 20000, what: "the document replaced" });
+  await ctrl(app, "v");
+  await waitFor(async () => (await textOf(app)) === original.slice(rowTen, original.indexOf("\n", rowTen)), { timeoutMs: 20000, what: "the document replaced by the paste" }).catch(async (error) => {
+    const now = await textOf(app);
+    throw new Error(`${error.message}: the document is ${now.length} characters, starting ${JSON.stringify(now.slice(0, 40))}`);
+  });
 });
 
 test("scrolling and Page Down move the window without losing the caret's place; a killed session brings the light-mode tab back", async () => {
