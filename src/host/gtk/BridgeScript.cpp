@@ -13,8 +13,9 @@ namespace {
 // (or of a frame) exists. Whichever of the two scripts runs second completes
 // that hand-over ("pavix-relay-ready" asks for it, "pavix-bridge-attached"
 // on the node ends it). Calls then go to the node as "pavix-bridge-call"
-// events whose detail is the JSON text {id, cmd, args} (args being the
-// argument object's own JSON text) or {id, cmd, raw: true} for a byte body;
+// events whose detail is "<id>\n<cmd>\n<0 or 1>\n<args JSON>": the argument
+// object's JSON text travels as it is, never encoded a second time (for a
+// file's text that doubled the work), and "1" marks a byte body, without args;
 // answers (which the host sends as the text of an error message, see
 // REPLY_MARK) come back on the node as "pavix-bridge-reply" events:
 // "<id>:1<json>" resolves, "<id>:0<json text>" rejects with the text. Code
@@ -40,9 +41,14 @@ constexpr char const* PAGE_SCRIPT = R"JS(
   function invoke(cmd, args) {
     return new Promise((resolve, reject) => {
       const id = nextCall++;
+      const name = String(cmd);
+      if (name.includes("\n")) {
+        reject("Command " + name + " not found");
+        return;
+      }
       let detail;
       if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-        detail = JSON.stringify({ id, cmd: String(cmd), raw: true });
+        detail = id + "\n" + name + "\n1\n";
       } else {
         let text;
         try {
@@ -51,7 +57,7 @@ constexpr char const* PAGE_SCRIPT = R"JS(
           reject(String(error));
           return;
         }
-        detail = JSON.stringify({ id, cmd: String(cmd), args: text === undefined ? "null" : text });
+        detail = id + "\n" + name + "\n0\n" + (text === undefined ? "null" : text);
       }
       pending.set(id, { resolve, reject });
       port.dispatchEvent(new CustomEvent("pavix-bridge-call", { detail }));
@@ -127,14 +133,13 @@ constexpr char const* RELAY_SCRIPT = R"JS(
   function relay(event) {
     const detail = event.detail;
     if (typeof detail !== "string") return;
-    let call;
-    try {
-      call = JSON.parse(detail);
-    } catch {
-      return;
-    }
-    const id = Number(call.id);
-    channel.postMessage({ cmd: String(call.cmd), args: call.raw ? "" : String(call.args), raw: !!call.raw }).then(
+    const first = detail.indexOf("\n");
+    const second = first < 0 ? -1 : detail.indexOf("\n", first + 1);
+    const third = second < 0 ? -1 : detail.indexOf("\n", second + 1);
+    if (third < 0) return;
+    const id = Number(detail.slice(0, first));
+    const raw = detail.slice(second + 1, third) === "1";
+    channel.postMessage({ cmd: detail.slice(first + 1, second), args: raw ? "" : detail.slice(third + 1), raw }).then(
       () => answer(id, "0" + JSON.stringify("the host answered without a reply")),
       (error) => {
         const text = String((error && error.message) || error);
