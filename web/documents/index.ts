@@ -28,6 +28,17 @@ import { answerLargeFilePrompt, bindDocumentPrompts } from "./prompts.ts";
 import { readSavedSession, type SavedSession } from "./session.ts";
 import { sanitizeTabRecord, type TabRecord } from "./tab-record.ts";
 import { bindTabStrip, renderTabStrip } from "./tab-strip.ts";
+import { hideDragPreview, updateDragPreview } from "./drag-preview.ts";
+import { listenForOpenFiles, watchFileDrops } from "./drops.ts";
+import {
+  closeThisWindow,
+  detachTab,
+  dropTabOutside,
+  otherEditorWindowOpen,
+  showInOtherWindow,
+  startCrossWindowListeners,
+  startDetachedWindow,
+} from "./window-links.ts";
 
 export * from "./documents.ts";
 export { bindDocumentEditor, type DocumentEditor } from "./editor-link.ts";
@@ -184,6 +195,21 @@ function onClick(id: string, action: () => void): void {
   document.getElementById(id)?.addEventListener("click", action);
 }
 
+/// Tabs across windows, the drag preview, drops and a second launch's files.
+function bindWindows(): void {
+  documentHooks.showInOtherWindow = showInOtherWindow;
+  documentHooks.otherEditorWindowOpen = otherEditorWindowOpen;
+  documentHooks.closeThisWindow = () => void closeThisWindow();
+  documentHooks.detachTab = detachTab;
+  documentHooks.dropTabOutside = dropTabOutside;
+  documentHooks.moveTabDragPreview = updateDragPreview;
+  documentHooks.hideTabDragPreview = hideDragPreview;
+  startupSteps.startCrossWindowListeners = startCrossWindowListeners;
+  startupSteps.startDetachedWindow = startDetachedWindow;
+  startupSteps.listenForOpenFiles = listenForOpenFiles;
+  startupSteps.watchFileDrops = watchFileDrops;
+}
+
 export function bindDocuments(): void {
   bindTabStrip();
   bindDocumentPrompts();
@@ -209,6 +235,7 @@ export function bindDocuments(): void {
   startupSteps.hideRenderLoader = () => documentEditor().hideLoader();
   startupSteps.startExternalChangeCheck = startExternalChangeCheck;
   startupSteps.restoreWorkspace ??= restoreWorkspace;
+  bindWindows();
   refreshStatusBar();
   document.documentElement.dataset.documentsBound = "true";
 }

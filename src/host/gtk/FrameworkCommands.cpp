@@ -192,6 +192,11 @@ Result<Json> create_webview_window(GtkApp::Impl& impl, FrameworkCall const& call
     };
     spec.width = dimension("width", 800);
     spec.height = dimension("height", 600);
+    if (int min_width = dimension("minWidth", 0); min_width > 0)
+        spec.min_width = min_width;
+    if (int min_height = dimension("minHeight", 0); min_height > 0)
+        spec.min_height = min_height;
+    spec.keep_on_screen = json_flag(args, "keepOnScreen").value_or(false);
     auto x = json_number(args, "x");
     auto y = json_number(args, "y");
     if (x && y && std::isfinite(*x) && std::isfinite(*y)) {

@@ -41,6 +41,9 @@ struct WindowSpec {
     bool visible { true };
     bool resizable { true };
     bool transparent { false };
+    // Moved and shrunk as needed so that the whole window lies on the work
+    // area of the monitor it opens on.
+    bool keep_on_screen { false };
 };
 
 // The files being dragged over a window, read from the drag's uri list.

@@ -1,0 +1,90 @@
+// Tabs across windows in the real application: "Open in new window" carries
+// a tab with its unsaved text into a window of its own, the source lets it go
+// only once the new window has it, and a window left without tabs closes.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
+import { editorText, expectText, openDocuments, readManifest, status, strip, type, waitForNames, writeFile } from "./documents-support.mjs";
+import { frameOf, openInNewWindow, stateFiles, switchToPrefix, windowLabels } from "./windows-support.mjs";
+
+const SCREEN = { width: 1600, height: 1200 };
+
+for (const scale of ["1", "2"]) {
+  test(`"Open in new window" carries a dirty tab with its text, format and view into a new window (GDK_SCALE=${scale})`, async () => {
+    const folders = makeUserFolders();
+    const a = writeFile(folders, "a.txt", "alpha\n");
+    const b = writeFile(folders, "b.txt", "\uFEFFbeta\r\nsecond\r\n");
+    const app = await openDocuments({ folders, args: [a, b], env: { GDK_SCALE: scale } });
+    await type(app, "typed ");
+    await expectText(app, "beta\nsecond\ntyped ");
+    await waitFor(async () => (await strip(app)).find((tab) => tab.name === "b.txt").dirty, { what: "b dirty" });
+    const before = await status(app);
+    assert.deepEqual([before.encoding, before.lineEnding], ["UTF-8 BOM", "CRLF"]);
+    const selection = await app.exec("const e = document.getElementById('editor'); return [e.selectionStart, e.selectionEnd]");
+
+    await openInNewWindow(app, "b.txt");
+    const label = await switchToPrefix(app, "detached-");
+    const id = label.slice("detached-".length);
+    assert.equal(await app.exec("return location.search"), `?detachedTab=${encodeURIComponent(id)}`);
+    await waitForNames(app, ["b.txt"]);
+    assert.equal((await strip(app))[0].dirty, true);
+    await expectText(app, "beta\nsecond\ntyped ");
+    assert.deepEqual(await status(app), before, "path, count, encoding and line ending travel with the tab");
+    await waitFor(
+      async () => JSON.stringify(await app.exec("const e = document.getElementById('editor'); return [e.selectionStart, e.selectionEnd]")) === JSON.stringify(selection),
+      { what: "the selection carried over" },
+    );
+    assert.deepEqual(await app.invoke("window|title"), { ok: true, value: "b.txt" });
+    const frame = await frameOf(app, label);
+    const factor = Number(scale);
+    assert.ok(frame.width / factor >= 640 && frame.height / factor >= 420, JSON.stringify(frame));
+    assert.ok(frame.x >= 0 && frame.y >= 0, JSON.stringify(frame));
+    assert.ok(frame.x + frame.width <= SCREEN.width && frame.y + frame.height <= SCREEN.height, `on screen: ${JSON.stringify(frame)}`);
+
+    await app.switchToLabel("main");
+    await waitForNames(app, ["a.txt"]);
+    await waitFor(() => readManifest(folders)?.tabs?.length === 1, { what: "the session without b" });
+    assert.equal(readManifest(folders).tabs[0].path, a);
+
+    // The torn-off window keeps no session and no geometry.
+    const stored = stateFiles(folders);
+    await app.switchToLabel(label);
+    await type(app, "more ");
+    await app.invoke("window|set_position", { x: 40, y: 40 });
+    await sleep(800);
+    assert.deepEqual(stateFiles(folders), stored);
+  });
+}
+
+test("tearing off the only tab of main closes main once the new window has it; the next start restores no stale tab", async () => {
+  const folders = makeUserFolders();
+  const a = writeFile(folders, "a.txt", "alpha\n");
+  let app = await openDocuments({ folders, args: [a] });
+  await waitFor(() => readManifest(folders)?.tabs?.length === 1, { what: "the session with a" });
+  await openInNewWindow(app, "a.txt");
+  const label = await switchToPrefix(app, "detached-");
+  await waitForNames(app, ["a.txt"]);
+  await waitFor(async () => JSON.stringify(await windowLabels(app)) === JSON.stringify([label]), { what: "main closed" });
+  assert.deepEqual(readManifest(folders).tabs, [], "main wrote its session before it closed");
+
+  await app.stop();
+  app = await openDocuments({ folders });
+  await sleep(500);
+  assert.deepEqual(await strip(app), [], "nothing comes back");
+});
+
+test("a torn-off window without a hand-over starts with one untitled tab; closing its last tab closes it", async () => {
+  const folders = makeUserFolders();
+  const a = writeFile(folders, "a.txt", "alpha\n");
+  const app = await openDocuments({ folders, args: [a] });
+  const made = await app.invoke("webview|create_webview_window", { label: "detached-none", url: "/?detachedTab=none", width: 700, height: 500 });
+  assert.equal(made.ok, true, made.reason);
+  await switchToPrefix(app, "detached-none");
+  await waitForNames(app, ["Untitled"]);
+  assert.equal(await editorText(app), "");
+  await app.session.elementClick(await app.session.findElement("css selector", "#tab-list .tab-close").then((found) => Object.values(found)[0]));
+  await waitFor(async () => JSON.stringify(await windowLabels(app).catch(() => null)) !== JSON.stringify(["detached-none", "main"]), { what: "the window closed" });
+  await app.switchToLabel("main");
+  assert.deepEqual(await windowLabels(app), ["main"]);
+  await waitForNames(app, ["a.txt"]);
+});
