@@ -4,7 +4,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { sleep, waitFor, xdotool } from "./harness.mjs";
-import { click, names, pageOrigin, stateFolder, tabBox } from "./documents-support.mjs";
+import { click, names, stateFolder, tabBox } from "./documents-support.mjs";
 
 /// The labels of the app's windows, as the host lists them.
 export async function windowLabels(app) {
@@ -34,7 +34,9 @@ export async function switchToPrefix(app, prefix, timeoutMs = 15000) {
 
 /// The screen point (physical pixels) of a point of the page (CSS pixels).
 export async function screenPoint(app, { x, y }) {
-  const origin = await pageOrigin(app);
+  const inner = await app.invoke("window|inner_position");
+  if (!inner.ok) throw new Error(`window|inner_position: ${inner.reason}`);
+  const origin = inner.value;
   const ratio = await app.exec("return window.devicePixelRatio || 1");
   return { x: origin.x + Math.round(x * ratio), y: origin.y + Math.round(y * ratio) };
 }

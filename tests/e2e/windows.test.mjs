@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
 import { editorText, expectText, openDocuments, readManifest, status, strip, type, waitForNames, writeFile } from "./documents-support.mjs";
-import { frameOf, openInNewWindow, stateFiles, switchToPrefix, windowLabels } from "./windows-support.mjs";
+import { dragTabToScreen, frameOf, openInNewWindow, stateFiles, switchToPrefix, windowLabels } from "./windows-support.mjs";
 
 const SCREEN = { width: 1600, height: 1200 };
 
@@ -87,4 +87,59 @@ test("a torn-off window without a hand-over starts with one untitled tab; closin
   await app.switchToLabel("main");
   assert.deepEqual(await windowLabels(app), ["main"]);
   await waitForNames(app, ["a.txt"]);
+});
+
+test("a tab dragged out shows the preview window, opens a window of its own at the pointer, and dragged onto main moves back with its text", async () => {
+  const folders = makeUserFolders();
+  const a = writeFile(folders, "a.txt", "alpha\n");
+  const b = writeFile(folders, "b.txt", "beta\n");
+  const app = await openDocuments({ folders, args: [a, b] });
+  await type(app, "!");
+  await expectText(app, "beta\n!");
+  const main = await frameOf(app, "main");
+  const outside = { x: Math.min(SCREEN.width - 20, main.x + main.width + 200), y: Math.min(SCREEN.height - 20, main.y + main.height + 150) };
+
+  let during = null;
+  await dragTabToScreen(app, "b.txt", outside, {
+    during: async () => {
+      const preview = await waitFor(async () => (await windowLabels(app)).find((label) => label.startsWith("tab-preview-")), { what: "the preview window" });
+      await sleep(200);
+      during = {
+        frame: await frameOf(app, preview),
+        inPage: await app.exec("return document.getElementById('tab-drag-preview').hidden"),
+        focused: (await app.invoke("window|is_focused", { label: preview })).value,
+        decorated: (await app.invoke("window|is_decorated", { label: preview })).value,
+      };
+    },
+  });
+  assert.equal(during.inPage, true, "the in-page preview hides outside the viewport");
+  assert.equal(during.focused, false);
+  assert.equal(during.decorated, false);
+  assert.deepEqual([during.frame.width, during.frame.height], [240, 44]);
+  assert.ok(Math.abs(during.frame.x - outside.x) <= 222 && during.frame.x < outside.x, `preview left of the pointer: ${JSON.stringify(during.frame)}`);
+  assert.ok(during.frame.y < outside.y && outside.y - during.frame.y <= 36, `preview above the pointer: ${JSON.stringify(during.frame)}`);
+
+  const label = await switchToPrefix(app, "detached-");
+  await waitForNames(app, ["b.txt"]);
+  await expectText(app, "beta\n!");
+  await waitFor(async () => !(await windowLabels(app)).some((name) => name.startsWith("tab-preview-")), { what: "the preview closed" });
+  const frame = await frameOf(app, label);
+  assert.ok(frame.x + frame.width <= SCREEN.width && frame.y + frame.height <= SCREEN.height, `on screen: ${JSON.stringify(frame)}`);
+  await app.switchToLabel("main");
+  await waitForNames(app, ["a.txt"]);
+
+  // Back onto main: the tab moves there with its text, and its emptied window closes.
+  await app.switchToLabel(label);
+  await type(app, "?");
+  await expectText(app, "beta\n!?");
+  const mainNow = await frameOf(app, "main");
+  const detachedNow = await frameOf(app, label);
+  const over = { x: mainNow.x + 150, y: mainNow.y + mainNow.height - 60 };
+  assert.ok(over.x < detachedNow.x || over.y > detachedNow.y + detachedNow.height, "the drop point is outside the torn-off window");
+  await dragTabToScreen(app, "b.txt", over);
+  await waitFor(async () => JSON.stringify(await windowLabels(app).catch(() => ["main"])) === JSON.stringify(["main"]), { what: "the torn-off window closed" });
+  await app.switchToLabel("main");
+  await waitForNames(app, ["a.txt", "b.txt"]);
+  await expectText(app, "beta\n!?");
+  assert.equal((await strip(app)).find((tab) => tab.name === "b.txt").active, true);
 });

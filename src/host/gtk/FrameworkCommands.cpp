@@ -110,7 +110,7 @@ Result<void> add_window_queries(GtkApp::Impl& impl, FrameworkTable& table)
     })));
     TRY(table.add("window|is_focused", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_is_active(window.window) != FALSE; })));
     TRY(table.add("window|is_visible", window_flag(impl, [](GtkWindowEntry& window) { return gtk_widget_get_visible(GTK_WIDGET(window.window)) != FALSE; })));
-    TRY(table.add("window|is_resizable", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_get_resizable(window.window) != FALSE; })));
+    TRY(table.add("window|is_resizable", window_flag(impl, [](GtkWindowEntry& window) { return window.resizable; })));
     TRY(table.add("window|is_decorated", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_get_decorated(window.window) != FALSE; })));
     TRY(table.add("window|cursor_position", [&impl](FrameworkCall const& call) -> Result<Json> {
         auto* display = gdk_display_get_default();

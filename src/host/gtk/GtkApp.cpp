@@ -386,13 +386,21 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
     entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(entry->window, spec.title.c_str());
     gtk_window_set_default_size(entry->window, spec.width, spec.height);
-    if (spec.min_width || spec.min_height) {
+    if (!spec.resizable) {
+        // GTK would give a window that is not resizable its web view's
+        // natural size (200 x 200) instead of the size asked for; equal
+        // minimum and maximum sizes keep it from resizing instead.
+        GdkGeometry hints {};
+        hints.min_width = hints.max_width = spec.width;
+        hints.min_height = hints.max_height = spec.height;
+        gtk_window_set_geometry_hints(entry->window, nullptr, &hints, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    } else if (spec.min_width || spec.min_height) {
         GdkGeometry hints {};
         hints.min_width = spec.min_width.value_or(1);
         hints.min_height = spec.min_height.value_or(1);
         gtk_window_set_geometry_hints(entry->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
-    gtk_window_set_resizable(entry->window, spec.resizable);
+    entry->resizable = spec.resizable;
     gtk_window_set_decorated(entry->window, spec.decorations);
     gtk_window_set_keep_above(entry->window, spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(entry->window, spec.skip_taskbar);

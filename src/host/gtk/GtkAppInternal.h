@@ -69,6 +69,8 @@ struct GtkWindowEntry {
     int last_x { INT_MIN };
     int last_y { INT_MIN };
     bool ignore_cursor_events { false };
+    // Whether the user may resize the window (its size hints say so to GTK).
+    bool resizable { true };
     // The inner size last asked for (logical): a resize takes effect only
     // when the window manager answers, and centring must use the new size.
     std::optional<std::pair<int, int>> requested_size;
