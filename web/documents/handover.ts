@@ -42,6 +42,11 @@ export async function putHandover(key: string, value: unknown): Promise<void> {
   await run("readwrite", (store) => store.put(value, key));
 }
 
+/// The value under the key; undefined when none is stored.
+export async function readHandover(key: string): Promise<unknown> {
+  return run("readonly", (store) => store.get(key));
+}
+
 /// Reads the value and deletes it in one transaction; undefined when none is stored.
 export async function takeHandover(key: string): Promise<unknown> {
   const db = await database();

@@ -54,6 +54,8 @@ export const documentHooks = {
     return false;
   },
   closeThisWindow(): void {},
+  /// A torn-off window's records changed: its unsaved text is kept again.
+  keepWindowTabs(): void {},
   detachTab(id: string): Promise<void> | void {},
   /// A dragged tab released outside the window (the pointer's place is read from the host).
   dropTabOutside(id: string): Promise<void> | void {},

@@ -30,6 +30,7 @@ import { sanitizeTabRecord, type TabRecord } from "./tab-record.ts";
 import { bindTabStrip, renderTabStrip } from "./tab-strip.ts";
 import { hideDragPreview, updateDragPreview } from "./drag-preview.ts";
 import { listenForOpenFiles, watchFileDrops } from "./drops.ts";
+import { recoverKeptTabs, scheduleKeep } from "./kept-tabs.ts";
 import {
   closeThisWindow,
   detachTab,
@@ -144,8 +145,9 @@ async function holdCloseForSessionFlush(): Promise<void> {
   }
 }
 
-function startSessionSaving(): void {
+async function startSessionSaving(): Promise<void> {
   session.arm();
+  await recoverKeptTabs();
   scheduleSessionSave();
   if (session.isArmed) void holdCloseForSessionFlush();
 }
@@ -200,6 +202,7 @@ function bindWindows(): void {
   documentHooks.showInOtherWindow = showInOtherWindow;
   documentHooks.otherEditorWindowOpen = otherEditorWindowOpen;
   documentHooks.closeThisWindow = () => void closeThisWindow();
+  documentHooks.keepWindowTabs = scheduleKeep;
   documentHooks.detachTab = detachTab;
   documentHooks.dropTabOutside = dropTabOutside;
   documentHooks.moveTabDragPreview = updateDragPreview;

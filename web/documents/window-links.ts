@@ -10,6 +10,7 @@ import { call, emit, emitTo, listen, windowLabel, type PhysicalPosition, type Ph
 import { isMainWindow } from "../shell/page-state.ts";
 import { activateTab, addRecord, captureActiveView, displayName, newUntitledTab, removeTab, session, stripView, tabs } from "./documents.ts";
 import { deleteHandover, handoverKeys, putHandover, takeHandover } from "./handover.ts";
+import { holdCloseForUnsavedTabs, recoverOwnKeptTabs } from "./kept-tabs.ts";
 import { copyTabRecord, isTabDirty, newTabId, sanitizeTabRecord, type TabRecord } from "./tab-record.ts";
 import {
   claimedRecord,
@@ -271,14 +272,15 @@ export async function startDetachedWindow(): Promise<void> {
       console.error("Failed to read detached tab payload.", error);
     }
   }
-  if (!record) {
-    newUntitledTab();
-    return;
+  if (record) {
+    addRecord(record);
+    void claim(record, record.id);
   }
-  tabs.replaceAll([]);
-  addRecord(record);
-  stripView.render();
-  void claim(record, record.id);
+  // A page that starts again (its process ended) takes back its unsaved tabs.
+  await recoverOwnKeptTabs();
+  if (tabs.length === 0) newUntitledTab();
+  else stripView.render();
+  holdCloseForUnsavedTabs(moveTabToWindow).catch((error) => console.warn("The window's close is not held for its unsaved tabs.", error));
 }
 
 /// "main" alone: hand-over records that no window will read are dropped.
