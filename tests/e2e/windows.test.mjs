@@ -143,3 +143,26 @@ test("a tab dragged out shows the preview window, opens a window of its own at t
   await expectText(app, "beta\n!?");
   assert.equal((await strip(app)).find((tab) => tab.name === "b.txt").active, true);
 });
+
+test("a light-mode tab keeps light mode and its whole text in the new window", async () => {
+  const folders = makeUserFolders();
+  const line = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
+  const size = 3 * 1024 * 1024;
+  const text = line.repeat(Math.ceil(size / line.length)).slice(0, size - 1) + "\n";
+  const small = writeFile(folders, "small.txt", "small\n");
+  const large = writeFile(folders, "large.log", text);
+  const app = await openDocuments({ folders, args: [small, large], tabs: null });
+  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file prompt" });
+  await app.session.elementClick(await app.session.findElement("css selector", "#large-file-light").then((found) => Object.values(found)[0]));
+  await waitForNames(app, ["small.txt", "large.log"]);
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { timeoutMs: 60000, what: "light mode" });
+
+  await openInNewWindow(app, "large.log");
+  await switchToPrefix(app, "detached-");
+  await waitForNames(app, ["large.log"]);
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { timeoutMs: 60000, what: "light mode in the new window" });
+  assert.match((await status(app)).count, / chars \/ Light mode$/);
+  await waitFor(async () => (await app.exec("return document.getElementById('editor').value.length")) === text.length, { timeoutMs: 60000, what: "the whole text" });
+  await app.switchToLabel("main");
+  await waitForNames(app, ["small.txt"]);
+});
