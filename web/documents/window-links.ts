@@ -149,6 +149,12 @@ function onFocusFileTab(payload: unknown): void {
   call("window|set_focus").catch(() => {});
 }
 
+/// A performance mark once the frame after the next one has been drawn,
+/// when the entered record shows (read by the benchmarks).
+function markPainted(name: string): void {
+  requestAnimationFrame(() => requestAnimationFrame(() => performance.mark(name)));
+}
+
 /// Takes a record in from another window.
 export function receiveTab(stored: unknown): void {
   const record = sanitizeTabRecord(stored);
@@ -163,6 +169,7 @@ export function receiveTab(stored: unknown): void {
   }
   if (tabs.find(record.id)) record.id = newTabId();
   addRecord(record);
+  markPainted("received-tab-painted");
   void claim(record, sentTabId);
 }
 
@@ -280,6 +287,7 @@ export async function startDetachedWindow(): Promise<void> {
   await recoverOwnKeptTabs();
   if (tabs.length === 0) newUntitledTab();
   else stripView.render();
+  markPainted("detached-tab-painted");
   holdCloseForUnsavedTabs(moveTabToWindow).catch((error) => console.warn("The window's close is not held for its unsaved tabs.", error));
 }
 
