@@ -247,6 +247,9 @@ try {
   }
   const [alone, asked] = dropped.map((entry) => entry.time);
   console.log(`a drop of 20 files to 20 tabs: main alone ${ms(alone)}; with a torn-off window to ask (180 ms a file) ${ms(asked)}, ratio ${(asked / alone).toFixed(2)}`);
+} catch (error) {
+  process.stderr.write(`${error.stack}\n--- app output ---\n${app.log.join("").slice(-6000)}\n`);
+  process.exitCode = 1;
 } finally {
   await app.stop();
   fs.rmSync(folders.root, { recursive: true, force: true });

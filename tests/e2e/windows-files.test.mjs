@@ -6,8 +6,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { appEnvironment, dragFiles, makeUserFolders, runPavix, sleep, waitFor, writeDialogScript } from "./harness.mjs";
-import { activeName, expectText, names, openDocuments, type, waitForNames, writeFile } from "./documents-support.mjs";
-import { dragTabToScreen, frameOf, openInNewWindow, switchToPrefix, windowLabels } from "./windows-support.mjs";
+import { activeName, click, expectText, names, openDocuments, type, waitForNames, writeFile } from "./documents-support.mjs";
+import { dragTabToScreen, frameOf, switchToPrefix, tearOff, windowLabels } from "./windows-support.mjs";
 
 /// Samples the drop overlay while `work` runs; answers the values it took.
 async function overlayDuring(app, work) {
@@ -49,7 +49,7 @@ test("files and folders dropped on the window open in order, the last folder as 
   await waitFor(() => app.exec("return document.getElementById('folder-root-name').textContent === 'second-folder'"), { what: "the second folder as the workspace" });
   assert.equal(await app.exec("return document.getElementById('drop-overlay').dataset.visible"), "false");
   assert.equal(await app.exec("return location.href"), "pavix://localhost/index.html");
-  await app.session.elementClick(await app.session.findElement("css selector", '#tab-list [role="tab"]').then((found) => Object.values(found)[0]));
+  await click(app, '#tab-list [role="tab"]');
   await expectText(app, "start\n", "the dropped names never reach the text");
 
   // Over the window and away again: the overlay comes and goes, nothing opens.
@@ -67,9 +67,7 @@ test("files dropped on a torn-off window open there", async () => {
   const b = writeFile(folders, "b.txt", "beta\n");
   const dropped = writeFile(folders, "dropped.txt", "dropped\n");
   const app = await openDocuments({ folders, args: [a, b] });
-  await openInNewWindow(app, "b.txt");
-  const label = await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["b.txt"]);
+  const label = await tearOff(app, "b.txt");
   const frame = await frameOf(app, label);
   await dragFiles([dropped], { x: frame.x + Math.round(frame.width / 2), y: frame.y + Math.round(frame.height / 2) });
   await waitForNames(app, ["b.txt", "dropped.txt"]);
@@ -98,9 +96,7 @@ test("a second launch opens its file in main, or shows it where a torn-off windo
   assert.deepEqual(await names(app), ["a.txt", "b.txt", "c.txt"]);
 
   // Held by a torn-off window: shown there, not opened again in main.
-  await openInNewWindow(app, "b.txt");
-  const label = await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["b.txt"]);
+  const label = await tearOff(app, "b.txt");
   await app.switchToLabel("main");
   await waitForNames(app, ["a.txt", "c.txt"]);
   assert.equal((await runPavix({ folders, args: [b], env })).code, 0);
@@ -110,9 +106,7 @@ test("a second launch opens its file in main, or shows it where a torn-off windo
 
   // Only torn-off windows: main's two tabs go one after the other.
   for (const name of ["a.txt", "c.txt"]) {
-    await app.session.elementClick(
-      await app.session.findElement("css selector", `#tab-list [role="tab"][title$="${name}"] .tab-close`).then((found) => Object.values(found)[0]),
-    );
+    await click(app, `#tab-list [role="tab"][title$="${name}"] .tab-close`);
     await sleep(300);
   }
   await switchToPrefix(app, "detached-");
@@ -130,11 +124,9 @@ test("opening in a torn-off window a file that main holds brings main forward on
   const b = writeFile(folders, "b.txt", "beta\n");
   const dialogs = writeDialogScript(folders, { open: [[a]] });
   const app = await openDocuments({ folders, args: [a, b], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
-  await openInNewWindow(app, "b.txt");
-  await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["b.txt"]);
+  await tearOff(app, "b.txt");
   await waitFor(async () => (await app.invoke("window|is_focused")).value === true, { what: "the torn-off window focused" });
-  await app.session.elementClick(await app.session.findElement("css selector", "#open-file").then((found) => Object.values(found)[0]));
+  await click(app, "#open-file");
   await waitFor(async () => (await app.invoke("window|is_focused", { label: "main" })).value === true, { what: "main focused" });
   assert.deepEqual(await names(app), ["b.txt"], "no copy is made");
   await app.switchToLabel("main");
@@ -147,18 +139,16 @@ test("a dirty tab dragged onto a window that holds its file stays in its own win
   const b = writeFile(folders, "b.txt", "beta\n");
   const dialogs = writeDialogScript(folders, { save: [b] });
   const app = await openDocuments({ folders, args: [a, b], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
-  await openInNewWindow(app, "b.txt");
-  const label = await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["b.txt"]);
+  const label = await tearOff(app, "b.txt");
   await type(app, "!");
   await expectText(app, "beta\n!");
 
   // main comes to hold the same file: a new tab saved under its name.
   await app.switchToLabel("main");
   await waitForNames(app, ["a.txt"]);
-  await app.session.elementClick(await app.session.findElement("css selector", "#new-file").then((found) => Object.values(found)[0]));
+  await click(app, "#new-file");
   await type(app, "new");
-  await app.session.elementClick(await app.session.findElement("css selector", "#save-file").then((found) => Object.values(found)[0]));
+  await click(app, "#save-file");
   await waitForNames(app, ["a.txt", "b.txt"]);
   await app.switchToLabel(label);
   // Out of main's way, so that a point of main is free to drop on.

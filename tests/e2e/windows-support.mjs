@@ -4,7 +4,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { sleep, waitFor, xdotool } from "./harness.mjs";
-import { click, names, stateFolder, tabBox } from "./documents-support.mjs";
+import { click, names, stateFolder, tabBox, waitForNames } from "./documents-support.mjs";
 
 /// The labels of the app's windows, as the host lists them.
 export async function windowLabels(app) {
@@ -48,6 +48,15 @@ export async function openInNewWindow(app, name) {
   await xdotool("click", "3");
   await waitFor(() => app.exec("return !document.getElementById('tab-context-menu').hidden"), { what: "the tab menu" });
   await click(app, '#tab-context-menu [data-action="open-new-window"]');
+}
+
+/// Tears the tab off by its menu and switches to the new window once it shows
+/// the tab; answers the new window's label.
+export async function tearOff(app, name) {
+  await openInNewWindow(app, name);
+  const label = await switchToPrefix(app, "detached-");
+  await waitForNames(app, [name]);
+  return label;
 }
 
 /// A window's outer frame in physical pixels: {x, y, width, height}.

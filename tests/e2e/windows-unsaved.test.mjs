@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { makeUserFolders, sleep, waitFor, xdotool } from "./harness.mjs";
-import { editorText, expectText, names, openDocuments, strip, type, waitForNames, writeFile } from "./documents-support.mjs";
-import { openInNewWindow, switchToPrefix, windowLabels } from "./windows-support.mjs";
+import { click, editorText, expectText, names, openDocuments, strip, type, waitForNames, writeFile } from "./documents-support.mjs";
+import { tearOff, windowLabels } from "./windows-support.mjs";
 
 /// Main with a.txt and b.txt, b.txt torn off with text typed in both windows.
 async function tornOffDirty(folders) {
@@ -14,9 +14,7 @@ async function tornOffDirty(folders) {
   const app = await openDocuments({ folders, args: [a, b] });
   await type(app, "1");
   await expectText(app, "beta\n1");
-  await openInNewWindow(app, "b.txt");
-  const label = await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["b.txt"]);
+  const label = await tearOff(app, "b.txt");
   await type(app, "2");
   await expectText(app, "beta\n12");
   return { app, label };
@@ -48,7 +46,7 @@ test("after a kill, the next start brings a torn-off window's unsaved tab back i
   app = await openDocuments({ folders, tabs: ["a.txt", "b.txt"] });
   const b = (await strip(app)).find((tab) => tab.name === "b.txt");
   assert.equal(b.dirty, true);
-  await app.session.elementClick(await app.session.findElement("css selector", `#tab-list [data-tab-id="${b.id}"]`).then((found) => Object.values(found)[0]));
+  await click(app, `#tab-list [data-tab-id="${b.id}"]`);
   await expectText(app, "beta\n12");
 
   // Taken in once: another start shows it once, from main's own session.
@@ -80,9 +78,7 @@ test("with main gone, closing the last torn-off window keeps its unsaved tab for
   let app = await openDocuments({ folders, args: [a] });
   await type(app, "!");
   await expectText(app, "alpha\n!");
-  await openInNewWindow(app, "a.txt");
-  const label = await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["a.txt"]);
+  const label = await tearOff(app, "a.txt");
   await waitFor(async () => JSON.stringify(await windowLabels(app)) === JSON.stringify([label]), { what: "main closed" });
   await sleep(600);
   const [id] = await waitFor(async () => {

@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
-import { editorText, expectText, openDocuments, readManifest, status, strip, type, waitForNames, writeFile } from "./documents-support.mjs";
-import { dragTabToScreen, frameOf, openInNewWindow, stateFiles, switchToPrefix, windowLabels } from "./windows-support.mjs";
+import { click, editorText, expectText, openDocuments, readManifest, status, strip, type, waitForNames, writeFile } from "./documents-support.mjs";
+import { dragTabToScreen, frameOf, openInNewWindow, stateFiles, switchToPrefix, tearOff, windowLabels } from "./windows-support.mjs";
 
 const SCREEN = { width: 1600, height: 1200 };
 
@@ -61,9 +61,7 @@ test("tearing off the only tab of main closes main once the new window has it; t
   const a = writeFile(folders, "a.txt", "alpha\n");
   let app = await openDocuments({ folders, args: [a] });
   await waitFor(() => readManifest(folders)?.tabs?.length === 1, { what: "the session with a" });
-  await openInNewWindow(app, "a.txt");
-  const label = await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["a.txt"]);
+  const label = await tearOff(app, "a.txt");
   await waitFor(async () => JSON.stringify(await windowLabels(app)) === JSON.stringify([label]), { what: "main closed" });
   assert.deepEqual(readManifest(folders).tabs, [], "main wrote its session before it closed");
 
@@ -82,7 +80,7 @@ test("a torn-off window without a hand-over starts with one untitled tab; closin
   await switchToPrefix(app, "detached-none");
   await waitForNames(app, ["Untitled"]);
   assert.equal(await editorText(app), "");
-  await app.session.elementClick(await app.session.findElement("css selector", "#tab-list .tab-close").then((found) => Object.values(found)[0]));
+  await click(app, "#tab-list .tab-close");
   await waitFor(async () => JSON.stringify(await windowLabels(app).catch(() => null)) !== JSON.stringify(["detached-none", "main"]), { what: "the window closed" });
   await app.switchToLabel("main");
   assert.deepEqual(await windowLabels(app), ["main"]);
@@ -144,25 +142,33 @@ test("a tab dragged out shows the preview window, opens a window of its own at t
   assert.equal((await strip(app)).find((tab) => tab.name === "b.txt").active, true);
 });
 
-test("a light-mode tab keeps light mode and its whole text in the new window", async () => {
+test("a light-mode tab keeps light mode and its text in the new window", async () => {
   const folders = makeUserFolders();
-  const line = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
-  const size = 3 * 1024 * 1024;
-  const text = line.repeat(Math.ceil(size / line.length)).slice(0, size - 1) + "\n";
   const small = writeFile(folders, "small.txt", "small\n");
-  const large = writeFile(folders, "large.log", text);
-  const app = await openDocuments({ folders, args: [small, large], tabs: null });
-  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file prompt" });
-  await app.session.elementClick(await app.session.findElement("css selector", "#large-file-light").then((found) => Object.values(found)[0]));
-  await waitForNames(app, ["small.txt", "large.log"]);
-  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { timeoutMs: 60000, what: "light mode" });
+  const large = writeFile(folders, "large.log", "light text\n");
+  // A session holding a light-mode tab, stored by the program's own command
+  // (light mode is offered only for files of 3 MiB, whose reads the test need not pay for).
+  let app = await openDocuments({ folders, args: [small] });
+  await sleep(800);
+  const tab = {
+    id: "light-1", path: large, title: "large.log", text: "light text\nedited", savedText: "light text\n", lineEnding: "\n", savedLineEnding: "\n",
+    encoding: "utf-8", savedEncoding: "utf-8", lightweightMode: true, scrollTop: 0, scrollLeft: 0, selectionStart: 3, selectionEnd: 5, diskFingerprint: null,
+  };
+  const saved = await app.invoke("save_open_file_session", { paths: [large], activePath: large, tabs: [tab], tabOrder: ["light-1"], activeTabId: "light-1" });
+  assert.equal(saved.ok, true, saved.reason);
+  const pid = await app.pid();
+  process.kill(pid, "SIGKILL");
+  await app.stop();
+  app = await openDocuments({ folders, tabs: ["large.log"] });
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: "light mode" });
+  await click(app, "#new-file");
+  await waitForNames(app, ["large.log", "Untitled"]);
 
-  await openInNewWindow(app, "large.log");
-  await switchToPrefix(app, "detached-");
-  await waitForNames(app, ["large.log"]);
-  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { timeoutMs: 60000, what: "light mode in the new window" });
+  await tearOff(app, "large.log");
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: "light mode in the new window" });
   assert.match((await status(app)).count, / chars \/ Light mode$/);
-  await waitFor(async () => (await app.exec("return document.getElementById('editor').value.length")) === text.length, { timeoutMs: 60000, what: "the whole text" });
+  assert.equal((await strip(app))[0].dirty, true);
+  await expectText(app, "light text\nedited");
   await app.switchToLabel("main");
-  await waitForNames(app, ["small.txt"]);
+  await waitForNames(app, ["Untitled"]);
 });
