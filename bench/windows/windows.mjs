@@ -10,20 +10,17 @@
 //   painted, against a plain 240 x 44 window of the same page made directly;
 // - what a drop of 20 files waits on ownership queries, with a torn-off
 //   window open (each file asks and waits 180 ms) against main alone.
+// The tabs reach main as another window hands one over, not read from files,
+// so no large command answer is part of the figures.
 import fs from "node:fs";
 import path from "node:path";
-import { dragFiles, makeUserFolders, sleep, startApp, waitFor, writeDialogScript, xdotool } from "../../tests/e2e/harness.mjs";
+import { dragFiles, makeUserFolders, sleep, startApp, waitFor, xdotool } from "../../tests/e2e/harness.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const KiB = 1024;
 const MiB = 1024 * 1024;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
-
-function text(size) {
-  const line = "const value = compute(index, factor) + offset; // a row of plain text\n";
-  return line.repeat(Math.ceil(size / line.length)).slice(0, size - 1) + "\n";
-}
 
 const folders = makeUserFolders("pavix-bench-windows-");
 const keep = path.join(folders.work, "keep.txt");
@@ -33,19 +30,9 @@ const sizes = [
   { name: "1 MiB", size: 1 * MiB, light: false },
   { name: "20 MiB light", size: 20 * MiB, light: true },
 ];
-const opens = [];
-for (const entry of sizes) {
-  const body = text(entry.size);
-  entry.files = [];
-  for (let round = 0; round < ROUNDS; round++) {
-    const file = path.join(folders.work, `${entry.name.replace(/\W+/g, "-")}-${round}.txt`);
-    fs.writeFileSync(file, body);
-    entry.files.push(file);
-    opens.push([file]);
-  }
-}
-const dialogs = writeDialogScript(folders, { open: opens });
-const app = await startApp({ folders, args: [keep], env: { PAVIX_DIALOG_SCRIPT: dialogs } });
+// BENCH_PARTS="tear,move,preview,drop" runs only those parts.
+const PARTS = new Set((process.env.BENCH_PARTS ?? "tear,move,preview,drop").split(","));
+const app = await startApp({ folders, args: [keep] });
 
 const now = () => app.exec("return performance.timeOrigin + performance.now()");
 
@@ -71,16 +58,20 @@ async function markTime(name) {
   );
 }
 
-/// Opens the next scripted file in main (answering light mode when asked) and waits for its tab.
-async function openNext(light) {
-  const count = await app.exec("return document.querySelectorAll('#tab-list [role=\"tab\"]').length");
-  await app.exec("document.getElementById('open-file').click()");
-  if (light) {
-    await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { timeoutMs: 60000, what: "the large-file prompt" });
-    await app.exec("document.getElementById('large-file-light').click()");
-  }
-  await waitFor(async () => (await app.exec("return document.querySelectorAll('#tab-list [role=\"tab\"]').length")) > count, { timeoutMs: 120000, what: "the tab" });
-  await waitFor(() => app.exec("return document.getElementById('editor-render-loader').dataset.visible !== 'true'"), { timeoutMs: 120000, what: "the editor" });
+// A tab of the size as the page's windows hand one over, built in the page.
+const tabScript = (target) => `
+  const [size, light, id, done] = arguments;
+  const line = 'const value = compute(index, factor) + offset; // a row of plain text\\n';
+  const body = line.repeat(Math.ceil(size / line.length)).slice(0, size);
+  const tab = { id, path: null, title: id, text: body, savedText: '', lineEnding: '\\n', savedLineEnding: '\\n',
+    encoding: 'utf-8', savedEncoding: 'utf-8', lightweightMode: light, scrollTop: 0, scrollLeft: 0, selectionStart: 0, selectionEnd: 0, diskFingerprint: null };
+  const t0 = performance.timeOrigin + performance.now();
+  window.__PAVIX__.emitTo('${target}', 'receive-detached-tab', { tab, targetLabel: '${target}', sourceLabel: 'bench' }).then(() => done(t0));`;
+
+/// Hands main a tab of the size and waits until it is the active one.
+async function giveMain(entry, id) {
+  await app.execAsync(tabScript("main"), entry.size, entry.light, id);
+  await waitFor(() => app.exec("const [id] = arguments; const t = document.querySelector('#tab-list [data-tab-id=\"' + id + '\"]'); return !!t && t.dataset.active === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'", id), { timeoutMs: 120000, what: `tab ${id}` });
 }
 
 const tearOffScript = `
@@ -99,6 +90,7 @@ async function closeWindow(label) {
 try {
   await app.session.setTimeouts(0, 300000, 300000);
 
+  if (PARTS.has("tear")) {
   // The baseline: an empty torn-off window (no hand-over) made from main.
   const empty = [];
   for (let round = 0; round < ROUNDS; round++) {
@@ -116,7 +108,7 @@ try {
     const times = [];
     for (let round = 0; round < ROUNDS; round++) {
       await switchTo("main");
-      await openNext(entry.light);
+      await giveMain(entry, `tear-${round}-${entry.size}`);
       const before = await labels();
       const t0 = await app.exec(tearOffScript);
       const label = await newLabel(before, "detached-");
@@ -128,6 +120,9 @@ try {
     console.log(`  ${entry.name.padEnd(13)} ${ms(time)}, ratio ${(time / emptyStart).toFixed(2)}`);
   }
 
+  }
+
+  if (PARTS.has("move")) {
   // Moving a tab: the target window is an empty torn-off window.
   await switchTo("main");
   await app.invoke("webview|create_webview_window", { label: "detached-target", url: "/?detachedTab=target", width: 900, height: 600 });
@@ -145,17 +140,7 @@ try {
       await switchTo("detached-target");
       await app.exec("performance.clearMarks('received-tab-painted'); window.__noopAt = null");
       await switchTo("main");
-      const t0 = await app.execAsync(
-        `const [size, light, round, done] = arguments;
-         const body = 'x'.repeat(size - 1) + '\\n';
-         const tab = { id: 'moved-' + round + '-' + size, path: null, title: 'moved', text: body, savedText: '', lineEnding: '\\n', savedLineEnding: '\\n',
-           encoding: 'utf-8', savedEncoding: 'utf-8', lightweightMode: light, scrollTop: 0, scrollLeft: 0, selectionStart: 0, selectionEnd: 0, diskFingerprint: null };
-         const t0 = performance.timeOrigin + performance.now();
-         window.__PAVIX__.emitTo('detached-target', 'receive-detached-tab', { tab, targetLabel: 'detached-target', sourceLabel: 'main' }).then(() => done(t0));`,
-        entry.size,
-        entry.light,
-        round,
-      );
+      const t0 = await app.execAsync(tabScript("detached-target"), entry.size, entry.light, `moved-${round}-${entry.size}`);
       await switchTo("detached-target");
       moves.push((await markTime("received-tab-painted")) - t0);
       await switchTo("main");
@@ -175,6 +160,9 @@ try {
   }
   await closeWindow("detached-target");
 
+  }
+
+  if (PARTS.has("preview")) {
   // The preview window: a real drag out of the window against a plain window.
   const plain = [];
   for (let round = 0; round < ROUNDS; round++) {
@@ -225,6 +213,9 @@ try {
   const bare = median(plain);
   console.log(`the pointer leaving the window to the preview painted (median of ${ROUNDS}; aim under 150 ms): ${ms(preview)}; a plain 240 x 44 window ${ms(bare)}, ratio ${(preview / bare).toFixed(2)}`);
 
+  }
+
+  if (PARTS.has("drop")) {
   // A drop of 20 files: with main alone, and with a torn-off window that must be asked.
   const dropped = [];
   for (const kind of ["alone", "asked"]) {
@@ -247,6 +238,7 @@ try {
   }
   const [alone, asked] = dropped.map((entry) => entry.time);
   console.log(`a drop of 20 files to 20 tabs: main alone ${ms(alone)}; with a torn-off window to ask (180 ms a file) ${ms(asked)}, ratio ${(asked / alone).toFixed(2)}`);
+  }
 } catch (error) {
   process.stderr.write(`${error.stack}\n--- app output ---\n${app.log.join("").slice(-6000)}\n`);
   process.exitCode = 1;

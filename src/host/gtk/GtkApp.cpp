@@ -415,7 +415,6 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
         GdkRGBA clear {};
         webkit_web_view_set_background_color(entry->view, &clear);
     }
-    gtk_window_set_accept_focus(entry->window, spec.focus);
     if (spec.keep_on_screen) {
         auto fitted = fit_to_work_area(spec);
         gtk_window_set_default_size(entry->window, fitted.width, fitted.height);
