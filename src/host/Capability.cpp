@@ -159,10 +159,10 @@ std::span<std::string_view const> capability_commands()
 
 bool capability_allows(std::string_view window_label, std::string_view command)
 {
-    // The host's own close hold, outside the framework table: only the main
-    // window's page flushes its session before the window goes.
+    // The host's own close hold, outside the framework table: the editor
+    // windows' pages keep their unsaved text before the window goes.
     if (command == "window|hold_close")
-        return window_label == "main";
+        return window_label == "main" || label_matches(window_label, "detached-*");
     bool covered = std::any_of(std::begin(window_patterns), std::end(window_patterns),
         [&](std::string_view pattern) { return label_matches(window_label, pattern); });
     if (!covered)

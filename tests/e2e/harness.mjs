@@ -445,8 +445,9 @@ export function runPavix({ folders, args = [], env, cwd, timeoutMs = 20000 }) {
 }
 
 /// Drags `files` from a helper window onto the screen point `to` with the
-/// real pointer (X drag and drop, as a file manager would).
-export async function dragFiles(files, to) {
+/// real pointer (X drag and drop, as a file manager would). With `away` the
+/// pointer goes back to the helper window before the release, so nothing is dropped on `to`.
+export async function dragFiles(files, to, { away = false } = {}) {
   const helper = path.join(path.dirname(pavixBinary()), "pavix-e2e-drag-source");
   const from = { x: to.x > 800 ? 40 : 1400, y: 40 };
   const source = spawn(helper, [String(from.x), String(from.y), ...files], { stdio: ["ignore", "pipe", "inherit"] });
@@ -468,6 +469,15 @@ export async function dragFiles(files, to) {
       await sleep(40);
     }
     await sleep(200);
+    if (away) {
+      for (let i = 1; i <= steps; i++) {
+        const x = Math.round(to.x + ((start.x - to.x) * i) / steps);
+        const y = Math.round(to.y + ((start.y - to.y) * i) / steps);
+        await xdotool("mousemove", String(x), String(y));
+        await sleep(40);
+      }
+      await sleep(200);
+    }
     await xdotool("mouseup", "1");
     await sleep(300);
   } finally {

@@ -68,8 +68,10 @@ export const session = new SessionSaver({
   clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 });
 
+/// A record changed: the session (main) or the kept unsaved text (torn-off windows) follows.
 export function scheduleSessionSave(): void {
   session.scheduleSessionSave();
+  documentHooks.keepWindowTabs();
 }
 
 export const files: DocumentFiles = new DocumentFiles(

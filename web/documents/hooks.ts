@@ -9,7 +9,7 @@ export const documentHooks = {
   /// Marks the active file's row in the folder tree.
   markActiveTreeRows(): void {},
   /// Opens the folder as the workspace (folder tree).
-  openWorkspaceFolder(path: string): void {},
+  openWorkspaceFolder(path: string): void | Promise<void> {},
   /// Applies a stored sidebar width (page shell).
   applySidebarWidth(width: number): void {},
   /// Closes the folder tree's context menu.
@@ -54,9 +54,12 @@ export const documentHooks = {
     return false;
   },
   closeThisWindow(): void {},
+  /// A torn-off window's records changed: its unsaved text is kept again.
+  keepWindowTabs(): void {},
   detachTab(id: string): Promise<void> | void {},
-  dropTabOutside(id: string, screenX: number, screenY: number): Promise<void> | void {},
-  /// The drag preview that follows a dragged tab.
-  moveTabDragPreview(id: string, clientX: number, clientY: number, outside: boolean): void {},
+  /// A dragged tab released outside the window (the pointer's place is read from the host).
+  dropTabOutside(id: string): Promise<void> | void {},
+  /// The drag preview that follows a dragged tab; the offsets are where the tab was pressed.
+  moveTabDragPreview(id: string, clientX: number, clientY: number, outside: boolean, offsetX: number, offsetY: number): void {},
   hideTabDragPreview(): void {},
 };

@@ -28,6 +28,18 @@ import { answerLargeFilePrompt, bindDocumentPrompts } from "./prompts.ts";
 import { readSavedSession, type SavedSession } from "./session.ts";
 import { sanitizeTabRecord, type TabRecord } from "./tab-record.ts";
 import { bindTabStrip, renderTabStrip } from "./tab-strip.ts";
+import { hideDragPreview, updateDragPreview } from "./drag-preview.ts";
+import { listenForOpenFiles, watchFileDrops } from "./drops.ts";
+import { recoverKeptTabs, scheduleKeep } from "./kept-tabs.ts";
+import {
+  closeThisWindow,
+  detachTab,
+  dropTabOutside,
+  otherEditorWindowOpen,
+  showInOtherWindow,
+  startCrossWindowListeners,
+  startDetachedWindow,
+} from "./window-links.ts";
 
 export * from "./documents.ts";
 export { bindDocumentEditor, type DocumentEditor } from "./editor-link.ts";
@@ -133,8 +145,9 @@ async function holdCloseForSessionFlush(): Promise<void> {
   }
 }
 
-function startSessionSaving(): void {
+async function startSessionSaving(): Promise<void> {
   session.arm();
+  await recoverKeptTabs();
   scheduleSessionSave();
   if (session.isArmed) void holdCloseForSessionFlush();
 }
@@ -184,6 +197,22 @@ function onClick(id: string, action: () => void): void {
   document.getElementById(id)?.addEventListener("click", action);
 }
 
+/// Tabs across windows, the drag preview, drops and a second launch's files.
+function bindWindows(): void {
+  documentHooks.showInOtherWindow = showInOtherWindow;
+  documentHooks.otherEditorWindowOpen = otherEditorWindowOpen;
+  documentHooks.closeThisWindow = () => void closeThisWindow();
+  documentHooks.keepWindowTabs = scheduleKeep;
+  documentHooks.detachTab = detachTab;
+  documentHooks.dropTabOutside = dropTabOutside;
+  documentHooks.moveTabDragPreview = updateDragPreview;
+  documentHooks.hideTabDragPreview = hideDragPreview;
+  startupSteps.startCrossWindowListeners = startCrossWindowListeners;
+  startupSteps.startDetachedWindow = startDetachedWindow;
+  startupSteps.listenForOpenFiles = listenForOpenFiles;
+  startupSteps.watchFileDrops = watchFileDrops;
+}
+
 export function bindDocuments(): void {
   bindTabStrip();
   bindDocumentPrompts();
@@ -209,6 +238,7 @@ export function bindDocuments(): void {
   startupSteps.hideRenderLoader = () => documentEditor().hideLoader();
   startupSteps.startExternalChangeCheck = startExternalChangeCheck;
   startupSteps.restoreWorkspace ??= restoreWorkspace;
+  bindWindows();
   refreshStatusBar();
   document.documentElement.dataset.documentsBound = "true";
 }

@@ -225,7 +225,7 @@ function onPointerMove(event: PointerEvent, id: string): void {
   event.preventDefault();
   const tabList = list();
   drag.outside = !insideViewport(event.clientX, event.clientY);
-  documentHooks.moveTabDragPreview(id, event.clientX, event.clientY, drag.outside);
+  documentHooks.moveTabDragPreview(id, event.clientX, event.clientY, drag.outside, drag.offsetX, drag.offsetY);
   if (drag.outside) {
     drag.targetId = null;
     clearMarkers();
@@ -284,7 +284,7 @@ function onPointerUp(event: PointerEvent, id: string, button: HTMLElement): void
   const outside = drag.moved && !insideViewport(event.clientX, event.clientY);
   const ended = endDrag(button, event.pointerId);
   if (!ended) return;
-  if (outside) void documentHooks.dropTabOutside(id, event.screenX, event.screenY);
+  if (outside) Promise.resolve(documentHooks.dropTabOutside(id)).catch((error) => console.error("Failed to drop the tab outside the window.", error));
   else if (ended.moved && ended.targetId !== null) moveTab(id, ended.targetId, ended.after);
 }
 function onPointerCancel(event: PointerEvent, id: string, button: HTMLElement): void {

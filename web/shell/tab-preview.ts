@@ -33,4 +33,6 @@ if (typeof document !== "undefined" && document.getElementById("tab-preview")) {
   // The title is a file name: text only.
   (document.getElementById("tab-title") as HTMLElement).textContent = preview.title;
   (document.getElementById("dirty-dot") as HTMLElement).dataset.visible = String(preview.dirty);
+  // Read by the benchmarks: the preview has been drawn.
+  requestAnimationFrame(() => requestAnimationFrame(() => performance.mark("tab-preview-painted")));
 }

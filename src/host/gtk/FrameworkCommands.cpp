@@ -110,7 +110,7 @@ Result<void> add_window_queries(GtkApp::Impl& impl, FrameworkTable& table)
     })));
     TRY(table.add("window|is_focused", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_is_active(window.window) != FALSE; })));
     TRY(table.add("window|is_visible", window_flag(impl, [](GtkWindowEntry& window) { return gtk_widget_get_visible(GTK_WIDGET(window.window)) != FALSE; })));
-    TRY(table.add("window|is_resizable", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_get_resizable(window.window) != FALSE; })));
+    TRY(table.add("window|is_resizable", window_flag(impl, [](GtkWindowEntry& window) { return window.resizable; })));
     TRY(table.add("window|is_decorated", window_flag(impl, [](GtkWindowEntry& window) { return gtk_window_get_decorated(window.window) != FALSE; })));
     TRY(table.add("window|cursor_position", [&impl](FrameworkCall const& call) -> Result<Json> {
         auto* display = gdk_display_get_default();
@@ -192,6 +192,11 @@ Result<Json> create_webview_window(GtkApp::Impl& impl, FrameworkCall const& call
     };
     spec.width = dimension("width", 800);
     spec.height = dimension("height", 600);
+    if (int min_width = dimension("minWidth", 0); min_width > 0)
+        spec.min_width = min_width;
+    if (int min_height = dimension("minHeight", 0); min_height > 0)
+        spec.min_height = min_height;
+    spec.keep_on_screen = json_flag(args, "keepOnScreen").value_or(false);
     auto x = json_number(args, "x");
     auto y = json_number(args, "y");
     if (x && y && std::isfinite(*x) && std::isfinite(*y)) {

@@ -4,6 +4,7 @@
 
 #include <base/ErrorText.h>
 #include <host/Dispatcher.h>
+#include <host/WindowFit.h>
 
 #include <glib-unix.h>
 
@@ -306,6 +307,29 @@ void GtkApp::Impl::create_context()
     }
 }
 
+namespace {
+
+// The spec's rectangle fitted to the work area of the monitor at its
+// position (or the primary one). The frame is not known before the window is
+// mapped, so the inner size stands for the outer one.
+WindowRect fit_to_work_area(WindowSpec const& spec)
+{
+    WindowRect wanted { spec.x.value_or(0), spec.y.value_or(0), spec.width, spec.height };
+    auto* display = gdk_display_get_default();
+    if (!display)
+        return wanted;
+    GdkMonitor* monitor = spec.x && spec.y ? gdk_display_get_monitor_at_point(display, *spec.x, *spec.y) : gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return wanted;
+    GdkRectangle area {};
+    gdk_monitor_get_workarea(monitor, &area);
+    return fit_on_screen(wanted, { area.x, area.y, area.width, area.height }, spec.min_width.value_or(1), spec.min_height.value_or(1));
+}
+
+}
+
 Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
 {
     if (!valid_name(spec.label))
@@ -352,13 +376,21 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
     entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(entry->window, spec.title.c_str());
     gtk_window_set_default_size(entry->window, spec.width, spec.height);
-    if (spec.min_width || spec.min_height) {
+    if (!spec.resizable) {
+        // GTK would give a window that is not resizable its web view's
+        // natural size (200 x 200) instead of the size asked for; equal
+        // minimum and maximum sizes keep it from resizing instead.
+        GdkGeometry hints {};
+        hints.min_width = hints.max_width = spec.width;
+        hints.min_height = hints.max_height = spec.height;
+        gtk_window_set_geometry_hints(entry->window, nullptr, &hints, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    } else if (spec.min_width || spec.min_height) {
         GdkGeometry hints {};
         hints.min_width = spec.min_width.value_or(1);
         hints.min_height = spec.min_height.value_or(1);
         gtk_window_set_geometry_hints(entry->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
-    gtk_window_set_resizable(entry->window, spec.resizable);
+    entry->resizable = spec.resizable;
     gtk_window_set_decorated(entry->window, spec.decorations);
     gtk_window_set_keep_above(entry->window, spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(entry->window, spec.skip_taskbar);
@@ -373,8 +405,14 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
         GdkRGBA clear {};
         webkit_web_view_set_background_color(entry->view, &clear);
     }
-    if (spec.x && spec.y)
+    if (spec.keep_on_screen) {
+        auto fitted = fit_to_work_area(spec);
+        gtk_window_set_default_size(entry->window, fitted.width, fitted.height);
+        if (spec.x && spec.y)
+            gtk_window_move(entry->window, fitted.x, fitted.y);
+    } else if (spec.x && spec.y) {
         gtk_window_move(entry->window, *spec.x, *spec.y);
+    }
     gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->view));
     gtk_widget_add_events(GTK_WIDGET(entry->window), GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
     g_signal_connect(entry->window, "configure-event", G_CALLBACK(on_configure), entry.get());

@@ -41,6 +41,9 @@ struct WindowSpec {
     bool visible { true };
     bool resizable { true };
     bool transparent { false };
+    // Moved and shrunk as needed so that the whole window lies on the work
+    // area of the monitor it opens on.
+    bool keep_on_screen { false };
 };
 
 // The files being dragged over a window, read from the drag's uri list.
@@ -66,6 +69,8 @@ struct GtkWindowEntry {
     int last_x { INT_MIN };
     int last_y { INT_MIN };
     bool ignore_cursor_events { false };
+    // Whether the user may resize the window (its size hints say so to GTK).
+    bool resizable { true };
     // The inner size last asked for (logical): a resize takes effect only
     // when the window manager answers, and centring must use the new size.
     std::optional<std::pair<int, int>> requested_size;
