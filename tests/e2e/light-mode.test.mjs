@@ -179,3 +179,25 @@ test("a 50 MiB file: edits at the start, the middle and the end are saved byte f
   await ctrl(app, "s");
   await waitFor(() => fs.statSync(file).size === expected.length && fs.readFileSync(file, "utf8") === expected, { timeoutMs: 30000, intervalMs: 250, what: "the saved file" });
 });
+
+test("line wrapping in light mode: long rows wrap in the window, and Ctrl+End, typing and scrolling work on the whole document", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(70_000).replace("row 0000002 ", `row 0000002 ${"wrapping words ".repeat(40)}`);
+  const file = writeFile(folders, "wrap.log", original);
+  const app = await openLight(folders, file);
+  await app.exec(`const select = document.getElementById("line-wrap-select");
+    select.value = "wrap";
+    select.dispatchEvent(new Event("change"));
+    return true`);
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lineWrap === 'true'"), { what: "wrapping on" });
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.end);
+  await press(app, ..."tail");
+  await waitFor(async () => (await textOf(app)) === original + "tail", { what: "the typed tail" });
+  const pitch = await app.exec("return parseFloat(getComputedStyle(document.getElementById('editor')).lineHeight)");
+  await app.exec(`document.getElementById('editor').scrollTop = ${34_999 * pitch}; return true`);
+  await waitFor(
+    () => app.exec(`return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor')).includes('row 0035000')`),
+    { what: "the middle rows in the window" },
+  );
+});
