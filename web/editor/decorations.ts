@@ -13,7 +13,7 @@ export interface Decoration extends Range {
 
 /// The decorations of each row: a range goes to every row it touches (its
 /// last row is the row of its last character), an insertion to its point's row.
-export function distributeToRows(decorations: Decoration[], rowStarts: number[], textLength: number): Map<number, Decoration[]> {
+export function distributeToRows(decorations: Decoration[], rowStarts: ArrayLike<number>, textLength: number): Map<number, Decoration[]> {
   const byRow = new Map<number, Decoration[]>();
   const rowOf = (offset: number) => {
     let low = 0;

@@ -58,7 +58,7 @@ test("the split of a text made from the previous split and an edit matches a fre
     const insertedText = pieces[random(pieces.length)];
     const after = text.slice(0, a) + insertedText + text.slice(b);
     rows.seedRowIndex(text, after, { beforeStart: a, beforeEnd: b, insertedText });
-    assert.deepEqual(rows.rowIndex(after).starts, fresh(after), `edit ${a}..${b} with ${JSON.stringify(insertedText)} of ${JSON.stringify(text)}`);
+    assert.deepEqual([...rows.rowIndex(after).starts], fresh(after), `edit ${a}..${b} with ${JSON.stringify(insertedText)} of ${JSON.stringify(text)}`);
     text = after;
   }
 });

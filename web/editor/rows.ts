@@ -9,21 +9,21 @@ export interface Range {
 /// The rows of one text with their start offsets.
 export interface RowIndex {
   text: string;
-  starts: number[];
+  /// A typed array, so carrying a split across an edit is one block copy and one tight loop.
+  starts: Float64Array;
 }
 
 function buildIndex(text: string): RowIndex {
-  const starts = [0];
-  let at = text.indexOf("\n");
-  while (at !== -1) {
-    starts.push(at + 1);
-    at = text.indexOf("\n", at + 1);
-  }
+  let count = 1;
+  for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) count++;
+  const starts = new Float64Array(count);
+  let row = 1;
+  for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) starts[row++] = at + 1;
   return { text, starts };
 }
 
 // The splits of the last two texts seen (an edit compares the text before and after it).
-let cached: RowIndex = { text: "", starts: [0] };
+let cached: RowIndex = { text: "", starts: new Float64Array(1) };
 let previous: RowIndex = cached;
 
 /// The split of a text into rows, kept for the last two texts seen.
@@ -57,12 +57,16 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
     if (old[mid] <= beforeStart) low = mid + 1;
     else high = mid;
   }
-  const starts = old.slice(0, low);
-  for (let at = insertedText.indexOf("\n"); at !== -1; at = insertedText.indexOf("\n", at + 1)) starts.push(beforeStart + at + 1);
+  const added: number[] = [];
+  for (let at = insertedText.indexOf("\n"); at !== -1; at = insertedText.indexOf("\n", at + 1)) added.push(beforeStart + at + 1);
   // Rows starting after the removed text move by the change in length.
   let index = low;
   while (index < old.length && old[index] <= beforeEnd) index++;
-  for (; index < old.length; index++) starts.push(old[index] + shift);
+  const starts = new Float64Array(low + added.length + old.length - index);
+  starts.set(old.subarray(0, low));
+  starts.set(added, low);
+  let to = low + added.length;
+  for (; index < old.length; index++) starts[to++] = old[index] + shift;
   previous = cached.text === before ? cached : previous;
   cached = { text: after, starts };
 }
