@@ -126,7 +126,10 @@ test("scrolling and Page Down move the window without losing the caret's place; 
   app = await openDocuments({ folders, tabs: ["scroll.log"] });
   await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: "light mode back" });
   await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the unsaved text back" });
-  assert.deepEqual(await selection(app), [caret + 4, caret + 4], "the caret back where it was");
+  // The caret is put back once the restored tab's view is in place, a frame or two after its text.
+  await waitFor(async () => JSON.stringify(await selection(app)) === JSON.stringify([caret + 4, caret + 4]), { what: "the caret back where it was" }).catch(async (error) => {
+    throw new Error(`${error.message}: the selection is ${JSON.stringify(await selection(app))}, wanted ${caret + 4}`);
+  });
 });
 
 test("a drag held while the view scrolls far down selects every row between, across the window's edge", async () => {
