@@ -72,6 +72,15 @@ const STATE_TEXT: Record<LanguageToolState, string> = {
   enabled: "lspStatusEnabled",
 };
 
+/// An action button's click rebuilds the list and so detaches the button; the
+/// click stops here so the page does not take it for one outside the panel.
+function onClick(button: HTMLButtonElement, action: () => void): void {
+  button.addEventListener("click", (event) => {
+    event.stopPropagation();
+    action();
+  });
+}
+
 export function renderLanguageToolsPanel(): void {
   byId("lsp-title").textContent = t("lspTitle");
   byId("lsp-description").textContent = t("lspDescription");
@@ -96,17 +105,17 @@ export function renderLanguageToolsPanel(): void {
     controls.append(status);
     const action = element("button", "lsp-action", state === "enabled" ? t("lspDisable") : t("lspEnable"));
     action.type = "button";
-    if (state === "enabled") action.addEventListener("click", () => disableLanguageTool(id));
+    if (state === "enabled") onClick(action, () => disableLanguageTool(id));
     else {
       action.disabled = running.has(id);
-      action.addEventListener("click", () => void enableLanguageTool(id));
+      onClick(action, () => void enableLanguageTool(id));
     }
     controls.append(action);
     if (state !== "notInstalled") {
       const uninstall = element("button", "lsp-action is-danger", dialogText("uninstall", id));
       uninstall.type = "button";
       uninstall.disabled = running.has(id);
-      uninstall.addEventListener("click", () => void uninstallLanguageTool(id));
+      onClick(uninstall, () => void uninstallLanguageTool(id));
       controls.append(uninstall);
     }
     item.append(body, controls);

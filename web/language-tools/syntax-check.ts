@@ -1,6 +1,7 @@
 /// The status bar's syntax-check button and the check of one tab.
 import { call } from "../host/host.ts";
 import { byId } from "../shell/elements.ts";
+import { pageHooks } from "../shell/hooks.ts";
 import { currentLanguage, text } from "../shell/texts.ts";
 import { activeTab, documentHooks, tabs } from "../documents/index.ts";
 import type { TabRecord } from "../documents/tab-record.ts";
@@ -90,7 +91,11 @@ function onButtonClick(event: MouseEvent): void {
 export function bindSyntaxCheck(): void {
   byId("syntax-check-button").addEventListener("click", onButtonClick);
   documentHooks.dropDiagnostics = (record) => {
-    if (dropTabDiagnostics(record.id) && record.id === activeTab()?.id) updateSyntaxStatus(record);
+    if (!dropTabDiagnostics(record.id) || record.id !== activeTab()?.id) return;
+    updateSyntaxStatus(record);
+    // An edit within one row redraws only that row; the gutter's marks of the
+    // dropped list need the full pass, once, as the list is gone afterwards.
+    pageHooks.scheduleRender(0, false, "diagnostics-change");
   };
   documentHooks.refreshDiagnosticsStatus = (record) => {
     updateSyntaxCheckButton(record);

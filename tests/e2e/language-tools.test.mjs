@@ -1,0 +1,120 @@
+// The language-tools panel and the syntax check in the real application,
+// with the stand-in language server as "clangd" on PATH: no network needed.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { click, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
+import { makeUserFolders, pavixBinary, waitFor } from "./harness.mjs";
+
+/// A folder of the fake server linked as clangd, put first on PATH.
+function fakeClangdPath(folders) {
+  const fake = path.join(path.dirname(pavixBinary()), "src", "lsp", "pavix-fake-lsp");
+  assert.ok(fs.existsSync(fake), `the fake language server is built at ${fake}`);
+  const bin = path.join(folders.root, "bin");
+  fs.mkdirSync(bin, { recursive: true });
+  fs.symlinkSync(fake, path.join(bin, "clangd"));
+  return `${bin}:${process.env.PATH}`;
+}
+
+const item = (app, tool) =>
+  app.exec(
+    `const item = document.querySelector('#lsp-list .lsp-item[data-tool-id="' + arguments[0] + '"]');
+     return item && { state: item.dataset.state, status: item.querySelector('.lsp-status').textContent,
+       buttons: [...item.querySelectorAll('button')].map((b) => b.textContent), focused: item.contains(document.activeElement) };`,
+    tool,
+  );
+
+const dialog = (app) =>
+  app.exec(`const m = document.getElementById('lsp-install-modal');
+    return { shown: !m.hidden, busy: m.getAttribute('aria-busy'), title: document.getElementById('lsp-install-title').textContent,
+      message: document.getElementById('lsp-install-message').textContent };`);
+
+const countState = (app) =>
+  app.exec(`const c = document.getElementById('syntax-error-count');
+    return { hidden: c.hidden, text: c.textContent, status: c.dataset.status,
+      action: document.getElementById('syntax-check-button').dataset.action,
+      marks: [...document.querySelectorAll('#highlight-layer span.lsp-diagnostic.lsp-diagnostic-error')].map((s) => s.textContent),
+      rows: [...document.querySelectorAll('.line-number')].flatMap((row, i) => row.classList.contains('is-diagnostic') ? [i + 1] : []) };`);
+
+test("the panel enables a tool found on PATH, reports a pack without a download, and the check marks the error row", async () => {
+  const folders = makeUserFolders();
+  // The fake server's "normal" scenario (the folder's name) reports one error on row 1, characters 1 to 2.
+  const file = writeFile(folders, "normal/a.c", "int x;\nint y;\n");
+  const app = await openDocuments({ folders, args: [file], env: { PATH: fakeClangdPath(folders) } });
+  await editorReady(app);
+
+  // Not enabled yet: the button opens the panel at the file's tool.
+  await waitFor(async () => (await countState(app)).action === "open-tools", { what: "the button's open-tools action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await item(app, "cpp"))?.focused === true, { what: "the panel open at C / C++" });
+  const order = await app.exec("return [...document.querySelectorAll('#lsp-list .lsp-item')].map((i) => i.dataset.toolId)");
+  assert.deepEqual(order, ["typescript", "web", "php", "python", "rust", "yaml", "go", "cpp", "java", "lua"]);
+  assert.deepEqual(await item(app, "typescript"), { state: "notInstalled", status: "Not installed", buttons: ["Enable"], focused: false });
+
+  // clangd is on PATH: enabled at once, without a question.
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action');
+  await waitFor(async () => (await item(app, "cpp")).state === "enabled", { what: "C / C++ enabled" });
+  assert.deepEqual((await item(app, "cpp")).buttons, ["Disable", "Uninstall"]);
+  assert.equal((await dialog(app)).shown, false, "no question for a tool on PATH");
+  const stored = JSON.parse(await app.exec("return localStorage.getItem('editor.lspSettings')"));
+  assert.equal(Object.keys(stored).length, 10);
+  assert.equal(stored.cpp, "enabled");
+
+  // Go has neither a pack nor gopls; this build has no download address for its pack.
+  await click(app, '#lsp-list .lsp-item[data-tool-id="go"] .lsp-action');
+  await waitFor(async () => (await dialog(app)).title === "Add Go support?", { what: "the install question" });
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "Installation failed", { timeoutMs: 20000, what: "the failure dialog" });
+  assert.equal((await dialog(app)).message, "The language support download file is not configured yet.");
+  await press(app, KEY.escape);
+  await waitFor(async () => !(await dialog(app)).shown, { what: "the failure dialog closed" });
+  assert.equal((await item(app, "go")).state, "notInstalled");
+
+  // The check: the count, the mark and the gutter row; one typed character hides them.
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the button's run action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
+  await waitFor(async () => (await countState(app)).rows.includes(1), { what: "the gutter mark" });
+  const checked = await countState(app);
+  assert.equal(checked.status, "error");
+  assert.deepEqual(checked.marks, ["n"]);
+  assert.deepEqual(checked.rows, [1]);
+  assert.equal((await dialog(app)).shown, false, "the checking state ended");
+
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await press(app, "z");
+  await waitFor(async () => (await countState(app)).hidden, { what: "the count hidden after typing" });
+  await waitFor(async () => {
+    const state = await countState(app);
+    return state.marks.length === 0 && state.rows.length === 0;
+  }, { what: "the marks gone after typing" }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await countState(app))} ${await app.exec("return document.getElementById('highlight-layer').innerHTML.slice(0, 400) + ' | ' + document.getElementById('editor').value")}`);
+  });
+});
+
+test("a check against a silent server cannot be dismissed, and its reply for a changed text is dropped", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "silent/b.c", "int x;\n");
+  const app = await openDocuments({
+    folders,
+    args: [file],
+    env: { PATH: fakeClangdPath(folders), PAVIX_LSP_SESSION_LIMIT_MS: "3000" },
+  });
+  await editorReady(app);
+  await click(app, "#lsp-button");
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action');
+  await waitFor(async () => (await countState(app)).action === "run", { what: "C / C++ enabled" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await dialog(app)).title === "Checking syntax", { what: "the checking state" });
+  await press(app, KEY.escape);
+  await app.exec("document.getElementById('lsp-install-modal').click(); return true");
+  const held = await dialog(app);
+  assert.deepEqual([held.shown, held.busy, held.message], [true, "true", "Checking this file."]);
+  // The text changes while the server is silent (a programmatic edit).
+  await app.exec(`const area = document.getElementById('editor'); area.focus(); area.setSelectionRange(0, 0);
+    document.execCommand('insertText', false, '/* */'); return true`);
+  await waitFor(async () => !(await dialog(app)).shown, { timeoutMs: 20000, what: "the check's end" });
+  const after = await countState(app);
+  assert.equal(after.hidden, true, `no count for a reply to an older text: ${JSON.stringify(after)}`);
+});
