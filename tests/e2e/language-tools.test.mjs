@@ -91,6 +91,20 @@ test("the panel enables a tool found on PATH, reports a pack without a download,
   }, { what: "the marks gone after typing" }).catch(async (error) => {
     throw new Error(`${error.message}: ${JSON.stringify(await countState(app))} ${await app.exec("return document.getElementById('highlight-layer').innerHTML.slice(0, 400) + ' | ' + document.getElementById('editor').value")}`);
   });
+
+  // Uninstalling an enabled tool that is also on PATH leaves it installed and drops the results.
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count again" });
+  await click(app, "#lsp-button");
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action.is-danger');
+  await waitFor(async () => (await dialog(app)).title === "Uninstall C / C++?", { what: "the uninstall question" });
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "C / C++ was uninstalled", { timeoutMs: 20000, what: "the uninstall result" });
+  assert.equal((await item(app, "cpp")).state, "installed");
+  assert.equal((await countState(app)).hidden, true, "the results are dropped");
+  await click(app, "#lsp-install-cancel");
+  await waitFor(async () => !(await dialog(app)).shown, { what: "the result closed" });
+  assert.equal((await countState(app)).action, "open-tools");
 });
 
 test("a check against a silent server cannot be dismissed, and its reply for a changed text is dropped", async () => {
