@@ -3,7 +3,9 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { test } from "node:test";
+import { after, test } from "node:test";
+import { spawn, execFileSync } from "node:child_process";
+import crypto from "node:crypto";
 import { click, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
 import { makeUserFolders, pavixBinary, waitFor } from "./harness.mjs";
 
@@ -131,4 +133,105 @@ test("a check against a silent server cannot be dismissed, and its reply for a c
   await waitFor(async () => !(await dialog(app)).shown, { timeoutMs: 20000, what: "the check's end" });
   const after = await countState(app);
   assert.equal(after.hidden, true, `no count for a reply to an older text: ${JSON.stringify(after)}`);
+});
+
+/// A certificate authority and a server certificate for 127.0.0.1, made by the openssl CLI.
+function makeCertificates(folder) {
+  const file = (name) => path.join(folder, name);
+  fs.writeFileSync(file("ext.cnf"), "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n");
+  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
+  const run = (...args) => execFileSync("openssl", args, { stdio: "ignore" });
+  run("req", "-x509", ...ec, "-keyout", file("ca-key.pem"), "-out", file("ca.pem"), "-days", "2", "-subj", "/CN=Pavix Test CA",
+    "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign");
+  run("req", ...ec, "-keyout", file("key.pem"), "-out", file("request.csr"), "-subj", "/CN=127.0.0.1");
+  run("x509", "-req", "-in", file("request.csr"), "-CA", file("ca.pem"), "-CAkey", file("ca-key.pem"), "-CAcreateserial",
+    "-out", file("cert.pem"), "-days", "2", "-extfile", file("ext.cnf"));
+  return file("ca.pem");
+}
+
+/// The loopback HTTPS server of tests/support on `folder` (its routes.json); resolves to its port.
+async function startServer(folder) {
+  const script = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..", "support", "https-server.mjs");
+  const child = spawn(process.execPath, [script, folder], { stdio: ["ignore", "ignore", "inherit"] });
+  after(() => child.kill("SIGTERM"));
+  const port = await waitFor(() => {
+    try {
+      return fs.readFileSync(path.join(folder, "port.txt"), "utf8");
+    } catch {
+      return null;
+    }
+  }, { what: "the test server's port" });
+  return Number(port);
+}
+
+/// A pack archive holding one executable script that runs the fake server.
+function serverPack(file, entry) {
+  const fake = path.join(path.dirname(pavixBinary()), "src", "lsp", "pavix-fake-lsp");
+  execFileSync("python3", ["-c", `
+import sys, zipfile
+info = zipfile.ZipInfo(sys.argv[2])
+info.external_attr = 0o100755 << 16
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr(info, '#!/bin/sh\\nexec "' + sys.argv[3] + '" "$@"\\n')
+`, file, entry, fake]);
+  return crypto.createHash("sha256").update(fs.readFileSync(file)).digest("hex");
+}
+
+test("a pack installs from the loopback server behind the busy state; a wrong digest shows the back end's text", async () => {
+  const folders = makeUserFolders();
+  const server = path.join(folders.root, "server");
+  fs.mkdirSync(server);
+  const caFile = makeCertificates(server);
+  const pack = path.join(server, "lua.zip");
+  const digest = serverPack(pack, "bin/lua-language-server");
+  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify({
+    // The answer is held a while, so the busy state can be seen.
+    "/editor/pavix-lsp-lua.zip": { file: pack, headerDelayMs: 1500 },
+    "/editor/pavix-lsp-rust.zip": { file: pack },
+  }));
+  const port = await startServer(server);
+  const file = writeFile(folders, "normal/x.lua", "local a = 1\n");
+  const app = await openDocuments({
+    folders,
+    args: [file],
+    env: {
+      // Neither server is on this PATH.
+      PATH: "/usr/local/bin:/usr/bin:/bin",
+      PAVIX_SITE_HOST: `127.0.0.1:${port}`,
+      PAVIX_HTTP_CA_FILE: caFile,
+      PAVIX_LSP_SHA256_LUA: digest.toUpperCase(),
+      PAVIX_LSP_SHA256_RUST: "0".repeat(64),
+    },
+  });
+  await editorReady(app);
+  await click(app, "#lsp-button");
+
+  await click(app, '#lsp-list .lsp-item[data-tool-id="lua"] .lsp-action');
+  await waitFor(async () => (await dialog(app)).title === "Add Lua support?", { what: "the install question" });
+  await click(app, "#lsp-install-confirm");
+  const busy = await waitFor(async () => {
+    const state = await dialog(app);
+    return state.title === "Installing Lua" && state;
+  }, { what: "the busy state" });
+  assert.equal(busy.busy, "true");
+  await waitFor(async () => (await dialog(app)).title === "Lua support was added", { timeoutMs: 20000, what: "the result" });
+  assert.equal((await item(app, "lua")).state, "notInstalled", "enabled only once the result is closed");
+  await click(app, "#lsp-install-cancel");
+  await waitFor(async () => (await item(app, "lua")).state === "enabled", { what: "Lua enabled" });
+  // The close button's click was outside the panel, which closed it.
+  await waitFor(() => app.exec("return document.getElementById('lsp-panel').hidden"), { what: "the panel closed" });
+  await click(app, "#lsp-button");
+
+  await click(app, '#lsp-list .lsp-item[data-tool-id="rust"] .lsp-action');
+  await waitFor(async () => (await dialog(app)).title === "Add Rust support?", { what: "the Rust question" });
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "Installation failed", { timeoutMs: 20000, what: "the failure" });
+  assert.equal((await dialog(app)).message, "Installation failed.\nDownloaded file checksum did not match.");
+  await click(app, "#lsp-install-cancel");
+  assert.equal((await item(app, "rust")).state, "notInstalled");
+
+  // The installed pack's server answers the check.
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the run action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
 });
