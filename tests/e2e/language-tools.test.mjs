@@ -77,11 +77,13 @@ test("the panel enables a tool found on PATH, reports a pack without a download,
   await waitFor(async () => (await countState(app)).action === "run", { what: "the button's run action" });
   await click(app, "#syntax-check-button");
   await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
-  await waitFor(async () => (await countState(app)).rows.includes(1), { what: "the gutter mark" });
-  const checked = await countState(app);
-  assert.equal(checked.status, "error");
-  assert.deepEqual(checked.marks, ["n"]);
-  assert.deepEqual(checked.rows, [1]);
+  // The marks are drawn by the render that follows the count.
+  await waitFor(async () => {
+    const state = await countState(app);
+    return state.status === "error" && state.marks.join() === "n" && state.rows.join() === "1";
+  }, { what: "the mark on 'n' and the gutter mark on row 1" }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await countState(app))}`);
+  });
   assert.equal((await dialog(app)).shown, false, "the checking state ended");
 
   await app.exec("document.getElementById('editor').focus(); return true");
