@@ -27,6 +27,12 @@ const item = (app, tool) =>
     tool,
   );
 
+/// Opens the panel from its toolbar button unless it is open already (the button toggles it).
+async function showPanel(app) {
+  if (await app.exec("return document.getElementById('lsp-panel').hidden")) await click(app, "#lsp-button");
+  await waitFor(() => app.exec("return !document.getElementById('lsp-panel').hidden"), { what: "the panel shown" });
+}
+
 const dialog = (app) =>
   app.exec(`const m = document.getElementById('lsp-install-modal');
     return { shown: !m.hidden, busy: m.getAttribute('aria-busy'), title: document.getElementById('lsp-install-title').textContent,
@@ -99,7 +105,7 @@ test("the panel enables a tool found on PATH, reports a pack without a download,
   // Uninstalling an enabled tool that is also on PATH leaves it installed and drops the results.
   await click(app, "#syntax-check-button");
   await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count again" });
-  await click(app, "#lsp-button");
+  await showPanel(app);
   await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action.is-danger');
   await waitFor(async () => (await dialog(app)).title === "Uninstall C / C++?", { what: "the uninstall question" });
   await click(app, "#lsp-install-confirm");
@@ -120,7 +126,7 @@ test("a check against a silent server cannot be dismissed, and its reply for a c
     env: { PATH: fakeClangdPath(folders), PAVIX_LSP_SESSION_LIMIT_MS: "3000" },
   });
   await editorReady(app);
-  await click(app, "#lsp-button");
+  await showPanel(app);
   await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action');
   await waitFor(async () => (await countState(app)).action === "run", { what: "C / C++ enabled" });
   await click(app, "#syntax-check-button");
@@ -206,7 +212,7 @@ test("a pack installs from the loopback server behind the busy state; a wrong di
     },
   });
   await editorReady(app);
-  await click(app, "#lsp-button");
+  await showPanel(app);
 
   await click(app, '#lsp-list .lsp-item[data-tool-id="lua"] .lsp-action');
   await waitFor(async () => (await dialog(app)).title === "Add Lua support?", { what: "the install question" });
@@ -220,9 +226,7 @@ test("a pack installs from the loopback server behind the busy state; a wrong di
   assert.equal((await item(app, "lua")).state, "notInstalled", "enabled only once the result is closed");
   await click(app, "#lsp-install-cancel");
   await waitFor(async () => (await item(app, "lua")).state === "enabled", { what: "Lua enabled" });
-  // The close button's click was outside the panel, which closed it.
-  await waitFor(() => app.exec("return document.getElementById('lsp-panel').hidden"), { what: "the panel closed" });
-  await click(app, "#lsp-button");
+  await showPanel(app);
 
   await click(app, '#lsp-list .lsp-item[data-tool-id="rust"] .lsp-action');
   await waitFor(async () => (await dialog(app)).title === "Add Rust support?", { what: "the Rust question" });
