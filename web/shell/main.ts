@@ -18,6 +18,7 @@ import { bindPageWindowEvents } from "./window-events.ts";
 import { bindDocuments } from "../documents/index.ts";
 import { bindFolderTree } from "../tree/index.ts";
 import { bindCompare } from "../compare/index.ts";
+import { bindLanguageTools } from "../language-tools/index.ts";
 // The editor core binds itself over the template when its module loads.
 import "../editor/index.ts";
 
@@ -37,5 +38,6 @@ bindPageWindowEvents();
 bindDocuments();
 bindFolderTree();
 bindCompare();
+bindLanguageTools();
 
 void startPage();

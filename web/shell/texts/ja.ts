@@ -75,7 +75,7 @@ export const ja: LanguageTexts = {
     lspStatusNotInstalled: "未インストール",
     lspStatusInstalled: "インストール済み",
     lspStatusEnabled: "有効",
-    lspEnable: "有効にする",
+    lspEnable: "有効化する",
     lspDisable: "無効にする",
     formatTitle: "ファイル形式",
     encoding: "文字コード",

@@ -1,0 +1,243 @@
+// The language-tools panel and the syntax check in the real application,
+// with the stand-in language server as "clangd" on PATH: no network needed.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, test } from "node:test";
+import { spawn, execFileSync } from "node:child_process";
+import crypto from "node:crypto";
+import { click, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
+import { makeUserFolders, pavixBinary, waitFor } from "./harness.mjs";
+
+/// A folder of the fake server linked as clangd, put first on PATH.
+function fakeClangdPath(folders) {
+  const fake = path.join(path.dirname(pavixBinary()), "src", "lsp", "pavix-fake-lsp");
+  assert.ok(fs.existsSync(fake), `the fake language server is built at ${fake}`);
+  const bin = path.join(folders.root, "bin");
+  fs.mkdirSync(bin, { recursive: true });
+  fs.symlinkSync(fake, path.join(bin, "clangd"));
+  return `${bin}:${process.env.PATH}`;
+}
+
+const item = (app, tool) =>
+  app.exec(
+    `const item = document.querySelector('#lsp-list .lsp-item[data-tool-id="' + arguments[0] + '"]');
+     return item && { state: item.dataset.state, status: item.querySelector('.lsp-status').textContent,
+       buttons: [...item.querySelectorAll('button')].map((b) => b.textContent), focused: item.contains(document.activeElement) };`,
+    tool,
+  );
+
+/// Opens the panel from its toolbar button unless it is open already (the button toggles it).
+async function showPanel(app) {
+  if (await app.exec("return document.getElementById('lsp-panel').hidden")) await click(app, "#lsp-button");
+  await waitFor(() => app.exec("return !document.getElementById('lsp-panel').hidden"), { what: "the panel shown" });
+}
+
+const dialog = (app) =>
+  app.exec(`const m = document.getElementById('lsp-install-modal');
+    return { shown: !m.hidden, busy: m.getAttribute('aria-busy'), title: document.getElementById('lsp-install-title').textContent,
+      message: document.getElementById('lsp-install-message').textContent };`);
+
+const countState = (app) =>
+  app.exec(`const c = document.getElementById('syntax-error-count');
+    return { hidden: c.hidden, text: c.textContent, status: c.dataset.status,
+      action: document.getElementById('syntax-check-button').dataset.action,
+      marks: [...document.querySelectorAll('#highlight-layer span.lsp-diagnostic.lsp-diagnostic-error')].map((s) => s.textContent),
+      rows: [...document.querySelectorAll('.line-number')].flatMap((row, i) => row.classList.contains('is-diagnostic') ? [i + 1] : []) };`);
+
+test("the panel enables a tool found on PATH, reports a pack without a download, and the check marks the error row", async () => {
+  const folders = makeUserFolders();
+  // The fake server's "normal" scenario (the folder's name) reports one error on row 1, characters 1 to 2.
+  const file = writeFile(folders, "normal/a.c", "int x;\nint y;\n");
+  const app = await openDocuments({ folders, args: [file], env: { PATH: fakeClangdPath(folders) } });
+  await editorReady(app);
+
+  // Not enabled yet: the button opens the panel at the file's tool.
+  await waitFor(async () => (await countState(app)).action === "open-tools", { what: "the button's open-tools action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await item(app, "cpp"))?.focused === true, { what: "the panel open at C / C++" });
+  const order = await app.exec("return [...document.querySelectorAll('#lsp-list .lsp-item')].map((i) => i.dataset.toolId)");
+  assert.deepEqual(order, ["typescript", "web", "php", "python", "rust", "yaml", "go", "cpp", "java", "lua"]);
+  assert.deepEqual(await item(app, "typescript"), { state: "notInstalled", status: "Not installed", buttons: ["Enable"], focused: false });
+
+  // clangd is on PATH: enabled at once, without a question.
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action');
+  await waitFor(async () => (await item(app, "cpp")).state === "enabled", { what: "C / C++ enabled" });
+  assert.deepEqual((await item(app, "cpp")).buttons, ["Disable", "Uninstall"]);
+  assert.equal((await dialog(app)).shown, false, "no question for a tool on PATH");
+  const stored = JSON.parse(await app.exec("return localStorage.getItem('editor.lspSettings')"));
+  assert.equal(Object.keys(stored).length, 10);
+  assert.equal(stored.cpp, "enabled");
+
+  // Go has neither a pack nor gopls; this build has no download address for its pack.
+  await click(app, '#lsp-list .lsp-item[data-tool-id="go"] .lsp-action');
+  await waitFor(async () => (await dialog(app)).title === "Add Go support?", { what: "the install question" });
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "Installation failed", { timeoutMs: 20000, what: "the failure dialog" });
+  assert.equal((await dialog(app)).message, "The language support download file is not configured yet.");
+  await press(app, KEY.escape);
+  await waitFor(async () => !(await dialog(app)).shown, { what: "the failure dialog closed" });
+  assert.equal((await item(app, "go")).state, "notInstalled");
+
+  // The check: the count, the mark and the gutter row; one typed character hides them.
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the button's run action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
+  // The marks are drawn by the render that follows the count.
+  await waitFor(async () => {
+    const state = await countState(app);
+    return state.status === "error" && state.marks.join() === "n" && state.rows.join() === "1";
+  }, { what: "the mark on 'n' and the gutter mark on row 1" }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await countState(app))}`);
+  });
+  assert.equal((await dialog(app)).shown, false, "the checking state ended");
+
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await press(app, "z");
+  await waitFor(async () => (await countState(app)).hidden, { what: "the count hidden after typing" });
+  await waitFor(async () => {
+    const state = await countState(app);
+    return state.marks.length === 0 && state.rows.length === 0;
+  }, { what: "the marks gone after typing" }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await countState(app))} ${await app.exec("return document.getElementById('highlight-layer').innerHTML.slice(0, 400) + ' | ' + document.getElementById('editor').value")}`);
+  });
+
+  // Uninstalling an enabled tool that is also on PATH leaves it installed and drops the results.
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count again" });
+  await showPanel(app);
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action.is-danger');
+  await waitFor(async () => (await dialog(app)).title === "Uninstall C / C++?", { what: "the uninstall question" });
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "C / C++ was uninstalled", { timeoutMs: 20000, what: "the uninstall result" });
+  assert.equal((await item(app, "cpp")).state, "installed");
+  assert.equal((await countState(app)).hidden, true, "the results are dropped");
+  await click(app, "#lsp-install-cancel");
+  await waitFor(async () => !(await dialog(app)).shown, { what: "the result closed" });
+  assert.equal((await countState(app)).action, "open-tools");
+});
+
+test("a check against a silent server cannot be dismissed, and its reply for a changed text is dropped", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "silent/b.c", "int x;\n");
+  const app = await openDocuments({
+    folders,
+    args: [file],
+    env: { PATH: fakeClangdPath(folders), PAVIX_LSP_SESSION_LIMIT_MS: "3000" },
+  });
+  await editorReady(app);
+  await showPanel(app);
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action');
+  await waitFor(async () => (await countState(app)).action === "run", { what: "C / C++ enabled" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await dialog(app)).title === "Checking syntax", { what: "the checking state" });
+  await press(app, KEY.escape);
+  await app.exec("document.getElementById('lsp-install-modal').click(); return true");
+  const held = await dialog(app);
+  assert.deepEqual([held.shown, held.busy, held.message], [true, "true", "Checking this file."]);
+  // The text changes while the server is silent (a programmatic edit).
+  await app.exec(`const area = document.getElementById('editor'); area.focus(); area.setSelectionRange(0, 0);
+    document.execCommand('insertText', false, '/* */'); return true`);
+  await waitFor(async () => !(await dialog(app)).shown, { timeoutMs: 20000, what: "the check's end" });
+  const after = await countState(app);
+  assert.equal(after.hidden, true, `no count for a reply to an older text: ${JSON.stringify(after)}`);
+});
+
+/// A certificate authority and a server certificate for 127.0.0.1, made by the openssl CLI.
+function makeCertificates(folder) {
+  const file = (name) => path.join(folder, name);
+  fs.writeFileSync(file("ext.cnf"), "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n");
+  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
+  const run = (...args) => execFileSync("openssl", args, { stdio: "ignore" });
+  run("req", "-x509", ...ec, "-keyout", file("ca-key.pem"), "-out", file("ca.pem"), "-days", "2", "-subj", "/CN=Pavix Test CA",
+    "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign");
+  run("req", ...ec, "-keyout", file("key.pem"), "-out", file("request.csr"), "-subj", "/CN=127.0.0.1");
+  run("x509", "-req", "-in", file("request.csr"), "-CA", file("ca.pem"), "-CAkey", file("ca-key.pem"), "-CAcreateserial",
+    "-out", file("cert.pem"), "-days", "2", "-extfile", file("ext.cnf"));
+  return file("ca.pem");
+}
+
+/// The loopback HTTPS server of tests/support on `folder` (its routes.json); resolves to its port.
+async function startServer(folder) {
+  const script = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..", "support", "https-server.mjs");
+  const child = spawn(process.execPath, [script, folder], { stdio: ["ignore", "ignore", "inherit"] });
+  after(() => child.kill("SIGTERM"));
+  const port = await waitFor(() => {
+    try {
+      return fs.readFileSync(path.join(folder, "port.txt"), "utf8");
+    } catch {
+      return null;
+    }
+  }, { what: "the test server's port" });
+  return Number(port);
+}
+
+/// A pack archive holding one executable script that runs the fake server.
+function serverPack(file, entry) {
+  const fake = path.join(path.dirname(pavixBinary()), "src", "lsp", "pavix-fake-lsp");
+  execFileSync("python3", ["-c", `
+import sys, zipfile
+info = zipfile.ZipInfo(sys.argv[2])
+info.external_attr = 0o100755 << 16
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr(info, '#!/bin/sh\\nexec "' + sys.argv[3] + '" "$@"\\n')
+`, file, entry, fake]);
+  return crypto.createHash("sha256").update(fs.readFileSync(file)).digest("hex");
+}
+
+test("a pack installs from the loopback server behind the busy state; a wrong digest shows the back end's text", async () => {
+  const folders = makeUserFolders();
+  const server = path.join(folders.root, "server");
+  fs.mkdirSync(server);
+  const caFile = makeCertificates(server);
+  const pack = path.join(server, "lua.zip");
+  const digest = serverPack(pack, "bin/lua-language-server");
+  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify({
+    // The answer is held a while, so the busy state can be seen.
+    "/editor/pavix-lsp-lua.zip": { file: pack, headerDelayMs: 1500 },
+    "/editor/pavix-lsp-rust.zip": { file: pack },
+  }));
+  const port = await startServer(server);
+  const file = writeFile(folders, "normal/x.lua", "local a = 1\n");
+  const app = await openDocuments({
+    folders,
+    args: [file],
+    env: {
+      // Neither server is on this PATH.
+      PATH: "/usr/local/bin:/usr/bin:/bin",
+      PAVIX_SITE_HOST: `127.0.0.1:${port}`,
+      PAVIX_HTTP_CA_FILE: caFile,
+      PAVIX_LSP_SHA256_LUA: digest.toUpperCase(),
+      PAVIX_LSP_SHA256_RUST: "0".repeat(64),
+    },
+  });
+  await editorReady(app);
+  await showPanel(app);
+
+  await click(app, '#lsp-list .lsp-item[data-tool-id="lua"] .lsp-action');
+  await waitFor(async () => (await dialog(app)).title === "Add Lua support?", { what: "the install question" });
+  await click(app, "#lsp-install-confirm");
+  const busy = await waitFor(async () => {
+    const state = await dialog(app);
+    return state.title === "Installing Lua" && state;
+  }, { what: "the busy state" });
+  assert.equal(busy.busy, "true");
+  await waitFor(async () => (await dialog(app)).title === "Lua support was added", { timeoutMs: 20000, what: "the result" });
+  assert.equal((await item(app, "lua")).state, "notInstalled", "enabled only once the result is closed");
+  await click(app, "#lsp-install-cancel");
+  await waitFor(async () => (await item(app, "lua")).state === "enabled", { what: "Lua enabled" });
+  await showPanel(app);
+
+  await click(app, '#lsp-list .lsp-item[data-tool-id="rust"] .lsp-action');
+  await waitFor(async () => (await dialog(app)).title === "Add Rust support?", { what: "the Rust question" });
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "Installation failed", { timeoutMs: 20000, what: "the failure" });
+  assert.equal((await dialog(app)).message, "Installation failed.\nDownloaded file checksum did not match.");
+  await click(app, "#lsp-install-cancel");
+  assert.equal((await item(app, "rust")).state, "notInstalled");
+
+  // The installed pack's server answers the check.
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the run action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
+});
