@@ -97,6 +97,7 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
   const textWindow = new TextWindow(elements.editor, {
     // Pointer selection is made by the page in document offsets, so only a composition holds the window.
     busy: () => parts.input.composing,
+    metrics: () => parts.metrics.get(),
     replace: (start, end, text) => parts.edits.replaceRange(start, end, text, start + text.length, start + text.length),
   });
   const textArea = new TextAreaSync(parts, textWindow);

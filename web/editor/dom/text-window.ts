@@ -38,6 +38,8 @@ const nativeSetRangeText = proto.setRangeText as (replacement: string, start: nu
 /// the window (the editor's own edit path, so it is one step).
 export interface TextWindowHost {
   busy(): boolean;
+  /// The text area's row pitch and top padding, as the editor measures them.
+  metrics(): { lineHeight: number; paddingTop: number };
   replace(start: number, end: number, text: string): void;
 }
 
@@ -134,17 +136,6 @@ export class TextWindow {
     this.setDocument(text);
   }
 
-  get windowed(): boolean {
-    return this.win !== null;
-  }
-
-  /// The window's rows (for tests and measurements), null when not windowed.
-  windowRows(): { first: number; last: number } | null {
-    if (!this.win) return null;
-    this.documentText();
-    return { first: this.win.firstRow, last: this.win.lastRow };
-  }
-
   /// The change from `before` to `after` when the engine made it inside the
   /// window (found in the window's text alone); undefined when not known here.
   changeBetween(before: string, after: string): TextChange | null | undefined {
@@ -223,7 +214,7 @@ export class TextWindow {
   /// The document's rows a view scrolled to `top` shows.
   private rowsInView(top: number): { first: number; last: number } {
     const pitch = this.rowPitch();
-    const padding = parseFloat(getComputedStyle(this.area).paddingTop) || 0;
+    const padding = this.host.metrics().paddingTop;
     const first = Math.max(1, Math.floor((top - padding) / pitch) + 1);
     return { first, last: Math.min(this.win!.rows, first + Math.ceil(this.area.clientHeight / pitch)) };
   }
@@ -255,7 +246,7 @@ export class TextWindow {
   }
 
   private rowPitch(): number {
-    return parseFloat(getComputedStyle(this.area).lineHeight) || 25;
+    return this.host.metrics().lineHeight;
   }
 
   // --- Selection -------------------------------------------------------------------------------
@@ -388,7 +379,7 @@ export class TextWindow {
   private revealFocus(): void {
     const pitch = this.rowPitch();
     const row = rowOfOffset(this.doc, this.focusOf(this.selection()));
-    const top = (parseFloat(getComputedStyle(this.area).paddingTop) || 0) + (row - 1) * pitch;
+    const top = this.host.metrics().paddingTop + (row - 1) * pitch;
     const view = this.area.clientHeight;
     const scroll = this.documentScrollTop();
     if (top < scroll) this.area.scrollTop = top;
