@@ -120,7 +120,8 @@ test("the context menu creates, renames, deletes, reveals and copies, and report
     await waitForNames(app, ["dirty.txt", "x.txt", "a\\b.txt"]);
     await waitForRows(app, ["a", "Lib", "lib", "a.txt", "a\\b.txt", "b.txt", "c.txt"]);
     await clickTab(app, "dirty.txt");
-    assert.ok((await editorText(app)).includes("unsaved "), "the unsaved text is kept");
+    // The text area catches up with typed text once typing pauses.
+    await waitFor(async () => (await editorText(app)).includes("unsaved "), { what: "the unsaved text kept" });
 
     // Paths are exact: deleting lib leaves Lib's tab; deleting folder a leaves the file a\b.txt.
     await rightClickRow(app, `${ws}/lib`);

@@ -133,7 +133,12 @@ export async function shownPathEntry(app) {
 /// Replaces the name dialog's text by typing (select all first).
 export async function typeName(app, name) {
   await waitFor(() => pathEntryShown(app), { what: "the name dialog" });
-  await waitFor(async () => (await pathEntry(app)).focused === "path-entry-input", { what: "the name field focused" });
+  try {
+    await waitFor(async () => (await pathEntry(app)).focused === "path-entry-input", { what: "the name field focused" });
+  } catch (error) {
+    const active = await app.exec("const a = document.activeElement; return a ? a.tagName + '#' + a.id + '.' + a.className : null");
+    throw new Error(`${error.message}; the focus is on ${active}`);
+  }
   const found = await app.session.findElement("css selector", "#path-entry-input");
   const input = Object.values(found)[0];
   await app.session.elementClear(input);
