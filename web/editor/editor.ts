@@ -4,7 +4,7 @@
 import "./editor.css";
 import { findEditorElements, type EditorElements } from "./dom/elements.ts";
 import type { EditorHost, EditorTab } from "./environment.ts";
-import type { EditorParts, RenderReason, ViewSnapshot } from "./dom/parts.ts";
+import type { EditorParts, RenderReason, UndoFrom, ViewSnapshot } from "./dom/parts.ts";
 import { MetricsCache } from "./dom/metrics.ts";
 import { EditDispatch } from "./dom/dispatch.ts";
 import { TextAreaSync } from "./dom/text-area.ts";
@@ -20,7 +20,7 @@ import { PointerSelection } from "./dom/pointer.ts";
 import { Minimap } from "./dom/minimap.ts";
 import { ViewCaches } from "./dom/views.ts";
 import { defaultEditorFeatures, type EditorFeatures } from "./features.ts";
-import { transactionBetween } from "./transaction.ts";
+import { transactionBetween, type Transaction } from "./transaction.ts";
 import { SyntaxScanCache } from "./syntax-scan.ts";
 
 export type { EditorHost, EditorTab } from "./environment.ts";
@@ -44,6 +44,8 @@ export interface Editor {
   applyEditorText(text: string, selectionStart: number, selectionEnd: number): void;
   replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
   replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
+  /// A feature's edit of the active tab (made on its current text) as one undo step.
+  applyEdit(transaction: Transaction, undoFrom: UndoFrom, keepCarets?: boolean): void;
   insertAtCaret(text: string): void;
   recordUndo(beforeText: string, beforeStart: number, beforeEnd: number, afterText: string, afterStart: number, afterEnd: number): void;
   undo(): boolean;
@@ -175,6 +177,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
     applyEditorText: (text, a, b) => core.edits.applyEditorText(text, a, b),
     replaceRange: (start, end, text, a, b) => core.edits.replaceRange(start, end, text, a, b),
     replaceRangeDeferred: (start, end, text, a, b) => core.edits.replaceRangeDeferred(start, end, text, a, b),
+    applyEdit: (transaction, undoFrom, keepCarets = false) => core.edits.applyEdit(transaction, undoFrom, keepCarets),
     insertAtCaret: (text) => core.edits.insertAtCaret(text),
     recordUndo: (beforeText, beforeStart, beforeEnd, afterText, afterStart, afterEnd) => {
       const tab = host.activeTab();

@@ -5,6 +5,10 @@
 /// its module loads; until then the default stands.
 import type { Decoration } from "./decorations.ts";
 import type { EditorTab } from "./environment.ts";
+import type { Segment } from "./colouring.ts";
+
+/// The surface a key or an input arrived on: the text area or the caret-line editor.
+export type EditSurface = "text-area" | "caret-line";
 
 /// The passing decorations: extra carets, else search matches, else occurrences of the selected text.
 export interface TransientDecorations {
@@ -29,6 +33,24 @@ export interface EditorFeatures {
   searchMatches(): { ranges: { start: number; end: number }[]; current: number };
   /// The document changed in full: the symbol list follows.
   refreshSymbols(): void;
+  /// Run first on every key-down of either surface (not while composing);
+  /// true when the feature took the key (it prevents the default itself).
+  keyDown(event: KeyboardEvent, surface: EditSurface): boolean;
+  /// One typed character before the engine inserts it (not while composing,
+  /// fewer than two carets); true when handled, and the insertion is cancelled.
+  typing(tab: EditorTab, character: string, surface: EditSurface): boolean;
+  /// A line break typed over start..end: the text to insert in its place (the
+  /// break and the new row's indentation) as the same undo step, or null.
+  lineBreakText(tab: EditorTab, start: number, end: number): string | null;
+  /// After every input the core applied on either surface (not while composing).
+  afterInput(tab: EditorTab, inputType: string, data: string | null): void;
+  /// At two or more carets the text area's input goes here; true when handled.
+  multiCaretInput(event: InputEvent): boolean;
+  /// At two or more carets a composition goes here; true when handled.
+  multiCaretComposition(phase: "start" | "update" | "end", data: string): boolean;
+  /// Extra decorations of one rendered row (colour swatches), in document
+  /// offsets; `segments` are the row's coloured pieces. Not called in light mode.
+  rowDecorations(rowText: string, rowStart: number, segments: readonly Segment[]): Decoration[];
 }
 
 /// The features of an editor none of them has extended yet.
@@ -42,5 +64,12 @@ export function defaultEditorFeatures(): EditorFeatures {
     clearSearchMarks: () => {},
     searchMatches: () => ({ ranges: [], current: -1 }),
     refreshSymbols: () => {},
+    keyDown: () => false,
+    typing: () => false,
+    lineBreakText: () => null,
+    afterInput: () => {},
+    multiCaretInput: () => false,
+    multiCaretComposition: () => false,
+    rowDecorations: () => [],
   };
 }

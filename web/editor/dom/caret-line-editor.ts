@@ -192,8 +192,9 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const rowText = text.slice(rowStart, rowEnd);
     const decorations = decorationsInRange(parts.painter.documentDecorations(text).all, rowStart, rowEnd);
     const segments = colourRow(rowText, rowStart, colouringContext(parts.scans, parts.host.activeTab(), text));
+    const extra = parts.features.rowDecorations(rowText, rowStart, segments);
     const m = parts.metrics.get();
-    layer.innerHTML = indentGuideHtml(indentWidth(rowText), m.characterWidth * 4) + buildRowHtml(rowText, rowStart, decorations, segments);
+    layer.innerHTML = indentGuideHtml(indentWidth(rowText), m.characterWidth * 4) + buildRowHtml(rowText, rowStart, extra.length ? decorations.concat(extra) : decorations, segments);
     const editor = this.el.editor;
     const position = parts.layout.wrapMode() ? 0 : parts.layout.horizontalScrollLeft();
     if (parts.layout.wrapMode()) {

@@ -67,11 +67,11 @@ export class Edits implements EditCommands {
 
   /// Applies a transaction to the active tab, recorded as one undo step when
   /// `undoFrom` is given, and redraws it incrementally where it can.
-  private applyTransaction(tab: EditorTab, transaction: Transaction, undoFrom: UndoFrom | null): void {
+  private applyTransaction(tab: EditorTab, transaction: Transaction, undoFrom: UndoFrom | null, keepCarets = false): void {
     const parts = this.parts;
     const { before, after, change, selection } = transaction;
     parts.caretLine.commitRow(before);
-    this.parts.features.clearExtraCarets();
+    if (!keepCarets) this.parts.features.clearExtraCarets();
     if (change) seedRowIndex(before, after, change);
     parts.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
     const applied = this.redrawForEdit(before, after, change);
@@ -95,6 +95,14 @@ export class Edits implements EditCommands {
     const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
     this.parts.features.clearExtraCarets();
     this.applyTransaction(tab, transaction, undoFrom);
+  }
+
+  /// Applies a feature's transaction to the active tab as one undo step from
+  /// `undoFrom`; the extra carets stay when the feature keeps them itself.
+  applyEdit(transaction: Transaction, undoFrom: UndoFrom, keepCarets: boolean): void {
+    const tab = this.editableTab();
+    if (!tab || tab.text !== transaction.before) return;
+    this.applyTransaction(tab, transaction, undoFrom, keepCarets);
   }
 
   /// The same replacement for edits of many rows: the redraw is left to a delayed full render.

@@ -35,6 +35,15 @@ export function editorFocused(el: EditorElements): boolean {
   return active === el.editor || active === el.caretLineInput;
 }
 
+/// Whether the focus is in one of the page's modal dialogs, which a late
+/// focus of the editor (a tab being entered) must not take from it.
+export function focusHeldElsewhere(el: EditorElements): boolean {
+  const active = document.activeElement as HTMLElement | null;
+  if (!active || active === document.body || editorFocused(el)) return false;
+  const modal = active.closest<HTMLElement>('[aria-modal="true"]');
+  return modal !== null && !modal.hidden;
+}
+
 export function findEditorElements(root: ParentNode = document): EditorElements {
   return {
     area: need(root, ".editor-area"),

@@ -2,6 +2,7 @@
 /// every change is written back into the whole text at once, recorded as one
 /// undo step and redrawn as little as possible.
 import type { EditorParts, InputState, InputSnapshot } from "./parts.ts";
+import type { EditSurface } from "../features.ts";
 import { tabExtension } from "../document-language.ts";
 import { editorFocused } from "./elements.ts";
 import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
@@ -24,12 +25,14 @@ export class InputHandlers implements InputState {
   private compositionSnapshot: InputSnapshot | null = null;
   private compositionBase: { lineStart: number; row: number; before: string; after: string } | null = null;
   private composingNow = false;
+  /// A composition at two or more carets, which the carets feature handles.
+  private multiCaretComposing = false;
 
   constructor(private parts: Pick<EditorParts, "caretLine" | "dispatcher" | "edits" | "el" | "features" | "host" | "layout" | "metrics" | "painter" | "textArea" | "viewRestore">) {}
 
   attach(): void {
     const { editor, caretLineInput } = this.parts.el;
-    caretLineInput.addEventListener("beforeinput", (e) => this.lineBeforeInput(e));
+    caretLineInput.addEventListener("beforeinput", (e) => this.lineBeforeInput(e as InputEvent));
     caretLineInput.addEventListener("input", (e) => this.lineInput(e as InputEvent));
     caretLineInput.addEventListener("keydown", (e) => this.lineKeyDown(e));
     caretLineInput.addEventListener("keyup", (e) => this.movementKeyUp(e));
@@ -40,13 +43,13 @@ export class InputHandlers implements InputState {
     caretLineInput.addEventListener("select", () => requestAnimationFrame(() => this.parts.caretLine.drawSelectionSurface()));
     caretLineInput.addEventListener("blur", () => (this.parts.el.selectionSurface.hidden = true));
 
-    editor.addEventListener("beforeinput", (e) => this.editorBeforeInput(e));
+    editor.addEventListener("beforeinput", (e) => this.editorBeforeInput(e as InputEvent));
     editor.addEventListener("input", (e) => this.editorInput(e as InputEvent));
     editor.addEventListener("keydown", (e) => this.editorKeyDown(e));
     editor.addEventListener("keyup", (e) => this.movementKeyUp(e));
     editor.addEventListener("compositionstart", () => this.compositionStart(true));
     editor.addEventListener("compositionupdate", (e) => this.editorCompositionUpdate(e));
-    editor.addEventListener("compositionend", () => this.editorCompositionEnd());
+    editor.addEventListener("compositionend", (e) => this.editorCompositionEnd(e));
     editor.addEventListener("focus", () => this.parts.textArea.flushTextArea());
     for (const type of ["click", "mouseup", "pointerup", "focus", "select"]) editor.addEventListener(type, () => this.parts.edits.scheduleSelectionSync());
     document.addEventListener("selectionchange", () => {
@@ -123,7 +126,7 @@ export class InputHandlers implements InputState {
 
   /// What both surfaces do before the engine changes them: renders wait, the
   /// engine's own history is replaced, and the text and selection are kept.
-  private beforeInput(event: InputEvent): void {
+  private beforeInput(event: InputEvent, surface: EditSurface): void {
     const parts = this.parts;
     parts.painter.suspendPendingRenders();
     if (this.historyInput(event)) return;
@@ -131,12 +134,41 @@ export class InputHandlers implements InputState {
       this.snapshot = null;
       return;
     }
+    this.snapshot = null;
+    if (this.featureInput(event, surface)) return;
     this.snapshot = parts.edits.snapshotSelection();
+  }
+
+  /// The features' turn before the engine inserts: a typed character (pairing,
+  /// tag completion) or a line break with its indentation. True when handled.
+  private featureInput(event: InputEvent, surface: EditSurface): boolean {
+    const parts = this.parts;
+    const tab = this.tab();
+    if (!tab || tab.markdownGuide || parts.features.caretCount() >= 2) return false;
+    const data = event.data ?? "";
+    if (event.inputType === "insertText" && data.length > 0 && [...data].length === 1) {
+      if (!parts.features.typing(tab, data, surface)) return false;
+      event.preventDefault();
+      return true;
+    }
+    if (event.inputType === "insertLineBreak" || event.inputType === "insertParagraph") {
+      const selection = parts.caretLine.currentSelection();
+      const a = Math.min(selection.start, selection.end);
+      const b = Math.max(selection.start, selection.end);
+      const inserted = parts.features.lineBreakText(tab, a, b);
+      if (inserted === null) return false;
+      event.preventDefault();
+      parts.features.clearSearchMarks();
+      parts.edits.replaceRange(a, b, inserted, a + inserted.length, a + inserted.length);
+      parts.features.afterInput(tab, event.inputType, "\n");
+      return true;
+    }
+    return false;
   }
 
   private lineBeforeInput(event: InputEvent): void {
     this.parts.caretLine.commitSelection();
-    this.beforeInput(event);
+    this.beforeInput(event, "caret-line");
   }
 
   private lineInput(event: InputEvent): void {
@@ -213,6 +245,7 @@ export class InputHandlers implements InputState {
     }
     line.show(text, start, end);
     this.settle();
+    parts.features.afterInput(tab, inputType, event.data);
   }
 
   private linePaste(event: ClipboardEvent): void {
@@ -248,6 +281,7 @@ export class InputHandlers implements InputState {
   private lineKeyDown(event: KeyboardEvent): void {
     const parts = this.parts;
     if (this.composing || event.isComposing || event.defaultPrevented) return;
+    if (parts.features.keyDown(event, "caret-line")) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();
     const line = parts.caretLine;
@@ -369,6 +403,10 @@ export class InputHandlers implements InputState {
     if (inTextArea) parts.textArea.flushTextArea();
     const tab = this.tab();
     this.setComposing(true);
+    if (inTextArea && parts.features.caretCount() >= 2 && parts.features.multiCaretComposition("start", "")) {
+      this.multiCaretComposing = true;
+      return;
+    }
     parts.painter.suspendPendingRenders();
     this.compositionSnapshot = parts.edits.snapshotSelection();
     if (!tab || !inTextArea) return;
@@ -389,16 +427,26 @@ export class InputHandlers implements InputState {
 
   private editorCompositionUpdate(event: CompositionEvent): void {
     const parts = this.parts;
+    if (this.multiCaretComposing) {
+      parts.features.multiCaretComposition("update", event.data ?? "");
+      return;
+    }
     const base = this.compositionBase;
     if (!base || parts.layout.wrapMode()) return;
     parts.caretLine.showPreview(base.before + (event.data ?? "") + base.after, base.lineStart, base.row);
   }
 
-  private editorCompositionEnd(): void {
+  private editorCompositionEnd(event: CompositionEvent): void {
     const parts = this.parts;
     const tab = this.tab();
     this.setComposing(false);
     queueMicrotask(() => parts.viewRestore.resumeViewRestore());
+    if (this.multiCaretComposing) {
+      this.multiCaretComposing = false;
+      this.compositionSnapshot = null;
+      parts.features.multiCaretComposition("end", event.data ?? "");
+      return;
+    }
     const snapshot = this.compositionSnapshot;
     this.compositionSnapshot = null;
     this.compositionBase = null;
@@ -422,8 +470,14 @@ export class InputHandlers implements InputState {
   // --- The text area ---------------------------------------------------------------------------
 
   private editorBeforeInput(event: InputEvent): void {
-    this.parts.textArea.flushTextArea();
-    this.beforeInput(event);
+    const parts = this.parts;
+    parts.textArea.flushTextArea();
+    // At two or more carets every edit is made at each of them.
+    if (!this.composing && !event.isComposing && parts.features.caretCount() >= 2 && parts.features.multiCaretInput(event)) {
+      this.snapshot = null;
+      return;
+    }
+    this.beforeInput(event, "text-area");
   }
 
   private editorInput(event: InputEvent): void {
@@ -498,6 +552,7 @@ export class InputHandlers implements InputState {
     }
     parts.layout.revealCaret(text, end);
     this.settle();
+    parts.features.afterInput(tab, inputType, event.data);
   }
 
   private lastComposed: string | null = null;
@@ -517,6 +572,7 @@ export class InputHandlers implements InputState {
     const parts = this.parts;
     parts.textArea.flushTextArea();
     if (event.defaultPrevented || this.composing || event.isComposing) return;
+    if (parts.features.keyDown(event, "text-area")) return;
     if (this.historyKey(event)) return;
     const tab = this.tab();
     if (!tab) return;

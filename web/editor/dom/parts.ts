@@ -232,6 +232,7 @@ export interface InputSnapshot {
 export interface EditCommands {
   applyEditorText(text: string, selectionStart: number, selectionEnd: number): void;
   replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
+  applyEdit(transaction: Transaction, undoFrom: UndoFrom, keepCarets: boolean): void;
   replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
   insertAtCaret(text: string): void;
   syncTabFromEditor(selectionStart?: number, selectionEnd?: number): void;

@@ -88,7 +88,8 @@ export class Renderer implements RowPainter {
   private rowInner(text: string, row: number, start: number, end: number, decorations: Decoration[], guideWidth: number): string {
     const rowText = text.slice(start, end);
     const segments = colourRow(rowText, start, colouringContext(this.parts.scans, this.parts.host.activeTab(), text));
-    return buildRowHtml(rowText, start, decorations, segments) + indentGuideHtml(guideWidth, this.tabStopPx());
+    const extra = this.parts.features.rowDecorations(rowText, start, segments);
+    return buildRowHtml(rowText, start, extra.length ? decorations.concat(extra) : decorations, segments) + indentGuideHtml(guideWidth, this.tabStopPx());
   }
 
   private rowsHtml(text: string, first: number, last: number, byRow: Map<number, Decoration[]>, widths: number[] | null): string[] {

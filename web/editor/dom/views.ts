@@ -6,6 +6,7 @@ import { colouringLanguage } from "../document-language.ts";
 import type { EditorTab } from "../environment.ts";
 import { rowCount } from "../rows.ts";
 import { rowsOf, type DetachedRows } from "./row-list.ts";
+import { focusHeldElsewhere } from "./elements.ts";
 
 /// The style sheet's counter that numbers the gutter's rows.
 const ROW_COUNTER = "row";
@@ -389,7 +390,8 @@ export class ViewCaches implements ViewCache {
           return;
         }
         if ((parts.host.previewShown()) === preview) {
-          el.editor.focus({ preventScroll: true });
+          // A dialog or field the user opened meanwhile keeps the focus.
+          if (!focusHeldElsewhere(el)) el.editor.focus({ preventScroll: true });
           el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
           el.editor.scrollTop = tab.scrollTop;
           parts.layout.setHorizontalScroll(tab.scrollLeft);
