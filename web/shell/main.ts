@@ -21,6 +21,7 @@ import { bindCompare } from "../compare/index.ts";
 import { bindLanguageTools } from "../language-tools/index.ts";
 // The editor core binds itself over the template when its module loads.
 import "../editor/index.ts";
+import { bindEditorFeatures } from "../editor/features/index.ts";
 
 bindStaticTexts();
 addTextApplier(8, refreshTooltip);
@@ -38,6 +39,7 @@ bindPageWindowEvents();
 bindDocuments();
 bindFolderTree();
 bindCompare();
+bindEditorFeatures();
 bindLanguageTools();
 
 void startPage();
