@@ -150,6 +150,8 @@ export interface RowPainter {
   pasteRenderPending(tabId: string): boolean;
   renderPasteDeferred(before: string, after: string, commentRows?: number[]): boolean;
   scheduleTransientDecorations(): void;
+  /// Redraws at once the rows of the passing decorations, old and new.
+  refreshTransientDecorations(text: string): void;
   scheduleCaretRowRender(delay?: number): void;
   cancelCaretRowRender(): void;
   /// A kept view or snapshot comes back drawn: its row count and match query are the painter's again.
