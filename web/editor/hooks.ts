@@ -9,10 +9,10 @@ type TakingHook = "keyDown" | "typing" | "multiCaretInput" | "multiCaretComposit
 
 /// Adds a feature's handler ahead of those added before it: it runs first,
 /// and the earlier ones run only when it does not take the event.
-export function addTakingHandler<K extends TakingHook>(name: K, handler: EditorFeatures[K]): void {
-  const earlier = editorHooks[name] as (...args: unknown[]) => boolean;
+export function addTakingHandler<K extends TakingHook>(name: K, handler: EditorFeatures[K], features: EditorFeatures = editorHooks): void {
+  const earlier = features[name] as (...args: unknown[]) => boolean;
   const added = handler as (...args: unknown[]) => boolean;
-  (editorHooks[name] as (...args: unknown[]) => boolean) = (...args: unknown[]) => added(...args) || earlier(...args);
+  (features[name] as (...args: unknown[]) => boolean) = (...args: unknown[]) => added(...args) || earlier(...args);
 }
 
 /// Adds a handler called after every input, after those added before it.

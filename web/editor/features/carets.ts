@@ -2,16 +2,13 @@
 /// typing, paste, cut, Enter, Tab, Backspace and Delete then act at every
 /// caret as one undo step. Also the highlight of the selected text's other
 /// occurrences near the view.
-import { editor, editorHooks } from "../index.ts";
+import type { Editor } from "../editor.ts";
 import { addTakingHandler } from "../hooks.ts";
-import type { TransientDecorations } from "../features.ts";
+import type { EditorFeatures, TransientDecorations } from "../features.ts";
 import type { Decoration } from "../decorations.ts";
 import type { EditorTab } from "../environment.ts";
 import { transactionBetween } from "../transaction.ts";
 import { lightMode } from "../document-language.ts";
-import { activeTab } from "../../documents/index.ts";
-import { indentUnit } from "../../shell/settings.ts";
-import { shortcutActions } from "../../shell/hooks.ts";
 import {
   MULTI_CARET_INPUT_TYPES, addNextMatchingSelection, applyAtCarets, compositionPreview, distributePastedText,
   findOccurrenceHighlights, moveHorizontally, moveVertically, normaliseRanges, setCaretPositions, type CaretRange,
@@ -27,13 +24,25 @@ interface CompositionSnapshot {
   ranges: CaretRange[];
 }
 
+/// What the carets work on: the editor, its features object, the active tab
+/// and the indent unit in force.
+export interface CaretsTarget {
+  editor: Editor;
+  features: EditorFeatures;
+  activeTab(): EditorTab | null;
+  indentUnit(): string;
+}
+
+let editor: Editor;
+let editorHooks: EditorFeatures;
+let target: CaretsTarget;
 let caretTabId: string | null = null;
 let caretRanges: CaretRange[] = [];
 let composition: CompositionSnapshot | null = null;
 let preview: { text: string; pieces: CaretRange[] } | null = null;
 
 function tab(): EditorTab | null {
-  return (activeTab() as EditorTab | undefined) ?? null;
+  return target.activeTab();
 }
 
 /// The ranges of the active tab, clamped and sorted; none for another tab.
@@ -230,7 +239,7 @@ function caretKeyDown(event: KeyboardEvent): boolean {
     case "Tab":
       if (!bare) break;
       event.preventDefault();
-      applyMultiCaretEdit(indentUnit(), "insertText");
+      applyMultiCaretEdit(target.indentUnit(), "insertText");
       return true;
     case "Backspace":
     case "Delete":
@@ -285,14 +294,18 @@ function bindDecorations(): void {
   };
 }
 
-export function bindCarets(): void {
+/// Binds the carets to an editor; returns the Primary+D action.
+export function bindCarets(to: CaretsTarget): () => void {
+  target = to;
+  editor = to.editor;
+  editorHooks = to.features;
   bindDecorations();
   editorHooks.caretCount = () => Math.max(1, ranges().length);
   editorHooks.clearExtraCarets = () => clearCaretRanges(false);
-  addTakingHandler("multiCaretInput", multiCaretInput);
-  addTakingHandler("multiCaretComposition", multiCaretComposition);
-  addTakingHandler("keyDown", caretKeyDown);
-  shortcutActions.addNextMatch = addNextMatch;
+  addTakingHandler("multiCaretInput", multiCaretInput, editorHooks);
+  addTakingHandler("multiCaretComposition", multiCaretComposition, editorHooks);
+  addTakingHandler("keyDown", caretKeyDown, editorHooks);
   // A pointer press in the text ends the mode (before the core drops the carets unseen).
   editor.parts.el.pane.addEventListener("pointerdown", () => clearCaretRanges(), true);
+  return addNextMatch;
 }

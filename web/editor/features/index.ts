@@ -1,8 +1,18 @@
 /// The editing features of the page, each binding itself to the editor's
 /// hooks and to its own panels and shortcuts.
+import { editor, editorHooks } from "../index.ts";
+import type { EditorTab } from "../environment.ts";
+import { activeTab } from "../../documents/index.ts";
+import { indentUnit } from "../../shell/settings.ts";
+import { shortcutActions } from "../../shell/hooks.ts";
 import { bindCarets } from "./carets.ts";
 
 export function bindEditorFeatures(): void {
   // Several carets draw in front of what the features bound before them draw.
-  bindCarets();
+  shortcutActions.addNextMatch = bindCarets({
+    editor,
+    features: editorHooks,
+    activeTab: () => (activeTab() as EditorTab | undefined) ?? null,
+    indentUnit,
+  });
 }

@@ -3,7 +3,9 @@
 import { createEditor, EDITOR_AREA_TEMPLATE, type EditorHost, type EditorTab } from "../editor.ts";
 import { rowsOf } from "../dom/row-list.ts";
 import type { EditorBehaviorSettings, EditorViewSettings } from "../environment.ts";
-import { behaviorSettings, viewSettings } from "../../shell/settings.ts";
+import { behaviorSettings, indentUnit, viewSettings } from "../../shell/settings.ts";
+import { defaultEditorFeatures } from "../features.ts";
+import { bindCarets } from "../features/carets.ts";
 
 const THEME: Record<string, string> = {
   "--editor-bg-color": "#2B3440", "--row-number-color": "#7D7D7D", "--editor-text-color": "#E4E2E2", "--syntax-indent": "#4F4F4F",
@@ -37,7 +39,10 @@ const host: EditorHost = {
   previewShown: () => false,
 };
 
-const editor = createEditor(host);
+const features = defaultEditorFeatures();
+const editor = createEditor(host, features);
+// The features that work without the page's panels.
+const addNextMatch = bindCarets({ editor, features, activeTab: host.activeTab, indentUnit });
 
 function activate(tab: EditorTab): void {
   const current = host.activeTab();
@@ -58,6 +63,8 @@ function applyView(): void {
 
 const api = {
   editor,
+  /// Primary+D (the page's global shortcut).
+  addNextMatch,
   tabs,
   changes,
   open(path: string, text: string, options: { lightweightMode?: boolean } = {}): string {
