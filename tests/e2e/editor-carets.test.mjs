@@ -130,3 +130,24 @@ test("the other occurrences of a selected word are marked; a word found once is 
   await sleep(300);
   assert.equal((await marks(app)).occurrences, 0, "beta occurs once");
 });
+
+test("a paste gives each caret a line when the lines match the carets, else the whole text at each", async () => {
+  const app = await openText("one\ntwo\nk k\n");
+  await select(app, 0, 8);
+  await ctrl(app, "c");
+  await select(app, 8, 9);
+  await ctrl(app, "d");
+  await waitFor(async () => (await marks(app)).selections.length === 2, { what: "two selections" });
+  await ctrl(app, "v");
+  await expectText(app, "one\ntwo\none two\n");
+  // Three lines for two carets: the whole text at each.
+  await ctrl(app, "z");
+  await expectText(app, "one\ntwo\nk k\n");
+  await select(app, 0, 11);
+  await ctrl(app, "c");
+  await select(app, 8, 9);
+  await ctrl(app, "d");
+  await waitFor(async () => (await marks(app)).selections.length === 2, { what: "two selections again" });
+  await ctrl(app, "v");
+  await expectText(app, "one\ntwo\none\ntwo\nk k one\ntwo\nk k\n");
+});
