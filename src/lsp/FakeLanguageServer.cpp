@@ -106,6 +106,19 @@ std::string diagnostics(std::string const& uri, std::string const& message)
     return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":")" + uri + R"(","diagnostics":[)" + list + "]}}";
 }
 
+// One error on each of the first `count` lines, characters 0 to 3.
+std::string many_diagnostics(std::string const& uri, int count)
+{
+    std::string list;
+    for (int line = 0; line < count; ++line) {
+        if (line)
+            list += ',';
+        list += R"({"range":{"start":{"line":)" + std::to_string(line) + R"(,"character":0},"end":{"line":)" + std::to_string(line)
+            + R"(,"character":3}},"severity":1,"message":"error )" + std::to_string(line) + R"(","source":"fake"})";
+    }
+    return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":")" + uri + R"(","diagnostics":[)" + list + "]}}";
+}
+
 constexpr char const* REPLY = R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{}}})";
 constexpr char const* LOG = R"({"jsonrpc":"2.0","method":"window/logMessage","params":{"type":3,"message":"busy"}})";
 
@@ -155,7 +168,7 @@ int main(int argc, char** argv)
     if (scenario == "normal" || scenario == "init-error" || scenario == "other-document" || scenario == "empty-first"
         || scenario == "reply-publish-exit" || scenario == "id1-after-open" || scenario == "config-request"
         || scenario == "two-in-one" || scenario == "byte-by-byte" || scenario == "node" || scenario == "cpp-pack"
-        || scenario == "go-pack" || scenario == "java-pack") {
+        || scenario == "go-pack" || scenario == "java-pack" || scenario == "many") {
         if (scenario == "init-error")
             send(R"({"id":1,"jsonrpc":"2.0","error":{"code":-32603,"message":"no"}})");
         else if (scenario == "two-in-one")
@@ -189,6 +202,8 @@ int main(int argc, char** argv)
         } else if (scenario == "byte-by-byte") {
             for (char c : frame(diagnostics(uri, "split")))
                 write_out(std::string(1, c));
+        } else if (scenario == "many") {
+            send(many_diagnostics(uri, 5000));
         } else {
             send(diagnostics(uri, scenario));
         }

@@ -2,6 +2,7 @@
 /// where they lie in the text, the page's own PHP and CSS checks, and the
 /// status count.
 import { extensionOf } from "../editor/language.ts";
+import { rowIndex, rowOfOffset } from "../editor/rows.ts";
 import { languageToolForPath, type LanguageToolId } from "./tools.ts";
 
 /// One element of the `lsp_diagnostics` reply.
@@ -67,12 +68,10 @@ export function keepDiagnostic(diagnostic: Diagnostic, tool: LanguageToolId): bo
 
 /// The offset of a line and character; a character past the line's end runs on.
 export function offsetOfPosition(text: string, line: number, character: number): number {
-  let offset = 0;
-  for (let passed = 0; passed < line; passed++) {
-    const next = text.indexOf("\n", offset);
-    if (next < 0) return text.length;
-    offset = next + 1;
-  }
+  // The row index is kept per text, so a reply of many diagnostics costs one scan.
+  const starts = rowIndex(text).starts;
+  if (line >= starts.length) return text.length;
+  const offset = line > 0 ? starts[line] : 0;
   return Math.min(text.length, Math.max(0, offset + Math.max(0, character)));
 }
 
@@ -216,12 +215,7 @@ export function blankPhpBlocks(path: string, text: string): string {
 /// The 1-based rows on which a range starts, ascending.
 export function diagnosticRows(text: string, ranges: readonly { start: number }[]): number[] {
   const rows = new Set<number>();
-  for (const range of ranges) {
-    let row = 1;
-    const end = Math.min(range.start, text.length);
-    for (let i = text.indexOf("\n"); i >= 0 && i < end; i = text.indexOf("\n", i + 1)) row++;
-    rows.add(row);
-  }
+  for (const range of ranges) rows.add(rowOfOffset(text, Math.min(range.start, text.length)));
   return [...rows].sort((a, b) => a - b);
 }
 
