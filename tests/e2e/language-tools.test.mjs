@@ -31,6 +31,8 @@ const item = (app, tool) =>
 async function showPanel(app) {
   if (await app.exec("return document.getElementById('lsp-panel').hidden")) await click(app, "#lsp-button");
   await waitFor(() => app.exec("return !document.getElementById('lsp-panel').hidden"), { what: "the panel shown" });
+  // The panel scrolls to the file's tool a frame after it shows: clicks wait for that.
+  await app.execAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
 }
 
 const dialog = (app) =>
