@@ -24,9 +24,19 @@ export class RowWindow {
 
   /// Puts a new list in place, built again from scratch.
   show(rows: readonly TreeRow[]): void {
+    // A row that has the focus keeps it when it is built again (a folder reloaded meanwhile).
+    const active = document.activeElement;
+    const focused = active instanceof HTMLElement && this.box.contains(active) ? active.dataset.path : undefined;
     this.rows = rows;
     this.box.dataset.rowCount = String(rows.length);
     this.fill(true);
+    if (focused === undefined || this.box.contains(document.activeElement)) return;
+    for (const child of this.box.children) {
+      if (child instanceof HTMLElement && child.dataset.path === focused) {
+        child.focus({ preventScroll: true });
+        break;
+      }
+    }
   }
 
   /// Scrolls the row at the index into view (nearest edge) and returns its element.
