@@ -1,6 +1,7 @@
 /// Several carets: the ranges, the edit made at each of them, their moves,
 /// the next matching selection and the occurrence highlight. Offsets are the
 /// page's string offsets into an LF text; nothing here touches the page.
+import { nextCharacter, previousCharacter, snapToCharacter } from "../caret-moves.ts";
 
 export interface CaretRange {
   start: number;
@@ -30,32 +31,6 @@ export function normaliseRanges(ranges: readonly CaretRange[], length: number): 
     .sort((x, y) => x.start - y.start || x.end - y.end);
 }
 
-function isHighSurrogate(code: number): boolean {
-  return code >= 0xd800 && code <= 0xdbff;
-}
-
-function isLowSurrogate(code: number): boolean {
-  return code >= 0xdc00 && code <= 0xdfff;
-}
-
-/// The offset one code point before `offset` (a surrogate pair is one step).
-export function codePointBefore(text: string, offset: number): number {
-  if (offset <= 0) return 0;
-  const back = offset - 1;
-  return back > 0 && isLowSurrogate(text.charCodeAt(back)) && isHighSurrogate(text.charCodeAt(back - 1)) ? back - 1 : back;
-}
-
-/// The offset one code point after `offset`.
-export function codePointAfter(text: string, offset: number): number {
-  if (offset >= text.length) return text.length;
-  return isHighSurrogate(text.charCodeAt(offset)) && offset + 1 < text.length && isLowSurrogate(text.charCodeAt(offset + 1)) ? offset + 2 : offset + 1;
-}
-
-/// An offset moved back onto a code point boundary (never between a surrogate pair).
-function snapToCodePoint(text: string, offset: number): number {
-  return offset > 0 && offset < text.length && isLowSurrogate(text.charCodeAt(offset)) && isHighSurrogate(text.charCodeAt(offset - 1)) ? offset - 1 : offset;
-}
-
 export interface MultiCaretResult {
   text: string;
   /// The new collapsed carets, in document order.
@@ -75,8 +50,8 @@ export function applyAtCarets(text: string, ranges: readonly CaretRange[], repla
   sorted.forEach((range, index) => {
     let { start, end } = range;
     if (start === end) {
-      if (inputType === "deleteContentBackward" && start > 0) start = codePointBefore(text, start);
-      else if (inputType === "deleteContentForward" && end < text.length) end = codePointAfter(text, end);
+      if (inputType === "deleteContentBackward" && start > 0) start = previousCharacter(text, start);
+      else if (inputType === "deleteContentForward" && end < text.length) end = nextCharacter(text, end);
     }
     if (start < previousEnd) return;
     const inserted = typeof replacement === "string" ? replacement : (replacement[index] ?? "");
@@ -116,7 +91,7 @@ export function setCaretPositions(offsets: readonly number[], length: number): C
 export function moveHorizontally(text: string, ranges: readonly CaretRange[], left: boolean): number[] {
   const sorted = normaliseRanges(ranges, text.length);
   if (sorted.some((r) => r.start !== r.end)) return sorted.map((r) => (left ? r.start : r.end));
-  return sorted.map((r) => (left ? codePointBefore(text, r.start) : codePointAfter(text, r.end)));
+  return sorted.map((r) => (left ? previousCharacter(text, r.start) : nextCharacter(text, r.end)));
 }
 
 function lineStartOf(text: string, offset: number): number {
@@ -138,13 +113,13 @@ export function moveVertically(text: string, ranges: readonly CaretRange[], up: 
     if (up) {
       if (start === 0) return from;
       const targetStart = lineStartOf(text, start - 1);
-      return snapToCodePoint(text, targetStart + Math.min(column, start - 1 - targetStart));
+      return snapToCharacter(text, targetStart + Math.min(column, start - 1 - targetStart));
     }
     const end = lineEndOf(text, from);
     if (end >= text.length) return from;
     const targetStart = end + 1;
     const targetEnd = lineEndOf(text, targetStart);
-    return snapToCodePoint(text, targetStart + Math.min(column, targetEnd - targetStart));
+    return snapToCharacter(text, targetStart + Math.min(column, targetEnd - targetStart));
   });
 }
 
