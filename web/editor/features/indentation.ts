@@ -1,7 +1,7 @@
 /// Leading white space: indenting a block of lines by one unit, the
 /// indentation a line break carries to the new line, and the conversion of
 /// leading runs between spaces and tabs.
-import { indentationOf, isBlankLine } from "./line-block.ts";
+import { blockEdit, indentationOf, isBlankLine, lineBlock, type BlockEdit } from "./line-block.ts";
 
 /// Whether blank lines of a file keep their white space when indented (prose files).
 export function keepsBlankLines(extension: string | null): boolean {
@@ -20,6 +20,13 @@ export function lineBreakIndentation(text: string, start: number): string | null
   const lineStart = text.lastIndexOf("\n", start - 1) + 1;
   const indentation = indentationOf(text.slice(lineStart, start));
   return indentation ? "\n" + indentation : null;
+}
+
+/// Tab or Space over a selection of several lines: the selection's block
+/// indented by one unit, the whole new block selected; null when nothing changes.
+export function indentSelectedLines(text: string, selectionStart: number, selectionEnd: number, unit: string, extension: string | null): BlockEdit | null {
+  const block = lineBlock(text, selectionStart, selectionEnd);
+  return blockEdit(block, indentLines(block.lines, unit, keepsBlankLines(extension)));
 }
 
 export type ConvertMode = "tabs" | "spaces";

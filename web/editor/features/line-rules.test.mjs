@@ -8,7 +8,7 @@ import { load } from "../testing/load.mjs";
 const { lineBlock, blockEdit } = await load("features/line-block.ts");
 const { commentFormFor, toggleComments, isCommented } = await load("features/comment-toggle.ts");
 const { operatorPosition, alignOperators } = await load("features/operator-align.ts");
-const { indentLines, keepsBlankLines, lineBreakIndentation, convertIndentation, convertWidth } = await load("features/indentation.ts");
+const { indentLines, indentSelectedLines, keepsBlankLines, lineBreakIndentation, convertIndentation, convertWidth } = await load("features/indentation.ts");
 
 // "[" and "]" mark the selection, "|" a caret.
 function parse(marked) {
@@ -132,6 +132,20 @@ test("indenting a block prefixes non-blank lines and empties blank ones, except 
   ];
   for (const [lines, unit, keep, indented] of cases) assert.deepEqual(indentLines(lines, unit, keep), indented);
   assert.deepEqual(["md", "txt", "js", "MD", null].map(keepsBlankLines), [true, true, false, false, false]);
+  const selections = [
+    // text with the selection, extension, the new block as it is selected afterwards
+    ["x\no[ne\n  \ntw]o\nend", "js", "x\n[    one\n\n    two]\nend"],
+    ["o[ne\n  \ntw]o", "txt", "[    one\n  \n    two]"],
+    ["[one\ntwo\n]three", "py", "[    one\n    two]\nthree"],
+    ["[\t\n]", "js", "[]\n"],
+  ];
+  for (const [marked, extension, expected] of selections) {
+    const { text, start, end } = parse(marked);
+    const edit = indentSelectedLines(text, start, end, "    ", extension);
+    const after = text.slice(0, edit.start) + edit.text + text.slice(edit.end);
+    assert.equal(after.slice(0, edit.selectionStart) + "[" + after.slice(edit.selectionStart, edit.selectionEnd) + "]" + after.slice(edit.selectionEnd), expected, marked);
+  }
+  assert.equal(indentSelectedLines("a\n\nb", 2, 3, "    ", "js"), null, "an empty line alone stays as it is");
 });
 
 test("a line break carries the leading white space of the line it ends", () => {
