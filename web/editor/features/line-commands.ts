@@ -48,6 +48,7 @@ export function alignSelectedOperators(): void {
 export function convertLeadingWhitespace(mode: ConvertMode): void {
   const tab = editableTab();
   if (!tab) return;
+  const marked = editorHooks.caretCount() > 1 || editorHooks.searchMatches().ranges.length > 0;
   editorHooks.clearSearchMarks();
   editorHooks.clearExtraCarets();
   const width = convertWidth(byId<HTMLSelectElement>("indent-convert-width").value);
@@ -57,7 +58,8 @@ export function convertLeadingWhitespace(mode: ConvertMode): void {
   const edit = blockEdit(block, convertIndentation(block.lines, mode, width));
   closePopover("indentConvert");
   if (!edit) {
-    editor.scheduleRender(0);
+    // The cleared marks are drawn no more.
+    if (marked) editor.scheduleRender(0);
     editor.focus();
     return;
   }
