@@ -9,6 +9,7 @@ import { changeFromSelection, changeBetween, shiftChange, type TextChange } from
 import { applyChangeSpec, transactionBetween } from "../transaction.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
+import { indentSelectedLines } from "../features/indentation.ts";
 import {
   extendOrCollapse, offsetRowsAway, pageRows, selectionAnchor, selectionHead,
   snapToCharacter, wordBoundaryLeft, wordBoundaryRight,
@@ -599,18 +600,15 @@ export class InputHandlers implements InputState {
     if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) parts.edits.scheduleSelectionSync();
   }
 
-  /// Indents every row of a selection by the indent unit as one step.
+  /// Indents every line of the selection's block by the indent unit as one
+  /// step and selects the block; blank lines are emptied (kept in prose files).
   private indentRows(a: number, b: number, unit: string): void {
     const tab = this.tab();
     if (!tab) return;
-    const text = tab.text;
-    const first = rowOfOffset(text, a);
-    const last = rowOfOffset(text, b > a && text[b - 1] === "\n" ? b - 1 : b);
-    const start = rowStartOffset(text, first);
-    const end = rowEndOffset(text, last);
-    const block = text.slice(start, end).split("\n").map((row) => unit + row).join("\n");
-    const rows = last - first + 1;
-    this.parts.edits.replaceRangeDeferred(start, end, block, a + unit.length, b + unit.length * rows);
+    const edit = indentSelectedLines(tab.text, a, b, unit, tabExtension(tab));
+    if (!edit) return;
+    this.parts.features.clearSearchMarks();
+    this.parts.edits.replaceRangeDeferred(edit.start, edit.end, edit.text, edit.selectionStart, edit.selectionEnd);
   }
 
   /// Resets what input keeps for the document (its tab was closed or left).

@@ -6,9 +6,13 @@ import { activeTab } from "../../documents/index.ts";
 import { indentUnit } from "../../shell/settings.ts";
 import { shortcutActions } from "../../shell/hooks.ts";
 import { bindCarets } from "./carets.ts";
+import { bindLineCommands } from "./line-commands.ts";
+import { bindSnippets } from "./snippets-panel.ts";
 
 export function bindEditorFeatures(): void {
-  // Several carets draw in front of what the features bound before them draw.
+  bindLineCommands();
+  bindSnippets();
+  // Several carets come last: they draw in front of what the others draw.
   shortcutActions.addNextMatch = bindCarets({
     editor,
     features: editorHooks,
