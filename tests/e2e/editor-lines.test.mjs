@@ -112,6 +112,12 @@ test("Tab and Space indent the selected lines, a line break carries the indentat
   await ctrl(app, "z");
   await ctrl(app, "z");
   await expectText(app, "one\n  \ntwo\n\tkeep", "the break and its indentation are one undo step");
+  await select(app, 16, 16);
+  await press(app, KEY.enter, KEY.enter);
+  await expectText(app, "one\n  \ntwo\n\tkeep\n\n\t", "the row the second break leaves holds no white space");
+  await ctrl(app, "z");
+  await ctrl(app, "z");
+  await expectText(app, "one\n  \ntwo\n\tkeep");
   await app.exec("const toggle = document.getElementById('auto-indent-toggle'); toggle.checked = false; toggle.dispatchEvent(new Event('change'));");
   await select(app, 16, 16);
   await press(app, KEY.enter);

@@ -160,7 +160,12 @@ export class InputHandlers implements InputState {
       if (inserted === null) return false;
       event.preventDefault();
       parts.features.clearSearchMarks();
-      parts.edits.replaceRange(a, b, inserted, a + inserted.length, a + inserted.length);
+      // The break, its indentation and the emptying of the white-space row it leaves are one step.
+      let transaction = applyChangeSpec(tab.text, { from: a, to: b, insert: inserted });
+      const caret = a + inserted.length;
+      const cleaned = this.cleanup(transaction.after, caret, caret, event.inputType);
+      if (cleaned) transaction = transactionBetween(tab.text, cleaned.text, { start: cleaned.selectionStart, end: cleaned.selectionEnd });
+      parts.edits.applyEdit(transaction, { beforeStart: selection.start, beforeEnd: selection.end }, false);
       parts.features.afterInput(tab, event.inputType, "\n");
       return true;
     }
