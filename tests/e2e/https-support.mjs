@@ -37,7 +37,8 @@ export async function startServer(folder, { onStart } = {}) {
 }
 
 /// A server folder with its own authority: `routes(json)` rewrites its routes,
-/// `requests()` lists the paths asked for, `stop()` ends it.
+/// `requests()` lists the paths asked for, `exchanges()` the whole requests,
+/// `stop()` ends it.
 export async function serviceServer(root, routes = {}) {
   const folder = path.join(root, "server");
   fs.mkdirSync(folder, { recursive: true });
@@ -55,6 +56,15 @@ export async function serviceServer(root, routes = {}) {
     host: `127.0.0.1:${port}`,
     routes: write,
     requests: () => (fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
+    /// The requests with their headers and bodies (decoded as UTF-8).
+    exchanges: () => {
+      const file = path.join(folder, "exchanges.jsonl");
+      if (!fs.existsSync(file)) return [];
+      return fs.readFileSync(file, "utf8").split("\n").filter(Boolean).map((line) => {
+        const exchange = JSON.parse(line);
+        return { ...exchange, body: Buffer.from(exchange.body, "base64").toString("utf8") };
+      });
+    },
     stop: () => child.kill("SIGTERM"),
   };
 }

@@ -38,8 +38,10 @@ async function answer(request, response) {
   const received = await readBody(request);
   const exchange = { method: request.method, url: request.url, headers: request.rawHeaders, body: received.toString('base64') };
   fs.appendFileSync(path.join(folder, 'exchanges.jsonl'), `${JSON.stringify(exchange)}\n`);
-  fs.appendFileSync(path.join(folder, 'requests.log'), `${request.url}\n`);
+  // The route is read before the request is logged, so a test that changes
+  // the routes once it sees a request changes them for the next one only.
   const route = routeFor(request.url);
+  fs.appendFileSync(path.join(folder, 'requests.log'), `${request.url}\n`);
   if (route === null) {
     response.writeHead(404, { 'Content-Type': 'text/plain' });
     response.end('no such route');
