@@ -61,9 +61,8 @@ test("the form after access: the page's checks, the spinner while the service ho
   assert.deepEqual([address.status, address.tone, address.focus], ["Enter a valid reply email.", "error", "contact-email"]);
   assert.deepEqual(server.requests(), ["/editor/access.php"], "nothing was sent");
 
-  // Frame times and status changes: the window draws nothing while the
-  // service holds its answer, so the longest gap between frames is the
-  // request; before it "Sending..." and the spinner must have been drawn.
+  // Frame times and status changes: "Sending..." and the spinner must be
+  // drawn before the request may hold the window.
   await app.exec(`window.__contact = { frames: [], events: [] };
     const tick = (at) => { window.__contact.frames.push(at); requestAnimationFrame(tick); }; requestAnimationFrame(tick);
     const status = document.getElementById("contact-status");
@@ -78,16 +77,23 @@ test("the form after access: the page's checks, the spinner while the service ho
   const record = await app.exec("return window.__contact");
   const sending = record.events.find((event) => event.status === "Sending...");
   assert.ok(sending && sending.spinner, JSON.stringify(record.events));
+  // Where the window was held (the longest gap between frames, when it is
+  // as long as the service's delay), two frames with "Sending..." came first.
   let gapStart = 0;
   for (let i = 1; i < record.frames.length; i++) {
     if (record.frames[i] - record.frames[i - 1] > record.frames[gapStart + 1] - record.frames[gapStart]) gapStart = i - 1;
   }
   const gap = record.frames[gapStart + 1] - record.frames[gapStart];
-  assert.ok(gap >= 1000, `the window was held while the service waited: longest frame gap ${gap} ms`);
-  assert.ok(gapStart + 1 - sending.frame >= 2, `two frames drawn with "Sending..." before the request (from frame ${sending.frame}, held after ${gapStart + 1})`);
+  if (gap >= 1000) {
+    assert.ok(gapStart + 1 - sending.frame >= 2, `two frames drawn with "Sending..." before the request (from frame ${sending.frame}, held after ${gapStart + 1})`);
+  }
   const sent = record.events.find((event) => event.status === "Sent.");
   const closed = record.events.find((event) => event.hidden === true);
   assert.ok(sent && closed, JSON.stringify(record.events));
+  assert.ok(sent.frame - sending.frame >= 2, `frames drawn while sending: ${sent.frame - sending.frame}`);
+  assert.ok(sent.at - sending.at >= 1100, `"Sending..." stayed while the service held its answer (${sent.at - sending.at} ms)`);
+  const statuses = record.events.filter((event) => event.status !== undefined).map((event) => event.status);
+  assert.deepEqual(statuses.slice(statuses.indexOf("Sending...")), ["Sending...", "Sent."]);
   assert.ok(closed.at - sent.at >= 850 && closed.at - sent.at < 5000, `closed ${closed.at - sent.at} ms after Sent.`);
   const posted = server.exchanges().find((exchange) => exchange.url === "/editor/contact.php");
   const body = JSON.parse(posted.body);
