@@ -93,7 +93,7 @@ test("the form after access: the page's checks, the spinner while the service ho
   assert.ok(sent.frame - sending.frame >= 2, `frames drawn while sending: ${sent.frame - sending.frame}`);
   assert.ok(sent.at - sending.at >= 1100, `"Sending..." stayed while the service held its answer (${sent.at - sending.at} ms)`);
   const statuses = record.events.filter((event) => event.status !== undefined).map((event) => event.status);
-  assert.deepEqual(statuses.slice(statuses.indexOf("Sending...")), ["Sending...", "Sent."]);
+  assert.deepEqual(statuses.slice(statuses.indexOf("Sending..."), statuses.indexOf("Sending...") + 3), ["Sending...", "Sent.", ""], "Sent., then cleared by the close");
   assert.ok(closed.at - sent.at >= 850 && closed.at - sent.at < 5000, `closed ${closed.at - sent.at} ms after Sent.`);
   const posted = server.exchanges().find((exchange) => exchange.url === "/editor/contact.php");
   const body = JSON.parse(posted.body);
