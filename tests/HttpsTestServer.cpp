@@ -120,6 +120,18 @@ std::vector<std::string> HttpsTestServer::requests() const
     return paths;
 }
 
+std::vector<Json> HttpsTestServer::exchanges() const
+{
+    std::vector<Json> found;
+    std::istringstream stream(read_file(m_folder / "exchanges.jsonl"));
+    for (std::string line; std::getline(stream, line);) {
+        auto parsed = json_parse(line);
+        if (parsed.has_value())
+            found.push_back(parsed.value());
+    }
+    return found;
+}
+
 Json HttpsTestServer::file_route(fs::path const& file, int status)
 {
     Json route = Json::object();

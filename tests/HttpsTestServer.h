@@ -32,6 +32,9 @@ public:
     void set_routes(Json const& routes) const;
     // The paths asked for so far, in order.
     std::vector<std::string> requests() const;
+    // The requests so far, in order: {"method", "url", "headers" (names and
+    // values alternating, as sent), "body" (base64)}.
+    std::vector<Json> exchanges() const;
 
     // A route answering `status` with the file's bytes (or `body`).
     static Json file_route(std::filesystem::path const& file, int status = 200);

@@ -50,6 +50,15 @@ struct Transfer {
     bool location_seen { false };
 };
 
+std::string too_large_text(HttpOptions const& options)
+{
+    return options.too_large_text.empty() ? body_too_large_text(options.max_body_bytes) : options.too_large_text;
+}
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
 bool is_redirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -78,14 +87,14 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
         return length;
     transfer.final_status = status;
     transfer.headers_done = Clock::now();
-    if (transfer.policy == BodyPolicy::SuccessOnly && (status < 200 || status > 299)) {
+    if (transfer.policy == BodyPolicy::Never || (transfer.policy == BodyPolicy::SuccessOnly && (status < 200 || status > 299))) {
         transfer.stopped_for_status = true;
         return 0;
     }
     curl_off_t announced = -1;
     if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0
         && static_cast<uint64_t>(announced) > transfer.options->max_body_bytes) {
-        transfer.failure = body_too_large_text(transfer.options->max_body_bytes);
+        transfer.failure = too_large_text(*transfer.options);
         return 0;
     }
     return length;
@@ -96,7 +105,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
     auto& transfer = *static_cast<Transfer*>(user);
     size_t length = size * count;
     if (transfer.body.size() + length > transfer.options->max_body_bytes) {
-        transfer.failure = body_too_large_text(transfer.options->max_body_bytes);
+        transfer.failure = too_large_text(*transfer.options);
         return 0;
     }
     transfer.body.append(data, length);
@@ -146,7 +155,22 @@ HttpOptions http_options_from_settings(host::Settings const& settings)
     return options;
 }
 
+HttpOptions http_options_with_timeout(host::Settings const& settings, std::chrono::milliseconds timeout)
+{
+    auto options = http_options_from_settings(settings);
+    options.response_timeout = milliseconds_setting(settings, "http.response-timeout-ms", timeout);
+    options.body_timeout = milliseconds_setting(settings, "http.body-timeout-ms", timeout);
+    return options;
+}
+
 Result<HttpResponse> http_get(std::string const& url, HttpOptions const& options, BodyPolicy policy)
+{
+    HttpRequest request;
+    request.url = url;
+    return http_request(request, options, policy);
+}
+
+Result<HttpResponse> http_request(HttpRequest const& request, HttpOptions const& options, BodyPolicy policy)
 {
     initialise_once();
     std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
@@ -159,10 +183,32 @@ Result<HttpResponse> http_get(std::string const& url, HttpOptions const& options
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    // The caller's headers as one list in their order; an empty "Expect:"
+    // keeps libcurl from waiting for a 100 Continue before a body.
+    std::vector<std::string> lines;
+    for (auto const& [name, value] : request.headers)
+        lines.push_back(name + ": " + value);
+    if (request.method == "POST")
+        lines.push_back("Expect:");
+    std::unique_ptr<curl_slist, HeaderListDeleter> header_list;
+    for (auto const& line : lines) {
+        curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
+        if (!grown)
+            return Error { "Could not create the HTTP client." };
+        (void)header_list.release();
+        header_list.reset(grown);
+    }
+    if (header_list)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

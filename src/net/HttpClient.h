@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pavix::host {
 class Settings;
@@ -23,6 +25,8 @@ struct HttpOptions {
     // The certificate authorities to trust (CURLOPT_CAINFO); empty: the
     // system's store. Peer and host are always verified.
     std::string ca_file;
+    // Replaces the size cap's own text when set.
+    std::string too_large_text;
 };
 
 // The options with the settings' overrides: `http.ca-file`, and for tests
@@ -39,6 +43,8 @@ struct HttpResponse {
 enum class BodyPolicy {
     Always,
     SuccessOnly,
+    // The body is never read; the status alone answers.
+    Never,
 };
 
 // A GET of `url` over http or https, following at most 10 redirects (http
@@ -48,5 +54,22 @@ enum class BodyPolicy {
 Result<HttpResponse> http_get(std::string const& url, HttpOptions const& options, BodyPolicy policy = BodyPolicy::SuccessOnly);
 
 std::string body_too_large_text(uint64_t limit);
+
+// `http_options_from_settings` with both deadlines set to `timeout` unless
+// the settings override them.
+HttpOptions http_options_with_timeout(host::Settings const& settings, std::chrono::milliseconds timeout);
+
+struct HttpRequest {
+    std::string method { "GET" };
+    std::string url;
+    // Sent in this order as libcurl's header list; a header named here
+    // replaces libcurl's own (User-Agent, Accept, Content-Type).
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Sent as the body, exactly these bytes, when the method is POST.
+    std::string body;
+};
+
+// `http_get` with a method, headers and a body of the caller's.
+Result<HttpResponse> http_request(HttpRequest const& request, HttpOptions const& options, BodyPolicy policy = BodyPolicy::SuccessOnly);
 
 }

@@ -101,9 +101,7 @@ unsigned __int128 nanoseconds_since_epoch()
     return static_cast<unsigned __int128>(now.tv_sec) * 1000000000u + static_cast<unsigned>(now.tv_nsec);
 }
 
-namespace {
-
-std::string decimal(unsigned __int128 value)
+std::string decimal_text(unsigned __int128 value)
 {
     if (value == 0)
         return "0";
@@ -115,14 +113,12 @@ std::string decimal(unsigned __int128 value)
     return digits;
 }
 
-}
-
 fs::path temporary_file_path(fs::path const& target)
 {
     std::string name = target.filename().string();
     if (name.empty() || !files::is_valid_utf8(name))
         name = "state.json";
-    return target.parent_path() / ("." + name + "." + std::to_string(::getpid()) + "." + decimal(nanoseconds_since_epoch()) + ".tmp");
+    return target.parent_path() / ("." + name + "." + std::to_string(::getpid()) + "." + decimal_text(nanoseconds_since_epoch()) + ".tmp");
 }
 
 Result<void> replace_file_atomically(fs::path const& target, std::string_view text)

@@ -39,6 +39,8 @@ std::filesystem::path temporary_file_path(std::filesystem::path const& target);
 
 // Nanoseconds since 1970 by the system clock; 0 before 1970.
 unsigned __int128 nanoseconds_since_epoch();
+// A 128-bit count in decimal.
+std::string decimal_text(unsigned __int128 value);
 
 // Flushes a folder's entries (renames and removals inside it) to the disk.
 Result<void> flush_folder(std::filesystem::path const& folder);

@@ -6,7 +6,9 @@
 //                "bodyDelayMs": N, "contentLength": false,
 //                "headers": { "Location": "/elsewhere" } } }
 // Unknown paths get 404. Each request's path is appended to requests.log
-// before it is answered; the port is written to port.txt once listening.
+// before it is answered, and the whole request (method, path, headers as
+// sent, body in base64) as one JSON line to exchanges.jsonl; the port is
+// written to port.txt once listening.
 import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
@@ -26,9 +28,20 @@ function bodyOf(route) {
   return Buffer.from(route.body ?? '', 'utf8');
 }
 
+async function readBody(request) {
+  const chunks = [];
+  for await (const chunk of request) chunks.push(chunk);
+  return Buffer.concat(chunks);
+}
+
 async function answer(request, response) {
-  fs.appendFileSync(path.join(folder, 'requests.log'), `${request.url}\n`);
+  const received = await readBody(request);
+  const exchange = { method: request.method, url: request.url, headers: request.rawHeaders, body: received.toString('base64') };
+  fs.appendFileSync(path.join(folder, 'exchanges.jsonl'), `${JSON.stringify(exchange)}\n`);
+  // The route is read before the request is logged, so a test that changes
+  // the routes once it sees a request changes them for the next one only.
   const route = routeFor(request.url);
+  fs.appendFileSync(path.join(folder, 'requests.log'), `${request.url}\n`);
   if (route === null) {
     response.writeHead(404, { 'Content-Type': 'text/plain' });
     response.end('no such route');

@@ -19,6 +19,7 @@ import { bindDocuments } from "../documents/index.ts";
 import { bindFolderTree } from "../tree/index.ts";
 import { bindCompare } from "../compare/index.ts";
 import { bindLanguageTools } from "../language-tools/index.ts";
+import { bindOnline } from "../online/index.ts";
 // The editor core binds itself over the template when its module loads.
 import "../editor/index.ts";
 import { bindEditorFeatures } from "../editor/features/index.ts";
@@ -41,5 +42,6 @@ bindFolderTree();
 bindCompare();
 bindEditorFeatures();
 bindLanguageTools();
+bindOnline();
 
 void startPage();
