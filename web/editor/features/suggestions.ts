@@ -171,7 +171,7 @@ class SuggestionPopup {
     if (!plain) return false;
     if ((event.key === "ArrowDown" || event.key === "ArrowUp") && !event.shiftKey) this.move(event.key === "ArrowDown" ? 1 : -1);
     else if (event.key === "Enter" && !event.shiftKey) this.accept(this.index);
-    else if (event.key === "Tab") {
+    else if (isTab(event)) {
       if (count === 1) this.accept(0);
       else this.move(event.shiftKey ? -1 : 1);
     } else if (event.key === "Escape") this.close();
@@ -210,6 +210,11 @@ class SuggestionPopup {
     const selection = editor.currentSelection();
     if (selection.start !== this.shown.caret || selection.end !== this.shown.caret) this.close();
   }
+}
+
+/// Tab, also as some input paths report Shift+Tab (an unidentified key on the Tab key).
+function isTab(event: KeyboardEvent): boolean {
+  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
 }
 
 /// The client rectangle's corner under the character before a column of a
