@@ -112,6 +112,23 @@ function popup(app) {
     };`);
 }
 
+/// The popup's top-left corner against the bottom of a row and the left of a column of the text.
+function popupPlace(app, row, column) {
+  return app.exec(
+    `const panel = document.getElementById('suggest-panel').getBoundingClientRect();
+     const editor = document.getElementById('editor');
+     const box = editor.getBoundingClientRect();
+     const style = getComputedStyle(editor);
+     const canvas = document.createElement('canvas').getContext('2d');
+     canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+     return { top: panel.top, left: panel.left,
+              rowBottom: box.top + parseFloat(style.paddingTop) + arguments[0] * parseFloat(style.lineHeight) - editor.scrollTop,
+              columnLeft: box.left + parseFloat(style.paddingLeft) + arguments[1] * canvas.measureText('0').width };`,
+    row,
+    column,
+  );
+}
+
 async function expectPopup(app, items, active, what) {
   let seen = null;
   try {
@@ -234,6 +251,8 @@ test("the suggestion popup offers keywords and words, moves with its keys, accep
   await expectPopup(app, null, 0, "one letter shows nothing");
   await keys(app, "u");
   await expectPopup(app, ["function:keyword", "fullName:word", "funnel:word"], 0, "keywords first, then words");
+  const place = await popupPlace(app, 3, 2);
+  assert.ok(Math.abs(place.top - place.rowBottom) < 2 && Math.abs(place.left - place.columnLeft) < 3, `the popup under the caret: ${JSON.stringify(place)}`);
   await press(app, KEYS.down, KEYS.down);
   await expectPopup(app, ["function:keyword", "fullName:word", "funnel:word"], 2, "Down moves the highlight");
   await press(app, KEYS.down);
@@ -266,4 +285,14 @@ test("the suggestion popup offers keywords and words, moves with its keys, accep
   await expectCaret(app, "const fullName = 1;\nlet funnel = fullName;\nfullName function x|\n", "typing goes on in the editor");
   await keys(app, "(");
   await expectCaret(app, "const fullName = 1;\nlet funnel = fullName;\nfullName function x(|)\n", "pairing still on");
+
+  await setSetting(app, "line-wrap-select", "wrap");
+  await clickAt(app, 1, 19);
+  await keys(app, " fu");
+  await expectPopup(app, ["function:keyword", "fullName:word", "funnel:word"], 0, "the popup over the text area");
+  const wrapped = await popupPlace(app, 1, 22);
+  // Under the character's own box, which ends a little above the row's line box.
+  assert.ok(wrapped.top <= wrapped.rowBottom && wrapped.top > wrapped.rowBottom - 8 && Math.abs(wrapped.left - wrapped.columnLeft) < 3, `the popup under the wrapped row's caret: ${JSON.stringify(wrapped)}`);
+  await press(app, KEYS.down, KEY.enter);
+  await expectCaret(app, "const fullName = 1; fullName|\nlet funnel = fullName;\nfullName function x()\n", "Enter accepts in the text area", "text-area");
 });
