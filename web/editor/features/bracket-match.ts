@@ -50,20 +50,26 @@ function lineBounds(text: string, offset: number): { start: number; end: number 
   return { start, end: end < 0 ? text.length : end };
 }
 
-/// The two bracket positions of the pair nearest the caret on its line, or null.
+function isBracket(c: number): boolean {
+  // ( ) [ ] { }
+  return c === 40 || c === 41 || c === 91 || c === 93 || c === 123 || c === 125;
+}
+
+/// The two bracket positions of the pair nearest the caret on its line, or
+/// null. Brackets are tried outwards from the caret, so a long line costs
+/// only the distance to the first bracket with a partner; of two at the same
+/// distance the one earlier on the line goes first.
 export function nearestBracketPair(text: string, caret: number): [number, number] | null {
   const line = lineBounds(text, caret);
-  const found: number[] = [];
-  for (let i = line.start; i < line.end; i++) {
-    const c = text.charCodeAt(i);
-    // ( ) [ ] { }
-    if (c === 40 || c === 41 || c === 91 || c === 93 || c === 123 || c === 125) found.push(i);
-  }
-  // A stable sort: equal distances keep the line's order.
-  found.sort((x, y) => Math.abs(x - caret) - Math.abs(y - caret));
-  for (const at of found) {
-    const partner = bracketPartner(text, at);
-    if (partner >= 0) return [at, partner];
+  const reach = Math.max(caret - line.start, line.end - caret);
+  const tryAt = (at: number): number => (at >= line.start && at < line.end && isBracket(text.charCodeAt(at)) ? bracketPartner(text, at) : -1);
+  for (let distance = 0; distance <= reach; distance++) {
+    const left = caret - distance;
+    let partner = tryAt(left);
+    if (partner >= 0) return [left, partner];
+    if (distance === 0) continue;
+    partner = tryAt(caret + distance);
+    if (partner >= 0) return [caret + distance, partner];
   }
   return null;
 }
