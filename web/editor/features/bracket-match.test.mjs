@@ -18,6 +18,8 @@ test("the bracket pair nearest the caret on its line gives its two rows", () => 
     ["|(a)\n[b]", [1]],
     ["x = [\n  1,\n  (2|\n]", []],
     ["a ( [ | ] )\n", [1]],
+    ["(\n x[ |  )\n]", [2, 3]],
+    ["[\n x( |  ]\n)", [2, 3]],
     ["( [ x ) ]|\n", [1]],
     ["one\n(two|\nthree", []],
     ["no brackets |here", []],
