@@ -94,6 +94,7 @@ test("after edits the kept tags give what a fresh parse gives", () => {
   const kept = new TagIndex();
   const edits = [
     (t) => t.replace("<span>40</span>", "<span>40"),
+    (t) => t.replace("<script>if", "<script><b>if"),
     (t) => t.slice(0, 300) + "<script>" + t.slice(300),
     (t) => t.replace("<script>", "<!--"),
     (t) => t.slice(0, t.length - 20) + "<p title='" + t.slice(t.length - 20),
