@@ -6,7 +6,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
-import { clickPoint, ctrl, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
+import { clickPoint, clickRowColumn, ctrl, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
 
 const KEYS = { ...KEY, left: "\uE012", up: "\uE013", down: "\uE015", tab: "\uE004" };
 
@@ -17,21 +17,9 @@ async function openFile(name, text) {
   return app;
 }
 
-/// A click of the real pointer at a 1-based row and a column of the editor.
+/// A click at a 1-based row and a column, and a moment for the caret-line editor to follow.
 async function clickAt(app, row, column) {
-  const point = await app.exec(
-    `const editor = document.getElementById('editor');
-     const box = editor.getBoundingClientRect();
-     const style = getComputedStyle(editor);
-     const canvas = document.createElement('canvas').getContext('2d');
-     canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
-     const width = canvas.measureText('0').width;
-     return { x: Math.round(box.left + parseFloat(style.paddingLeft) + arguments[1] * width + 1),
-              y: Math.round(box.top + parseFloat(style.paddingTop) + (arguments[0] - 0.5) * parseFloat(style.lineHeight)) };`,
-    row,
-    column,
-  );
-  await clickPoint(app, point);
+  await clickRowColumn(app, row, column);
   await sleep(150);
 }
 

@@ -2,7 +2,7 @@
 /// same closing character after the caret, insert the pair in place of the
 /// selection, or insert the block form on three lines. DOM-free.
 
-export type PairMode = "same-line" | "block" | "none";
+import type { PairMode } from "../../shell/settings.ts";
 
 export interface PairModes {
   bracePairMode: PairMode;

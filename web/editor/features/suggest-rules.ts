@@ -2,7 +2,8 @@
 /// innermost open element after `</` in markup files, else fixed keywords of
 /// the file's kind and words found near the caret. DOM-free.
 
-export type SuggestMode = "suggest" | "auto-close-tag" | "none";
+import type { SuggestMode } from "../../shell/settings.ts";
+
 export type SuggestionKind = "tag" | "keyword" | "word";
 
 export interface Suggestion {
