@@ -98,16 +98,22 @@ async function lastLatency(app) {
 const DOWN = "\uE015";
 const BACKSPACE = "\uE003";
 
-/// Down onto a block's opener row against Down onto a plain row, in turn
-/// over blocks through the file (`head` rows come before the first block).
+/// Down onto a block's opener row against Down onto a plain row of the same
+/// block, over blocks through the file (`head` rows come before the first
+/// block). The view is moved to the block first, and the two take turns
+/// going first, so neither pays for drawing the rows of a new view.
 async function caretMoves(app, blocks, head, trials) {
   const opener = [];
   const plain = [];
   for (let t = 0; t < trials; t++) {
     const block = 1 + Math.floor(((t + 0.5) / trials) * (blocks - 2));
-    for (const [target, into] of [[head + block * BLOCK, opener], [head + block * BLOCK + 3, plain]]) {
+    const moves = [[head + block * BLOCK, opener], [head + block * BLOCK + 3, plain]];
+    if (t % 2 === 1) moves.reverse();
+    await app.exec(PLACE, head + block * BLOCK + 1, false);
+    await pause(800);
+    for (const [target, into] of moves) {
       await app.exec(PLACE, target - 1, false);
-      await pause(250);
+      await pause(600);
       await timedKey(app, DOWN, 0);
       into.push(await lastLatency(app));
     }
@@ -124,16 +130,24 @@ async function setBehaviour(app, on) {
   );
 }
 
-/// A word typed letter by letter and taken back, a few times, at the end of a plain row in the middle.
+/// A word typed letter by letter and taken back at the end of a plain row in
+/// the middle, in rounds with the features on and off in turn; each round
+/// starts once the text area has caught up with the last one.
 async function keystrokes(app, blocks, head, word, rounds) {
   const middle = head + Math.floor(blocks / 2) * BLOCK + 3;
-  await app.exec(PLACE, middle, true);
-  await pause(400);
-  const sequence = [];
-  for (let r = 0; r < rounds; r++) sequence.push(...word, ...Array.from(word, () => BACKSPACE));
-  for (let i = 0; i < sequence.length; i++) await timedKey(app, sequence[i], i);
-  await pause(300);
-  return app.exec("return window.__keyLatencies");
+  const sequence = [...word, ...Array.from(word, () => BACKSPACE)];
+  const timings = { on: [], off: [] };
+  for (let r = 0; r < rounds; r++) {
+    for (const on of r % 2 === 0 ? [true, false] : [false, true]) {
+      await setBehaviour(app, on);
+      await app.exec(PLACE, middle, true);
+      await pause(1500);
+      for (let i = 0; i < sequence.length; i++) await timedKey(app, sequence[i], i);
+      timings[on ? "on" : "off"].push(...(await app.exec("return window.__keyLatencies")));
+    }
+  }
+  await setBehaviour(app, true);
+  return timings;
 }
 
 const folders = makeUserFolders("pavix-bench-pairing-");
@@ -167,11 +181,8 @@ try {
     const moves = await caretMoves(app, blocks, head, trials);
     line(`${item.label}: Down onto brackets/tags, p50`, percentile(moves.opener, 50), percentile(moves.plain, 50));
     line(`${item.label}: Down onto brackets/tags, p95`, percentile(moves.opener, 95), percentile(moves.plain, 95));
-    const rounds = item.large ? 1 : QUICK ? 2 : 4;
-    const on = await keystrokes(app, blocks, head, item.kind.word, rounds);
-    await setBehaviour(app, false);
-    const off = await keystrokes(app, blocks, head, item.kind.word, rounds);
-    await setBehaviour(app, true);
+    const rounds = item.large ? 2 : QUICK ? 2 : 4;
+    const { on, off } = await keystrokes(app, blocks, head, item.kind.word, rounds);
     for (const p of [50, 95]) line(`${item.label}: keystroke on / off, p${p}`, percentile(on, p), percentile(off, p));
   }
 } finally {

@@ -5,6 +5,5 @@ import { bindSuggestions } from "./suggestions.ts";
 
 export function bindEditorFeatures(): void {
   bindPairing();
-  // Bound after the others that answer keys: the open popup takes its keys (Tab among them) first.
   bindSuggestions();
 }

@@ -270,7 +270,9 @@ export function bindSuggestions(): void {
   const surfaces = [parts.el.editor, parts.el.caretLineInput];
   pageHooks.closeSuggestions = () => shown.close();
   addAfterInput((_tab, inputType, data) => shown.noteInput(inputType, data));
-  addTakingHandler("keyDown", (event) => shown.keyDown(event));
+  // Added once every feature has bound its own: the last added runs first, so
+  // the open popup takes its keys (Tab among them) before any other feature.
+  queueMicrotask(() => addTakingHandler("keyDown", (event) => shown.keyDown(event)));
   // A press on an item accepts it and leaves the focus in the editor.
   panel.addEventListener("mousedown", (event) => {
     event.preventDefault();
