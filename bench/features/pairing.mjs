@@ -137,6 +137,10 @@ async function keystrokes(app, blocks, head, word, rounds) {
   const middle = head + Math.floor(blocks / 2) * BLOCK + 3;
   const sequence = [...word, ...Array.from(word, () => BACKSPACE)];
   const timings = { on: [], off: [] };
+  // The first key at a new place costs the core far more than the next ones: it is paid here, untimed.
+  await app.exec(PLACE, middle, true);
+  await pause(800);
+  for (let i = 0; i < 2; i++) await timedKey(app, i === 0 ? "x" : BACKSPACE, i);
   for (let r = 0; r < rounds; r++) {
     for (const on of r % 2 === 0 ? [true, false] : [false, true]) {
       await setBehaviour(app, on);
