@@ -45,6 +45,23 @@ export async function clickPoint(app, { x, y }) {
   await app.session.releaseActions();
 }
 
+/// A click of the real pointer at a 1-based row and a column of the editor's text.
+export async function clickRowColumn(app, row, column) {
+  const point = await app.exec(
+    `const editor = document.getElementById('editor');
+     const box = editor.getBoundingClientRect();
+     const style = getComputedStyle(editor);
+     const canvas = document.createElement('canvas').getContext('2d');
+     canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+     const width = canvas.measureText('0').width;
+     return { x: Math.round(box.left + parseFloat(style.paddingLeft) + arguments[1] * width + 1),
+              y: Math.round(box.top + parseFloat(style.paddingTop) + (arguments[0] - 0.5) * parseFloat(style.lineHeight)) };`,
+    row,
+    column,
+  );
+  await clickPoint(app, point);
+}
+
 export async function click(app, css) {
   await app.session.elementClick(await element(app, css));
 }

@@ -4,7 +4,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor } from "./harness.mjs";
-import { clickPoint, clickTab, ctrl, editorReady, KEY, openDocuments, writeFile } from "./documents-support.mjs";
+import { clickRowColumn, clickTab, ctrl, editorReady, KEY, openDocuments, writeFile } from "./documents-support.mjs";
 
 const SOURCE = "function greet(name) {\n  return `Hello ${name}`; // greeting\n}\n/* one\n   two */\nconst x = (1;\n";
 
@@ -28,22 +28,7 @@ function editorState(app) {
     };`);
 }
 
-/// A click of the real pointer at a row and column of the editor.
-async function clickAt(app, row, column) {
-  const { x, y } = await app.exec(
-    `const editor = document.getElementById('editor');
-     const box = editor.getBoundingClientRect();
-     const style = getComputedStyle(editor);
-     const canvas = document.createElement('canvas').getContext('2d');
-     canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
-     const width = canvas.measureText('0').width;
-     return { x: Math.round(box.left + parseFloat(style.paddingLeft) + arguments[1] * width + 1),
-              y: Math.round(box.top + parseFloat(style.paddingTop) + (arguments[0] - 0.5) * parseFloat(style.lineHeight)) };`,
-    row,
-    column,
-  );
-  await clickPoint(app, { x, y });
-}
+const clickAt = clickRowColumn;
 
 async function keys(app, text) {
   const actions = [];

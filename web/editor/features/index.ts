@@ -7,11 +7,15 @@ import { indentUnit } from "../../shell/settings.ts";
 import { shortcutActions } from "../../shell/hooks.ts";
 import { bindCarets } from "./carets.ts";
 import { bindLineCommands } from "./line-commands.ts";
+import { bindPairing } from "./pairing.ts";
 import { bindSnippets } from "./snippets-panel.ts";
+import { bindSuggestions } from "./suggestions.ts";
 
 export function bindEditorFeatures(): void {
   bindLineCommands();
   bindSnippets();
+  bindPairing();
+  bindSuggestions();
   // Several carets come last: they draw in front of what the others draw.
   shortcutActions.addNextMatch = bindCarets({
     editor,
