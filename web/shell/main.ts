@@ -19,6 +19,7 @@ import { bindDocuments } from "../documents/index.ts";
 import { bindFolderTree } from "../tree/index.ts";
 import { bindCompare } from "../compare/index.ts";
 import { bindLanguageTools } from "../language-tools/index.ts";
+import { bindMarkdownPreview } from "../preview/index.ts";
 // The editor core binds itself over the template when its module loads.
 import "../editor/index.ts";
 
@@ -39,5 +40,6 @@ bindDocuments();
 bindFolderTree();
 bindCompare();
 bindLanguageTools();
+bindMarkdownPreview();
 
 void startPage();
