@@ -192,3 +192,154 @@ test("a markdown tab previews with links through the back end, and a hostile doc
   assert.equal(kept[0], 40, "the document did not move");
   assert.deepEqual(opener.calls(), ["1:http://example.com/"], "nothing else was opened");
 });
+
+const TASKS = [
+  "# A",
+  "### B",
+  "## C",
+  "#",
+  "## Math $x^2$",
+  "",
+  "- [ ] one",
+  "- [X] two",
+  "",
+  "> - [ ] quoted",
+  "",
+  "- outer",
+  "  - [\u00a0] nested",
+  "",
+].join("\n");
+
+// The offsets of the characters between the brackets.
+const [ONE, TWO, QUOTED, NESTED] = ["[ ] one", "[X] two", "[ ] quoted", "[\u00a0] nested"].map((marker) => TASKS.indexOf(marker) + 1);
+
+async function outlineRows(app) {
+  return app.exec(`return [...document.querySelectorAll('#markdown-outline-items button.markdown-outline-link')].map((b) => ({
+    text: b.textContent, target: b.getAttribute('aria-controls'), list: b.closest('ul').id, shown: b.closest('ul').checkVisibility(),
+  }))`);
+}
+
+function boxes(app) {
+  return app.exec("return [...document.querySelectorAll('#markdown-document input.task-list-item-checkbox')].map((b) => [Number(b.dataset.markdownTaskOffset), b.checked, b.disabled])");
+}
+
+async function expectSource(app, expected, what) {
+  await waitFor(async () => (await editorText(app)) === expected, { what, timeoutMs: 5000 }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await editorText(app))}`);
+  });
+}
+
+test("the contents tree folds and jumps; task boxes write one character as an undoable edit", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "normal/tasks.md", TASKS);
+  const app = await openDocuments({ folders, args: [file] });
+  await waitForRender(app);
+  await editorReady(app);
+
+  assert.deepEqual(await outlineRows(app), [
+    { text: "A", target: "markdown-heading-1", list: "markdown-document-headings", shown: true },
+    { text: "B", target: "markdown-heading-2", list: "markdown-children-2", shown: true },
+    { text: "C", target: "markdown-heading-3", list: "markdown-children-2", shown: true },
+    { text: "Math x2", target: "markdown-heading-5", list: "markdown-children-2", shown: true },
+  ]);
+  assert.equal(await app.exec("return document.querySelector('.markdown-outline-document-label span').textContent"), "tasks.md");
+  assert.equal(await app.exec("return document.querySelectorAll('#markdown-document h1')[1].id"), "", "the empty heading gets no id");
+
+  // Fold A; the fold outlives a re-render after a tick.
+  await click(app, ".markdown-outline-toggle");
+  assert.equal(await app.exec("return document.querySelector('.markdown-outline-toggle').getAttribute('aria-expanded')"), "false");
+  assert.deepEqual(await boxes(app), [[ONE, false, false], [TWO, true, false], [QUOTED, false, false], [NESTED, false, false]]);
+  for (const [offset] of await boxes(app)) assert.match(TASKS[offset], /[ X\u00a0]/);
+
+  await app.exec("window.staleBox = document.querySelector('input[data-markdown-task-offset=\"' + arguments[0] + '\"]'); return null", ONE);
+  await click(app, `input[data-markdown-task-offset="${ONE}"]`);
+  const ticked = TASKS.slice(0, ONE) + "x" + TASKS.slice(ONE + 1);
+  await expectSource(app, ticked, "the first box ticked in the source");
+  await waitFor(async () => (await boxes(app))[0]?.[1] === true, { what: "the re-rendered box ticked" });
+  assert.equal((await strip(app))[0].dirty, true, "the dirty dot shows");
+  assert.equal(await app.exec("return document.activeElement.dataset.markdownTaskOffset"), String(ONE), "the focus back on the box");
+  assert.equal(await app.exec("return document.querySelector('.markdown-outline-toggle').getAttribute('aria-expanded')"), "false", "A stays folded");
+  assert.equal((await outlineRows(app))[1].shown, false);
+
+  // A toggle of a box from an older render is dropped.
+  await app.exec("window.staleBox.checked = false; window.staleBox.dispatchEvent(new Event('change')); return null");
+  await sleep(200);
+  assert.equal(await editorText(app), ticked);
+
+  // Ctrl+Z with the focus in the preview restores the bracket and the box.
+  await press(app, [KEY.ctrl], "z");
+  await expectSource(app, TASKS, "the tick undone");
+  await waitFor(async () => (await boxes(app))[0]?.[1] === false, { what: "the box unticked again" });
+  await press(app, [KEY.ctrl], "y");
+  await expectSource(app, ticked, "the tick redone");
+
+  // A capital X unticks to a space; the quoted and nested boxes hit their own characters.
+  let expected = ticked;
+  for (const [offset, next] of [[TWO, " "], [QUOTED, "x"], [NESTED, "x"]]) {
+    await waitFor(async () => (await boxes(app)).some(([at]) => at === offset), { what: `the box at ${offset}` });
+    await click(app, `input[data-markdown-task-offset="${offset}"]`);
+    expected = expected.slice(0, offset) + next + expected.slice(offset + 1);
+    await expectSource(app, expected, `the box at ${offset} toggled`);
+  }
+
+  // The resizer: End in a 500 px preview gives 340; the width is stored.
+  await app.exec("document.getElementById('markdown-preview').style.width = '500px'; return null");
+  await app.exec("document.getElementById('markdown-outline-resizer').focus(); return null");
+  await press(app, KEY.end);
+  assert.equal(await app.exec("return document.getElementById('markdown-outline-resizer').getAttribute('aria-valuenow')"), "340");
+  assert.equal(await app.exec("return localStorage.getItem('editor.markdownOutlineWidth')"), "340");
+});
+
+// A 2 by 2 PNG.
+const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==", "base64");
+
+test("remote images load only after Yes, once per URL, and again after a tick without asking", async () => {
+  const folders = makeUserFolders();
+  const server = path.join(folders.root, "server");
+  fs.mkdirSync(server);
+  const caFile = makeCertificates(server);
+  const png = path.join(server, "a.png");
+  fs.writeFileSync(png, PNG);
+  const image = { file: png, headers: { "Content-Type": "image/png" } };
+  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify({ "/a.png": image, "/b.png": image, "/c.png": image }));
+  const port = await startServer(server);
+  const base = `https://127.0.0.1:${port}`;
+  const requests = () => {
+    const log = path.join(server, "requests.log");
+    return fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : [];
+  };
+  const first = writeFile(folders, "normal/first.md", `![one](${base}/a.png) ![again](${base}/a.png) ![third](${base}/a.png) ![two](${base}/b.png)\n\n- [ ] tick\n`);
+  const second = writeFile(folders, "normal/second.md", `![other](${base}/c.png) ![local](./x.png)\n`);
+  const app = await openDocuments({ folders, args: [second, first], env: { PAVIX_HTTP_CA_FILE: caFile } });
+  await waitForRender(app);
+  const dialogOpen = () => app.exec("return document.getElementById('markdown-image-dialog').open");
+  const pictures = () => app.exec("return [...document.querySelectorAll('#markdown-document img')].map((i) => [i.alt, i.src.slice(0, 22)])");
+
+  await waitFor(dialogOpen, { what: "the image question" });
+  assert.deepEqual(requests(), [], "nothing is fetched before the answer");
+  await click(app, "#markdown-image-yes");
+  await waitFor(async () => (await pictures()).length === 4, { what: "the four pictures" });
+  assert.deepEqual(await pictures(), [["one", "data:image/png;base64,"], ["again", "data:image/png;base64,"], ["third", "data:image/png;base64,"], ["two", "data:image/png;base64,"]]);
+  assert.deepEqual(requests().sort(), ["/a.png", "/b.png"], "one download for the URL used three times");
+
+  // A tick re-renders and fetches again without asking.
+  await click(app, "input[data-markdown-task-offset]");
+  await waitFor(async () => requests().length === 4, { what: "the pictures fetched again" });
+  assert.equal(await dialogOpen(), false);
+  await waitFor(async () => (await pictures()).length === 4, { what: "the pictures placed again" });
+
+  // The other tab asks; Escape is No and nothing is fetched; coming back asks nothing.
+  await clickTab(app, "second.md");
+  await waitFor(dialogOpen, { what: "the question for the second tab" });
+  await press(app, KEY.escape);
+  await waitFor(async () => !(await dialogOpen()), { what: "the question answered" });
+  await clickTab(app, "first.md");
+  await waitForRender(app);
+  await clickTab(app, "second.md");
+  await waitForRender(app);
+  await sleep(300);
+  assert.equal(await dialogOpen(), false, "not asked again after No");
+  assert.deepEqual(await pictures(), []);
+  assert.equal(await app.exec("return document.querySelector('[data-markdown-image]').textContent"), "other");
+  assert.equal(requests().includes("/c.png"), false);
+});
