@@ -343,3 +343,67 @@ test("remote images load only after Yes, once per URL, and again after a tick wi
   assert.equal(await app.exec("return document.querySelector('[data-markdown-image]').textContent"), "other");
   assert.equal(requests().includes("/c.png"), false);
 });
+
+test("the theme button opens the preview's own panel, and the guide opens after its markdown tab", async () => {
+  const folders = makeUserFolders();
+  const doc = writeFile(folders, "normal/doc.md", "# Doc\n\n- [ ] box\n");
+  const plain = writeFile(folders, "normal/plain.txt", "text\n");
+  const app = await openDocuments({ folders, args: [doc, plain] });
+  await editorReady(app);
+  const buttonRole = () => app.exec("const b = document.getElementById('syntax-theme-button'); return [b.hasAttribute('data-markdown-preview-theme'), b.getAttribute('aria-label')]");
+  assert.deepEqual(await buttonRole(), [false, "Syntax theme"]);
+  await clickTab(app, "doc.md");
+  await waitForRender(app);
+  assert.deepEqual(await buttonRole(), [true, "Markdown preview settings"]);
+  const properties = await app.exec("const s = document.getElementById('markdown-preview').style; return [...s].filter((n) => n.startsWith('--md-'))");
+  assert.equal(properties.length, 17);
+
+  await click(app, "#syntax-theme-button");
+  await waitFor(() => app.exec("const p = document.getElementById('markdown-theme-panel'); return !!p && !p.hidden"), { what: "the preview theme panel" });
+  assert.equal(await app.exec("return document.getElementById('syntax-theme-panel').hidden"), true, "not the syntax theme's panel");
+  const fontSize = () => app.exec("return document.getElementById('markdown-preview').style.getPropertyValue('--md-preview-font-size')");
+  assert.equal(await fontSize(), "14.4px");
+  await click(app, '[data-md-section="preview"] [data-md-field="fontSize"] button:last-of-type');
+  assert.equal(await fontSize(), "15.4px");
+  assert.equal(JSON.parse(await app.exec("return localStorage.getItem('editor.markdownPreviewTheme')")).preview.fontSize, 15.4);
+  const rendered = await app.exec("return getComputedStyle(document.getElementById('markdown-document')).fontSize");
+  assert.equal(rendered, "15.4px");
+  await press(app, KEY.escape);
+  assert.equal(await app.exec("return document.getElementById('markdown-theme-panel').hidden"), true);
+  assert.equal(await app.exec("return document.activeElement.id"), "syntax-theme-button");
+
+  // The guide: inserted after its markdown tab, boxes disabled, its own counts.
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await strip(app)).map((tab) => tab.name).join() === "doc.md,Markdown syntax,plain.txt", { what: "the guide after doc.md" });
+  await waitFor(() => app.exec("return document.getElementById('markdown-document').textContent.includes('Headings and paragraphs')"), { what: "the English guide" });
+  const guide = await app.exec(`const d = document.getElementById('markdown-document');
+    return {
+      sections: [...d.querySelectorAll('h2')].filter((h) => h.textContent !== 'Underlined heading').length,
+      enabledBoxes: d.querySelectorAll('input[type=checkbox]:not(:disabled)').length,
+      boxes: d.querySelectorAll('input[type=checkbox]').length,
+      button: [document.getElementById('syntax-check-button').dataset.action, document.getElementById('syntax-check-button').getAttribute('aria-disabled')],
+      count: document.getElementById('document-count').textContent,
+      tablesLink: !!d.querySelector('a[data-markdown-fragment="tables"]'),
+    }`);
+  assert.equal(guide.sections, 16);
+  assert.equal(guide.enabledBoxes, 0);
+  assert.ok(guide.boxes >= 5, `${guide.boxes} boxes`);
+  assert.deepEqual(guide.button, ["unavailable", "true"]);
+  assert.doesNotMatch(guide.count, /^1 /, guide.count);
+  assert.equal(guide.tablesLink, true);
+  for (const [fragment, heading] of [["tables", "Tables"], ["日本語-見出し", "日本語 見出し"], ["setup-windows", "Setup (Windows)"]]) {
+    await app.exec("document.getElementById('markdown-document').scrollTop = 0; return null");
+    await app.exec("[...document.querySelectorAll('#markdown-document a[data-markdown-fragment]')].find((a) => decodeURIComponent(a.dataset.markdownFragment) === arguments[0]).click(); return null", fragment);
+    const top = await app.exec(`const d = document.getElementById('markdown-document');
+      const h = [...d.querySelectorAll('h2, h3, h4')].find((e) => e.textContent === arguments[0]);
+      return h.getBoundingClientRect().top - d.getBoundingClientRect().top`, heading);
+    assert.ok(Math.abs(top - 18) < 1, `${fragment}: ${top}`);
+  }
+
+  // Opening it again from the markdown tab reuses the same guide tab.
+  await clickTab(app, "doc.md");
+  await waitFor(() => app.exec("return document.getElementById('syntax-check-button').dataset.action === 'markdown-guide'"), { what: "doc.md active" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await strip(app)).find((tab) => tab.active)?.name === "Markdown syntax", { what: "the guide active again" });
+  assert.equal((await strip(app)).length, 3);
+});

@@ -360,7 +360,7 @@ function setDisabled(id: string, disabled: boolean): void {
 }
 
 function countText(record: TabRecord): string {
-  const body = record.markdownGuide ? documentHooks.guideTitle() : record.text;
+  const body = record.markdownGuide ? documentHooks.guideText() : record.text;
   // The editor keeps the row split of the text it edits, carried across each edit.
   const values = { rows: rowCount(body), chars: body.length };
   return record.lightweightMode

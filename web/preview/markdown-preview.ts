@@ -12,6 +12,7 @@ import { documentEditor } from "../documents/editor-link.ts";
 import { ensureMarkdownView, type TabRecord } from "../documents/tab-record.ts";
 import { askImageConsent, dropImageQuestion } from "./image-consent.ts";
 import { applyOutlineWidth } from "./outline-width.ts";
+import { autoExpandOutline, setMarkdownThemeButtonRole } from "./theme-panel.ts";
 
 interface OutlineState {
   collapsed: Set<string>;
@@ -28,8 +29,6 @@ const consents = new WeakMap<TabRecord, { urls: string; approved: boolean }>();
 
 /// The text the guide tab shows; set by the guide's part.
 export const guideSource = { text: (): string => "" };
-/// Whether a newly opened preview unfolds its whole contents tree.
-export const previewOptions = { autoExpandOutline: (): boolean => true };
 
 const byId = (id: string) => document.getElementById(id);
 
@@ -74,6 +73,7 @@ function connect(module: MarkdownModule): void {
 export function refreshMarkdownPreview(): void {
   const record = previewedRecord();
   const source = record ? (record.markdownGuide ? guideSource.text() : record.text) : null;
+  setMarkdownThemeButtonRole(record !== null);
   if (record === lastRecord && source === lastSource) return;
   const documentElement = byId("markdown-document");
   const section = byId("markdown-preview");
@@ -122,7 +122,7 @@ export function refreshMarkdownPreview(): void {
         state.collapsed,
         displayName(record),
         toggle,
-        opening ? previewOptions.autoExpandOutline() : undefined,
+        opening ? autoExpandOutline() : undefined,
       );
       outline.hidden = !result.hasOutline;
       resizer.hidden = !result.hasOutline;
