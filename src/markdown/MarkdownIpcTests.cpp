@@ -22,15 +22,6 @@ namespace {
 std::string const EXPECTED_URL = "Expected an absolute HTTP or HTTPS URL.";
 std::string const OPENER = "/opt/test/opener";
 
-std::vector<Json> spawned(IpcClient const& client)
-{
-    std::vector<Json> out;
-    for (auto const& line : client.other_lines())
-        if (auto const* argv = line.get("spawn"))
-            out.push_back(*argv);
-    return out;
-}
-
 Json url_args(std::string const& url)
 {
     Json args = Json::object();
@@ -161,7 +152,7 @@ TEST(MarkdownWebLink, AddressesAgreeWithNodesParserAndReachTheOpenerNormalised)
             EXPECT_EQ(reply.error(), EXPECTED_URL) << input;
         }
     }
-    auto calls = spawned(client);
+    auto calls = client.spawned();
     ASSERT_EQ(calls.size(), opened.size());
     for (size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].dump(), Json(Json::Array { Json(OPENER), Json(opened[i]) }).dump());

@@ -92,6 +92,22 @@ export function scrollToTarget(documentElement: HTMLElement, target: Element | n
   documentElement.scrollTop += target.getBoundingClientRect().top - documentElement.getBoundingClientRect().top - 18;
 }
 
+/// An entry of the tree: `li` > row > button, the button titled and
+/// controlling the element it jumps to.
+function outlineEntry(rowClass: string, buttonClass: string, title: string, controls: string) {
+  const item = document.createElement("li");
+  const row = document.createElement("div");
+  row.className = rowClass;
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = buttonClass;
+  button.title = title;
+  button.setAttribute("aria-controls", controls);
+  row.append(button);
+  item.append(row);
+  return { item, row, button };
+}
+
 /// Builds the tree into `outlineItems` and gives the headings their ids;
 /// whether there was any entry.
 export function buildOutline(
@@ -125,22 +141,13 @@ export function buildOutline(
     heading.id = `markdown-heading-${number}`;
     headingNames.set(claimName(taken, text), heading);
 
-    const item = document.createElement("li");
-    const row = document.createElement("div");
-    row.className = "markdown-outline-row";
-    const link = document.createElement("button");
-    link.type = "button";
-    link.className = "markdown-outline-link";
+    const { item, row, button: link } = outlineEntry("markdown-outline-row", "markdown-outline-link", text, heading.id);
     link.textContent = text;
-    link.title = text;
-    link.setAttribute("aria-controls", heading.id);
     link.addEventListener("click", () => {
       outlineItems.querySelector('[aria-current="location"]')?.removeAttribute("aria-current");
       link.setAttribute("aria-current", "location");
       scrollToTarget(documentElement, heading);
     });
-    row.append(link);
-    item.append(row);
     (parent?.children ?? root).append(item);
     stack.push({ level, item, row, key: `${heading.id}:${text}`, text, children: null });
   }
@@ -148,14 +155,7 @@ export function buildOutline(
   const outer = document.createElement("ul");
   if (root.childElementCount > 0) {
     root.id = "markdown-document-headings";
-    const item = document.createElement("li");
-    const row = document.createElement("div");
-    row.className = "markdown-outline-row markdown-outline-document-row";
-    const label = document.createElement("button");
-    label.type = "button";
-    label.className = "markdown-outline-document-label";
-    label.title = displayName;
-    label.setAttribute("aria-controls", "markdown-document");
+    const { item, button: label } = outlineEntry("markdown-outline-row markdown-outline-document-row", "markdown-outline-document-label", displayName, "markdown-document");
     const fileIcon = icon("file-text");
     if (fileIcon) {
       fileIcon.setAttribute("aria-hidden", "true");
@@ -165,8 +165,7 @@ export function buildOutline(
     span.textContent = displayName;
     label.append(span);
     label.addEventListener("click", () => scrollToTarget(documentElement, null));
-    row.append(label);
-    item.append(row, root);
+    item.append(root);
     outer.append(item);
   }
   outlineItems.replaceChildren(outer);

@@ -58,13 +58,19 @@ function changed(): void {
   applyPreviewTheme();
 }
 
-function colourRow(section: ThemeSection, field: string): HTMLLabelElement {
-  const values = current()[section] as unknown as Record<string, string>;
-  const row = document.createElement("label");
-  row.className = "markdown-theme-color-row";
+/// A row of the panel for one field, starting with the field's label.
+function fieldRow<K extends "label" | "div">(tag: K, className: string, field: string): [HTMLElementTagNameMap[K], HTMLSpanElement] {
+  const row = document.createElement(tag);
+  row.className = className;
   row.dataset.mdField = field;
   const name = document.createElement("span");
   name.textContent = label(field);
+  return [row, name];
+}
+
+function colourRow(section: ThemeSection, field: string): HTMLLabelElement {
+  const values = current()[section] as unknown as Record<string, string>;
+  const [row, name] = fieldRow("label", "markdown-theme-color-row", field);
   const picker = document.createElement("input");
   picker.type = "color";
   picker.setAttribute("aria-label", `${label(section)} ${label(field)}`);
@@ -95,11 +101,7 @@ function colourRow(section: ThemeSection, field: string): HTMLLabelElement {
 function numberRow(section: ThemeSection, field: NumberField): HTMLDivElement {
   const values = current()[section] as unknown as Record<string, number>;
   const bounds = NUMBER_BOUNDS[field];
-  const row = document.createElement("div");
-  row.className = "markdown-theme-metric-row";
-  row.dataset.mdField = field;
-  const name = document.createElement("span");
-  name.textContent = label(field);
+  const [row, name] = fieldRow("div", "markdown-theme-metric-row", field);
   const output = document.createElement("output");
   const button = (sign: string, key: string) => {
     const element = document.createElement("button");
