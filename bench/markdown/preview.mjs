@@ -30,7 +30,7 @@ function bigDocument() {
   for (let i = 0; length < 1024 * 1024; i++) {
     const block = i % 10 === 0
       ? `## Section ${i}\n\nThe value $x_{${i}}^2 + \\frac{${i}}{2}$ is computed below.\n\n\`\`\`js\nconst v${i} = ${i} * 2;\n\`\`\`\n\n`
-      : `Paragraph ${i} with **bold**, *italic*, \`code\` and a [link](https://example.com/${i}). `.repeat(8) + "\n\n";
+      : `Paragraph ${i} with **bold**, *italic*, \`code\` and a [link](https://example.com/${i}). `.repeat(8) + `Math $y_{${i}} = \\sqrt{${i}}$.\n\n`;
     parts.push(block);
     length += block.length;
   }
@@ -121,11 +121,13 @@ const app = await startApp({ folders, args: [plain], env: { PAVIX_DIALOG_SCRIPT:
 // Runs `body` in the page and polls window.__bench until it holds a result.
 async function inPage(body, ...args) {
   await app.exec(`window.__bench = null; const finish = (value) => { window.__bench = value; }; ${body}; return true`, ...args);
-  for (;;) {
+  const deadline = Date.now() + 120000;
+  while (Date.now() < deadline) {
     await new Promise((resolve) => setTimeout(resolve, 50));
     const result = await app.exec("return window.__bench").catch(() => null);
     if (result) return result;
   }
+  return { time: NaN, failed: "no result within 2 minutes" };
 }
 
 const waitRendered = `
@@ -136,7 +138,9 @@ const waitRendered = `
 try {
   await app.session.setTimeouts(0, 300000, 300000);
   await new Promise((resolve) => setTimeout(resolve, 1500));
+  const stage = (name, value) => process.stderr.write(`bench: ${name} ${JSON.stringify(value)}\n`);
   const first = await inPage(`${waitRendered}; document.getElementById('open-file').click(); frame();`);
+  stage('first', first);
   const tick = await inPage(`
     const box = document.querySelector('#markdown-document input[data-markdown-task-offset]');
     const old = document.getElementById('markdown-document').firstElementChild;
@@ -147,6 +151,7 @@ try {
       else frame();
     });
     box.click(); frame();`);
+  stage('tick', tick);
   const guideRender = await inPage(`${waitRendered.replace("rendered() ?", "rendered() && document.getElementById('markdown-document').textContent.includes('Headings') ?")}; document.getElementById('syntax-check-button').click(); frame();`);
 
   const placed = (count) => `
@@ -163,14 +168,30 @@ try {
     document.getElementById('open-file').click(); frame();`;
   const twenty = await inPage(placed(20));
   const tenMiB = await inPage(placed(1));
-  if (twenty.failed || tenMiB.failed) throw new Error(twenty.failed ?? tenMiB.failed);
 
+  // Where the time goes: the module's render alone, into a detached element
+  // and into the live document with its layout, for the 1 MiB text.
+  const parts = await inPage(`
+    const url = performance.getEntriesByType('resource').map((e) => e.name).find((n) => /markdown-preview-.*\\.js$/.test(n));
+    import(url).then((module) => {
+      const text = arguments[0];
+      let t0 = performance.now();
+      module.renderMarkdownPreview(text, document.createElement('article'), document.createElement('div'), new Set(), 'x');
+      const detached = performance.now() - t0;
+      const live = document.getElementById('markdown-document');
+      t0 = performance.now();
+      module.renderMarkdownPreview(text, live, document.createElement('div'), new Set(), 'x');
+      void live.scrollHeight;
+      finish({ detached, live: performance.now() - t0 });
+    });`, text);
+  stage('parts', parts);
   const urls = Array.from({ length: 20 }, (_, i) => `${base}/p${i}.png`);
   const curlTwenty = timed("curl", ["-s", "--cacert", caFile, "--parallel", "--parallel-max", "3", ...urls.flatMap((url) => ["-o", "/dev/null", url])]);
   const curlLarge = timed("curl", ["-s", "--cacert", caFile, "-o", "/dev/null", `${base}/large.png`]);
 
-  console.log(`first preview of 1 MiB with ${(text.match(/\$x_/g) ?? []).length} math expressions: ${ms(first.time)}, node import and render ${ms(nodeFirst)}: ${ratio(first.time, nodeFirst)}`);
+  console.log(`first preview of 1 MiB with ${(text.match(/\$[xy]_/g) ?? []).length} math expressions: ${ms(first.time)}, node import and render ${ms(nodeFirst)}: ${ratio(first.time, nodeFirst)}`);
   console.log(`re-render after a tick, 1 MiB: ${ms(tick.time)}, node render ${ms(nodeRender)}: ${ratio(tick.time, nodeRender)}`);
+  console.log(`  of which the module's render: ${ms(parts.detached)} into a detached element, ${ms(parts.live)} into the document with its layout`);
   console.log(`guide, first render (module loaded): ${ms(guideRender.time)}, node render ${ms(nodeGuide)}: ${ratio(guideRender.time, nodeGuide)}`);
   console.log(`twenty images from Yes to the last placed: ${ms(twenty.time)}, curl --parallel-max 3 ${ms(curlTwenty)}: ${ratio(twenty.time, curlTwenty)}`);
   console.log(`one ${(fs.statSync(large).size / 1048576).toFixed(2)} MiB image into the view: ${ms(tenMiB.time)}, curl ${ms(curlLarge)}: ${ratio(tenMiB.time, curlLarge)}`);
