@@ -219,4 +219,13 @@ int IpcClient::finish()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::vector<Json> IpcClient::spawned() const
+{
+    std::vector<Json> out;
+    for (auto const& line : m_other)
+        if (auto const* argv = line.get("spawn"))
+            out.push_back(*argv);
+    return out;
+}
+
 }

@@ -37,6 +37,8 @@ public:
 
     // Lines other than replies (events, window operations, dialogs), in order.
     std::vector<Json> const& other_lines() const { return m_other; }
+    // The argument lists of the programs the back end started (or recorded), in order.
+    std::vector<Json> spawned() const;
     // Reads until a line satisfying `predicate` arrives among the others.
     std::optional<Json> wait_line(bool (*predicate)(Json const&), std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

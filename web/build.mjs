@@ -47,7 +47,7 @@ function outputsOf(result) {
 const markdown = outputsOf(
   await esbuild.build({
     ...common,
-    entryPoints: { "markdown-preview": path.join(here, "markdown", "renderer.ts") },
+    entryPoints: { "markdown-preview": path.join(here, "markdown", "bundle.ts") },
     loader: { ".woff2": "file", ".woff": "file", ".ttf": "file" },
   }),
 )["markdown-preview"];

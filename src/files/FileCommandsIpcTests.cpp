@@ -402,19 +402,6 @@ TEST(EntryCommands, DeleteNeverFollowsLinks)
     EXPECT_EQ(client.finish(), 0);
 }
 
-namespace {
-
-std::vector<Json> spawned(IpcClient const& client)
-{
-    std::vector<Json> out;
-    for (auto const& line : client.other_lines())
-        if (auto const* argv = line.get("spawn"))
-            out.push_back(*argv);
-    return out;
-}
-
-}
-
 TEST(EntryCommands, RevealThroughFileManagerOrOpener)
 {
     TempFolder root;
@@ -429,7 +416,7 @@ TEST(EntryCommands, RevealThroughFileManagerOrOpener)
         EXPECT_TRUE(client.call("reveal_in_explorer", path_args(folder)).ok);
         auto missing = client.call("reveal_in_explorer", path_args(root / "missing"));
         EXPECT_EQ(missing.error(), "Path does not exist.");
-        auto calls = spawned(client);
+        auto calls = client.spawned();
         ASSERT_EQ(calls.size(), 2u);
         std::string common = R"(["dbus-send","--session","--type=method_call","--dest=org.freedesktop.FileManager1","/org/freedesktop/FileManager1",)";
         EXPECT_EQ(calls[0].dump(),
@@ -441,7 +428,7 @@ TEST(EntryCommands, RevealThroughFileManagerOrOpener)
         IpcClient client(isolated_environment(root, { { "PAVIX_OPENER", "/opt/test/opener" } }));
         EXPECT_TRUE(client.call("reveal_in_explorer", path_args(file)).ok);
         EXPECT_TRUE(client.call("reveal_in_explorer", path_args(folder)).ok);
-        auto calls = spawned(client);
+        auto calls = client.spawned();
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].dump(), Json(Json::Array { Json("/opt/test/opener"), Json(folder) }).dump());
         EXPECT_EQ(calls[1].dump(), Json(Json::Array { Json("/opt/test/opener"), Json(folder) }).dump());

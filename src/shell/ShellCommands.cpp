@@ -7,6 +7,7 @@
 #include <host/App.h>
 #include <host/CommandTable.h>
 #include <lsp/LspCommands.h>
+#include <markdown/MarkdownCommands.h>
 #include <online/OnlineCommands.h>
 #include <state/StateCommands.h>
 
@@ -56,6 +57,7 @@ Result<void> register_all_commands(CommandTable& table)
     TRY(register_state_commands(table));
     TRY(register_lsp_commands(table));
     TRY(register_online_commands(table));
+    TRY(register_markdown_commands(table));
     return {};
 }
 

@@ -4,7 +4,9 @@
 //   { "/path": { "status": 200, "repeat": BYTES (zeros), or "file":
 //                "/abs/body", or "body": "text"; "headerDelayMs": N,
 //                "bodyDelayMs": N, "contentLength": false,
-//                "headers": { "Location": "/elsewhere" } } }
+//                "headers": { "Location": "/elsewhere" } (null drops a
+//                header), "echoHeaders": true (the body is the request's
+//                headers as JSON) } }
 // Unknown paths get 404. Each request's path is appended to requests.log
 // before it is answered, and the whole request (method, path, headers as
 // sent, body in base64) as one JSON line to exchanges.jsonl; the port is
@@ -22,7 +24,8 @@ function routeFor(url) {
   return routes[url] ?? null;
 }
 
-function bodyOf(route) {
+function bodyOf(route, request) {
+  if (route.echoHeaders) return Buffer.from(JSON.stringify(request.headers), 'utf8');
   if (route.repeat !== undefined) return null;
   if (route.file !== undefined) return fs.readFileSync(route.file);
   return Buffer.from(route.body ?? '', 'utf8');
@@ -48,11 +51,14 @@ async function answer(request, response) {
     return;
   }
   await sleep(route.headerDelayMs ?? 0);
-  const body = bodyOf(route);
+  const body = bodyOf(route, request);
   const length = body === null ? route.repeat : body.length;
   const headers = { 'Content-Type': 'application/octet-stream' };
   if (route.contentLength !== false) headers['Content-Length'] = String(length);
-  for (const [name, value] of Object.entries(route.headers ?? {})) headers[name] = value;
+  for (const [name, value] of Object.entries(route.headers ?? {})) {
+    if (value === null) delete headers[name];
+    else headers[name] = value;
+  }
   response.writeHead(route.status ?? 200, headers);
   response.flushHeaders();
   await sleep(route.bodyDelayMs ?? 0);

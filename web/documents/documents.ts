@@ -14,7 +14,7 @@ import { PendingChoice, renderFeaturesFor, type OpenMode } from "./large-file.ts
 import { DocumentFiles } from "./opening.ts";
 import { SessionSaver } from "./session.ts";
 import { TabList } from "./tab-list.ts";
-import { isTabDirty, newTabRecord, tabDisplayName, type TabRecord } from "./tab-record.ts";
+import { ensureMarkdownView, isTabDirty, newTabRecord, tabDisplayName, type TabRecord } from "./tab-record.ts";
 import { encodingFromSelect, encodingLabel, lineEndingFromSelect, lineEndingLabel, lineEndingValue } from "./text-format.ts";
 import { extensionOf } from "../editor/language.ts";
 
@@ -278,8 +278,10 @@ export function activateTab(id: string): void {
   cancelPendingSwitch(false);
   leaveActive();
   tabs.activeTabId = id;
+  if (isMarkdownRecord(record)) ensureMarkdownView(record);
   enter(record);
   stripView.markActiveTab(id);
+  documentHooks.refreshMarkdownPreview();
   refreshStatusBar();
   requestAnimationFrame(() => stripView.afterSwitch());
   documentHooks.markActiveTreeRows();
@@ -358,7 +360,7 @@ function setDisabled(id: string, disabled: boolean): void {
 }
 
 function countText(record: TabRecord): string {
-  const body = record.markdownGuide ? documentHooks.guideTitle() : record.text;
+  const body = record.markdownGuide ? documentHooks.guideText() : record.text;
   // The editor keeps the row split of the text it edits, carried across each edit.
   const values = { rows: rowCount(body), chars: body.length };
   return record.lightweightMode
@@ -445,6 +447,7 @@ export function changeActiveFormat(select: "encoding" | "line-ending", value: st
 
 /// An edit of the active record's text (from the editor core or the stand-in).
 export function tabTextChanged(record: TabRecord): void {
+  if (tabs.activeTabId === record.id && documentHooks.previewShowing(record)) documentHooks.refreshMarkdownPreview();
   stripView.updateDirtyDot(record);
   refreshTabStatus(record);
   scheduleSessionSave();

@@ -22,6 +22,9 @@ export interface DocumentEditor {
   releaseTabs(ids: ReadonlySet<string>, activeReleased: boolean): void;
   /// Replaces the whole text as one undoable edit with the caret at 0.
   replaceText(record: TabRecord, text: string): void;
+  /// Replaces start..end of the active record's text as one undoable edit,
+  /// with the given selection afterwards.
+  replaceRange(record: TabRecord, start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
   /// No record is active: the text area is emptied and disabled.
   showEmpty(): void;
   /// Redraws the active record at once (a new extension after Save As).
@@ -118,6 +121,13 @@ export const plainTextAreaEditor: DocumentEditor = {
     record.text = area.value;
     record.selectionStart = 0;
     record.selectionEnd = 0;
+  },
+  replaceRange(record, start, end, text, selectionStart, selectionEnd) {
+    record.text = record.text.slice(0, start) + text + record.text.slice(end);
+    const area = textArea();
+    if (area) area.value = record.text;
+    record.selectionStart = selectionStart;
+    record.selectionEnd = selectionEnd;
   },
   showEmpty() {
     const area = textArea();

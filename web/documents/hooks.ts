@@ -36,6 +36,10 @@ export const documentHooks = {
   guideTitle(): string {
     return "Markdown syntax";
   },
+  /// The guide's text in the interface language (what its status counts).
+  guideText(): string {
+    return "";
+  },
   /// The markdown toggle placed beside a markdown record's tab, or null.
   markdownTabToggle(record: TabRecord): HTMLElement | null {
     return null;

@@ -185,6 +185,23 @@ export function sanitizeTabRecord(value: unknown, makeId: () => string = newTabI
   };
 }
 
+/// Gives a markdown record its preview state, in preview mode, with the
+/// record's own view as the source view to return to.
+export function ensureMarkdownView(record: TabRecord): void {
+  record.markdownView ??= {
+    preview: true,
+    scrollTop: 0,
+    editorView: {
+      scrollTop: record.scrollTop,
+      scrollLeft: record.scrollLeft,
+      selectionStart: record.selectionStart,
+      selectionEnd: record.selectionEnd,
+      selectionDirection: "none",
+      focusTarget: "editor",
+    },
+  };
+}
+
 /// Unsaved text, line ending or encoding.
 export function isTabDirty(record: StoredTab): boolean {
   return record.text !== record.savedText || record.lineEnding !== record.savedLineEnding || record.encoding !== record.savedEncoding;

@@ -22,7 +22,7 @@ import {
   tabs,
 } from "./documents.ts";
 import { documentHooks } from "./hooks.ts";
-import { isTabDirty, type TabRecord } from "./tab-record.ts";
+import { ensureMarkdownView, isTabDirty, type TabRecord } from "./tab-record.ts";
 
 const DRAG_THRESHOLD_PX = 6;
 const MENU_MARGIN_PX = 8;
@@ -128,7 +128,8 @@ export function renderTabStrip(statusOnly = false): void {
   for (const record of tabs.tabs) {
     const button = buildTab(record, shownActiveId);
     if (isMarkdownRecord(record)) {
-      record.markdownView ??= { preview: true, scrollTop: 0 };
+      ensureMarkdownView(record);
+      button.classList.add("tab-with-markdown-preview");
       const shell = document.createElement("div");
       shell.className = "markdown-tab-shell";
       const toggle = documentHooks.markdownTabToggle(record);

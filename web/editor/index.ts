@@ -50,6 +50,9 @@ const documentEditor: DocumentEditor = {
     if (activeTab() !== record) editor.replaceInactiveText(record, text);
     else editor.replaceRange(0, record.text.length, text, 0, 0);
   },
+  replaceRange(record, start, end, text, selectionStart, selectionEnd) {
+    if (activeTab() === record) editor.replaceRange(start, end, text, selectionStart, selectionEnd);
+  },
   showEmpty: () => editor.showEmpty(),
   renderNow: () => editor.renderDocumentNow(),
   comparisonChanged: () => editor.comparisonChanged(),

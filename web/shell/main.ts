@@ -20,6 +20,7 @@ import { bindFolderTree } from "../tree/index.ts";
 import { bindCompare } from "../compare/index.ts";
 import { bindLanguageTools } from "../language-tools/index.ts";
 import { bindOnline } from "../online/index.ts";
+import { bindMarkdownPreview } from "../preview/index.ts";
 // The editor core binds itself over the template when its module loads.
 import "../editor/index.ts";
 import { bindEditorFeatures } from "../editor/features/index.ts";
@@ -43,5 +44,6 @@ bindCompare();
 bindEditorFeatures();
 bindLanguageTools();
 bindOnline();
+bindMarkdownPreview();
 
 void startPage();

@@ -3,7 +3,7 @@
 declare const __MARKDOWN_MODULE_URL__: string;
 declare const __MARKDOWN_STYLE_URL__: string;
 
-export type MarkdownModule = typeof import("../markdown/renderer.ts");
+export type MarkdownModule = typeof import("../markdown/bundle.ts");
 
 let loading: Promise<MarkdownModule> | null = null;
 
