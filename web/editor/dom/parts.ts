@@ -150,6 +150,8 @@ export interface RowPainter {
   pasteRenderPending(tabId: string): boolean;
   renderPasteDeferred(before: string, after: string, commentRows?: number[]): boolean;
   scheduleTransientDecorations(): void;
+  /// Redraws at once the rows whose passing marks changed, and the minimap's search marks.
+  refreshTransientDecorations(text: string): void;
   scheduleCaretRowRender(delay?: number): void;
   cancelCaretRowRender(): void;
   /// A kept view or snapshot comes back drawn: its row count and match query are the painter's again.
