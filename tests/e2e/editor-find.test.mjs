@@ -146,7 +146,8 @@ test("replace: the current match, the next one from after the insert, a stale ma
   await waitFor(() => app.exec("return !document.getElementById('external-change-modal').hidden"), { what: "the change question" });
   await click(app, "#external-change-reload");
   await expectText(app, "yx x\n");
-  await expectView(app, { marks: [] }, "matches of the old text are not drawn on the new one");
+  await sleep(400);
+  assert.deepEqual((await findView(app)).marks, [], "matches of the old text are not drawn on the new one");
   await click(app, "#replace-next");
   await expectView(app, { selection: [1, 2], marks: ["[x]", "x"], step: "Replace" }, "a stale replace searched again");
   await expectText(app, "yx x\n", "nothing was overwritten");
@@ -192,12 +193,14 @@ test("a search in a light-mode tab shows its match as the selection", async () =
   await press(app, KEY.enter);
   const at = text.indexOf("needle");
   await expectView(app, { focus: "replace-find", selection: [at, at + 6], active: null }, "the match selected, the selection not made transparent");
-  const shown = await app.exec(`
-    const area = document.getElementById('editor');
-    const native = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(area);
-    const start = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'selectionStart').get.call(area);
-    const end = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'selectionEnd').get.call(area);
-    return native.slice(start, end);`);
+  // The text area holds a window of the rows: the match is selected inside it.
+  const nativeSelection = () =>
+    app.exec(`
+      const area = document.getElementById('editor');
+      const own = (name) => Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, name).get.call(area);
+      return own('value').slice(own('selectionStart'), own('selectionEnd'));`);
+  let shown = null;
+  await waitFor(async () => (shown = await nativeSelection()) === "needle", { timeoutMs: 5000, what: "the text area itself selecting the match" }).catch(() => {});
   assert.equal(shown, "needle", "the text area itself selects the match");
   // The next press from the match's end wraps to it again: it is the only one.
   await press(app, KEY.enter);

@@ -116,6 +116,9 @@ export function bindFind(): void {
     parts.textArea.flushTextArea();
     // The caret-line editor stays hidden while the match is shown.
     parts.caretLine.show(tab.text, start, match.end);
+    // Scrolled to before it is selected: in light mode the selection then
+    // falls inside the rows the text area holds for the view, and moves none.
+    parts.layout.revealRange(tab.text, match.start);
     if (focusText) textArea().focus({ preventScroll: true });
     textArea().setSelectionRange(start, match.end);
     parts.dispatcher.select(tab, start, match.end);
