@@ -170,6 +170,39 @@ test("replace: the current match, the next one from after the insert, a stale ma
   await app.exec("const f = document.getElementById('replace-find'); f.value = 'b'; f.dispatchEvent(new Event('input')); document.getElementById('replace-with').value = '$&-$$'; return true");
   await click(app, "#replace-all");
   await expectText(app, "$&-$$$&-$$");
+
+  // Switching to find mode clears the search and empties the replace field.
+  await app.exec("const f = document.getElementById('replace-find'); f.value = '-'; f.dispatchEvent(new Event('input')); return true");
+  await click(app, "#replace-next");
+  await expectView(app, { marks: ["[-]", "-"] }, "a search in replace mode");
+  await ctrl(app, "f");
+  await expectView(app, { mode: "find", title: "Find", step: "Search", replaceShown: false, marks: [] }, "find mode, the search cleared");
+  assert.equal(await app.exec("return document.getElementById('replace-with').value"), "");
+});
+
+test("on a long file the marks follow the view and the minimap marks every matching row", async () => {
+  const rows = Array.from({ length: 3000 }, (_, i) => `item ${i + 1}`);
+  const { app } = await openFile("long.txt", rows.join("\n"));
+  await focusEditorAt(app, 0);
+  await ctrl(app, "f");
+  await typeHere(app, "item");
+  await press(app, KEY.enter);
+  const marked = async () => {
+    const view = await findView(app);
+    return { count: view.marks.length, minimapRows: view.minimap.rows.length, current: view.minimap.current };
+  };
+  await waitFor(async () => (await marked()).count > 0, { what: "marks near the top" });
+  const top = await marked();
+  assert.ok(top.count < 3000, `only rows near the view are marked (${top.count})`);
+  assert.deepEqual([top.minimapRows, top.current], [3000, [1]]);
+  // Scrolled to the end, the rows there get their marks.
+  await app.exec("const e = document.getElementById('editor'); e.scrollTop = e.scrollHeight; return true");
+  const lastRowMarked = () =>
+    app.exec(`const rows = document.querySelector('.highlight-layer-view[data-active="true"]').querySelectorAll('.syntax-line');
+      return rows[rows.length - 1].querySelector('.replace-occurrence')?.textContent ?? null`);
+  await waitFor(async () => (await lastRowMarked()) === "item", { what: "the last row marked after scrolling" });
+  await click(app, "#replace-close");
+  await waitFor(async () => (await lastRowMarked()) === null, { what: "the last row's mark gone on closing" });
 });
 
 test("a search in a light-mode tab shows its match as the selection", async () => {
