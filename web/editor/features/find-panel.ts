@@ -89,12 +89,13 @@ export function bindFind(): void {
     el.step.textContent = t(stepLabelKey(mode(), state, el.find.value));
   };
 
+  // Called on every edit of the text: nothing to do without a search.
   const clearSearch = (redraw: boolean) => {
-    const had = state !== null;
+    if (state === null) return;
     state = null;
     delete textArea().dataset.searchHighlightActive;
     relabel();
-    if (redraw && had) redrawMarks();
+    if (redraw) redrawMarks();
   };
 
   const alertEmpty = () => {
@@ -128,6 +129,16 @@ export function bindFind(): void {
     if (!focusText) el.find.focus({ preventScroll: true });
   };
 
+  /// Finds every match in the tab's text, makes the first from `from` current and shows it.
+  const searchAndShow = (tab: EditorTab, query: string, from: number, focusText: boolean) => {
+    state = searchFrom(tab.text, tab.id, query, from);
+    const match = currentMatch(state);
+    if (match) showMatch(tab, match, focusText);
+    else delete textArea().dataset.searchHighlightActive;
+    relabel();
+    redrawMarks();
+  };
+
   const search = (focusText: boolean) => {
     const tab = activeTab();
     if (!tab) return;
@@ -137,12 +148,7 @@ export function bindFind(): void {
       return;
     }
     const selection = editor.currentSelection();
-    state = searchFrom(tab.text, tab.id, query, Math.max(selection.start, selection.end));
-    const match = currentMatch(state);
-    if (match) showMatch(tab, match, focusText);
-    else delete textArea().dataset.searchHighlightActive;
-    relabel();
-    redrawMarks();
+    searchAndShow(tab, query, Math.max(selection.start, selection.end), focusText);
   };
 
   const replaceCurrent = () => {
@@ -156,13 +162,7 @@ export function bindFind(): void {
     const caret = step.match.start + replacement.length;
     editor.replaceRange(step.match.start, step.match.end, replacement, caret, caret);
     const now = activeTab();
-    if (!now) return;
-    state = searchFrom(now.text, now.id, query, caret);
-    const match = currentMatch(state);
-    if (match) showMatch(now, match, true);
-    else delete textArea().dataset.searchHighlightActive;
-    relabel();
-    redrawMarks();
+    if (now) searchAndShow(now, query, caret, true);
   };
 
   const replaceAll = () => {
