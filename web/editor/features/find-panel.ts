@@ -14,8 +14,9 @@ import { addTextApplier } from "../../shell/apply-texts.ts";
 import { fullViewClosers } from "../../shell/full-view.ts";
 import { t } from "../../shell/texts.ts";
 
-/// Rows beyond the view whose matches are drawn too, so scrolling meets marked rows.
-const MARK_OVERSCAN = 200;
+/// Rows beyond the view whose matches are drawn too, as many as a full render
+/// draws in full around the view: rows beyond it are drawn as they come near.
+const MARK_OVERSCAN = 80;
 const NAVIGATION_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
 
 let state: SearchState | null = null;
@@ -172,7 +173,9 @@ export function bindFind(): void {
     if (query.length === 0) return alertEmpty();
     const next = replaceAllText(tab.text, query, el.replace.value);
     clearSearch(false);
-    if (next !== tab.text) editor.replaceRange(0, tab.text.length, next, 0, 0);
+    // One undo step over the whole text, redrawn by a full render: drawing
+    // every changed row at once costs seconds on a large file.
+    if (next !== tab.text) editor.replaceRangeDeferred(0, tab.text.length, next, 0, 0);
   };
 
   const open = (next: FindMode) => {
