@@ -44,7 +44,10 @@ const documentEditor: DocumentEditor = {
   hasKeptView: (record) => editor.hasValidKeptView(record),
   releaseTabs(ids, activeReleased) {
     for (const id of ids) editor.forgetTab(id);
-    if (activeReleased) editor.resetInput();
+    if (activeReleased) {
+      editor.resetInput();
+      editorHooks.clearSearchMarks();
+    }
   },
   replaceText(record, text) {
     if (activeTab() !== record) editor.replaceInactiveText(record, text);

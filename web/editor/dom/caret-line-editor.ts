@@ -39,6 +39,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     if (parts.features.caretCount() >= 2) return false;
     if (parts.layout.wrapMode() && !parts.input.composing) return false;
     if (parts.host.previewShown()) return false;
+    // A search match shown as the text area's selection stays in view there.
+    if (this.el.editor.dataset.searchHighlightActive === "true") return false;
     return true;
   }
 

@@ -150,7 +150,7 @@ export interface RowPainter {
   pasteRenderPending(tabId: string): boolean;
   renderPasteDeferred(before: string, after: string, commentRows?: number[]): boolean;
   scheduleTransientDecorations(): void;
-  /// Redraws at once the rows of the passing decorations, old and new.
+  /// Redraws at once the rows whose passing marks changed, and the minimap's search marks.
   refreshTransientDecorations(text: string): void;
   scheduleCaretRowRender(delay?: number): void;
   cancelCaretRowRender(): void;

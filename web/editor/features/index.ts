@@ -6,17 +6,19 @@ import { activeTab } from "../../documents/index.ts";
 import { indentUnit } from "../../shell/settings.ts";
 import { shortcutActions } from "../../shell/hooks.ts";
 import { bindCarets } from "./carets.ts";
+import { bindFind } from "./find-panel.ts";
 import { bindLineCommands } from "./line-commands.ts";
 import { bindPairing } from "./pairing.ts";
 import { bindSnippets } from "./snippets-panel.ts";
 import { bindSuggestions } from "./suggestions.ts";
 
 export function bindEditorFeatures(): void {
+  bindFind();
   bindLineCommands();
   bindSnippets();
   bindPairing();
   bindSuggestions();
-  // Several carets come last: they draw in front of what the others draw.
+  // Several carets come last: they draw in front of what the others draw (the search).
   shortcutActions.addNextMatch = bindCarets({
     editor,
     features: editorHooks,
