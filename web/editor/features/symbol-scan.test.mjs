@@ -1,6 +1,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "../testing/load.mjs";
+import { growth } from "./scan-timing.mjs";
 
 const { scanSymbols, SYMBOL_LIMIT } = await load("features/symbol-scan.ts");
 const { filterSymbols, symbolDetailText, tabSymbols, symbolExtension } = await load("features/symbol-list.ts");
@@ -171,20 +172,12 @@ test("every scanner stays linear in the line on lines that make patterns backtra
   // A linear scan of 20,000 characters takes well under a millisecond per
   // line here; a quadratic one takes seconds. Against a 1,000-character line
   // the time may grow about twenty-fold, never four hundred-fold.
-  const time = (lines, extension) => {
-    const text = Object.values(lines).join("\n");
-    const started = performance.now();
-    for (let i = 0; i < 5; i++) scanSymbols(text, extension);
-    return (performance.now() - started) / 5;
-  };
-  const long = hostileLines(20_000);
-  const short = hostileLines(1_000);
+  const long = Object.values(hostileLines(20_000)).join("\n");
+  const short = Object.values(hostileLines(1_000)).join("\n");
   for (const extension of EXTENSIONS) {
-    time(short, extension);
-    const longTime = time(long, extension);
-    const shortTime = Math.max(time(short, extension), 0.05);
+    const { longTime, ratio } = growth((text) => scanSymbols(text, extension), short, long);
     assert.ok(longTime < 250, `${extension}: ${longTime.toFixed(1)} ms on 20,000-character lines`);
-    assert.ok(longTime / shortTime < 120, `${extension}: ${(longTime / shortTime).toFixed(0)} times the 1,000-character lines`);
+    assert.ok(ratio < 120, `${extension}: ${ratio.toFixed(0)} times the 1,000-character lines`);
   }
 });
 
