@@ -97,3 +97,23 @@ test("the picker's fields apply only complete values, clamped", () => {
   assert.equal(model.stripHue(1.2), 360);
   assert.equal(model.stripHue(0.5), 180);
 });
+
+test("a row's swatches come in document offsets, without those the colouring marks as id selectors", async () => {
+  const { rowSwatches } = await load("features/color-swatches.ts");
+  const plain = (text) => ({ text, tokens: [] });
+  const id = (text) => ({ text, tokens: [{ className: "hljs-selector-id" }] });
+  const number = (text) => ({ text, tokens: [{ className: "hljs-number" }] });
+  const cases = [
+    // row, segments, swatched texts
+    ["#fff {", [id("#fff"), plain(" {")], []],
+    ["a { color: #fff; }", [plain("a { color: "), number("#fff"), plain("; }")], ["#fff"]],
+    ["#abcdef, .x { b: #000 }", [id("#abcdef"), plain(", .x { b: "), number("#000"), plain(" }")], ["#000"]],
+    ["x rgb(1 2 3)", [], ["rgb(1 2 3)"]],
+  ];
+  for (const [row, segments, expected] of cases) {
+    const decorations = rowSwatches(row, 100, segments, DEFAULT_BACKGROUND);
+    assert.deepEqual(decorations.map((d) => row.slice(d.start - 100, d.end - 100)), expected, row);
+  }
+  const long = "x".repeat(5_000) + " #fff";
+  assert.deepEqual(rowSwatches(long, 0, [], DEFAULT_BACKGROUND), []);
+});
