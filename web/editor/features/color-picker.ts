@@ -81,6 +81,10 @@ function applyRgb(rgb: Rgb, typing: HTMLInputElement | null): void {
   drawPicker(typing);
 }
 
+function swallowClick(event: MouseEvent): void {
+  event.stopPropagation();
+}
+
 /// Pressing and dragging on `element` (pointer captured) reports where the
 /// pointer is, as fractions of the element's width and height.
 function bindDrag(element: HTMLElement, moved: (across: number, down: number) => void): void {
@@ -99,7 +103,11 @@ function bindDrag(element: HTMLElement, moved: (across: number, down: number) =>
     if (element.hasPointerCapture(event.pointerId)) report(event);
   });
   const release = (event: PointerEvent) => {
-    if (element.hasPointerCapture(event.pointerId)) element.releasePointerCapture(event.pointerId);
+    if (!element.hasPointerCapture(event.pointerId)) return;
+    element.releasePointerCapture(event.pointerId);
+    // A drag let go outside the panel ends in a click there, which would close it.
+    window.addEventListener("click", swallowClick, { capture: true, once: true });
+    setTimeout(() => window.removeEventListener("click", swallowClick, { capture: true }), 0);
   };
   element.addEventListener("pointerup", release);
   element.addEventListener("pointercancel", release);
