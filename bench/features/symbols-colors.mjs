@@ -53,41 +53,45 @@ function denseCss(rows) {
   return out.join("\n");
 }
 
-// Times `scan` and the baseline on one text in the page: the median of the runs.
-const TIME_SCAN = `
-  const [text, extension, runs] = arguments;
-  const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
-  const time = (work) => {
+// The page's timer counts whole milliseconds: each figure is the mean of as
+// many calls as fill a quarter of a second, the least of three such rounds.
+const PAGE_TIMER = `
+  const timePerCall = (work) => {
     work();
-    const times = [];
-    for (let i = 0; i < runs; i++) {
+    let best = Infinity;
+    for (let round = 0; round < 3; round++) {
+      let calls = 0;
       const start = performance.now();
-      work();
-      times.push(performance.now() - start);
+      let elapsed = 0;
+      do {
+        work();
+        calls++;
+        elapsed = performance.now() - start;
+      } while (elapsed < 250);
+      best = Math.min(best, elapsed / calls);
     }
-    return median(times);
-  };
+    return best;
+  };`;
+
+// The scan (with its cap, and over every line without it) and the baseline on one text.
+const TIME_SCAN = `
+  const [text, extension] = arguments;
+  ${PAGE_TIMER}
   let sink = 0;
-  const scan = time(() => { sink += window.benchScanSymbols(text, extension).length; });
-  const baseline = time(() => { for (const line of text.split('\\n')) sink += line.indexOf('('); });
-  return { scan, baseline, sink };`;
+  const scan = timePerCall(() => { sink += window.benchScanSymbols(text, extension).length; });
+  const whole = timePerCall(() => { sink += window.benchScanSymbols(text, extension, Infinity).length; });
+  const baseline = timePerCall(() => { for (const line of text.split('\\n')) sink += line.indexOf('('); });
+  return { scan, whole, baseline, symbols: window.benchScanSymbols(text, extension, Infinity).length, sink };`;
 
 const TIME_LINE = `
-  const [spaces, runs] = arguments;
-  const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+  const [spaces] = arguments;
+  ${PAGE_TIMER}
   const result = {};
-  for (const extension of ['js', 'java', 'html', 'css', 'py']) {
+  for (const extension of ['js', 'java', 'html', 'css', 'py', 'md']) {
     const at = (count) => {
       const line = ' '.repeat(count) + 'f(;';
-      const times = [];
-      for (let i = 0; i < runs; i++) {
-        const start = performance.now();
-        for (let k = 0; k < 50; k++) window.benchScanSymbols(line, extension);
-        times.push((performance.now() - start) / 50);
-      }
-      return median(times);
+      return timePerCall(() => window.benchScanSymbols(line, extension));
     };
-    at(1000);
     result[extension] = { short: at(1000), long: at(spaces) };
   }
   return result;`;
@@ -104,8 +108,8 @@ const TIME_RENDER = `
   observer.observe(layer, { childList: true, subtree: true, characterData: true });
   document.getElementById(button).click();`;
 
-const ms = (value) => `${value.toFixed(2)} ms`;
-const row = (name, ours, base) => console.log(`${name.padEnd(46)} ${ms(ours).padStart(12)} ${ms(base).padStart(12)} ${(ours / base).toFixed(2).padStart(7)}`);
+const ms = (value) => `${value.toFixed(3)} ms`;
+const row = (name, ours, base) => console.log(`${name.padEnd(54)} ${ms(ours).padStart(12)} ${ms(base).padStart(12)} ${(ours / base).toFixed(2).padStart(7)}`);
 
 const folders = makeUserFolders("pavix-bench-features-");
 const dense = denseCss(10_000);
@@ -124,18 +128,19 @@ try {
   await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === ${files.length}`, "tabs");
   await app.exec(await scannerScript());
 
-  console.log(`${"symbol scan".padEnd(46)} ${"scan".padStart(12)} ${"split+indexOf".padStart(12)} ${"ratio".padStart(7)}`);
+  console.log(`${"symbol scan".padEnd(54)} ${"scan".padStart(12)} ${"split+indexOf".padStart(12)} ${"ratio".padStart(7)}`);
   for (const extension of ["html", "js", "css"]) {
     for (const [label, text] of [["10,000 rows", contents[extension].rows(10_000)], ["3,145,727 bytes", ofSize(contents[extension], BYTES)]]) {
-      const { scan, baseline } = await app.exec(TIME_SCAN, text, extension, RUNS);
+      const { scan, whole, baseline, symbols } = await app.exec(TIME_SCAN, text, extension);
       row(`${extension}, ${label}`, scan, baseline);
+      row(`${extension}, ${label}, every line (${symbols} symbols)`, whole, baseline);
     }
   }
-  console.log(`${"one line of spaces and f(;".padEnd(46)} ${"20,000".padStart(12)} ${"1,000".padStart(12)} ${"ratio".padStart(7)}`);
-  const lines = await app.exec(TIME_LINE, 20_000, RUNS);
-  for (const [extension, { short, long }] of Object.entries(lines)) row(`${extension}`, long, short);
+  console.log(`${"one line of spaces and f(;".padEnd(54)} ${"20,000".padStart(12)} ${"1,000".padStart(12)} ${"ratio".padStart(7)}`);
+  const lines = await app.exec(TIME_LINE, 20_000);
+  for (const [extension, { short, long }] of Object.entries(lines)) row(extension, long, short);
 
-  console.log(`${"full render, CSS of 10,000 rows".padEnd(46)} ${"colours".padStart(12)} ${"defused".padStart(12)} ${"ratio".padStart(7)}`);
+  console.log(`${"full render, CSS of 10,000 rows".padEnd(54)} ${"colours".padStart(12)} ${"defused".padStart(12)} ${"ratio".padStart(7)}`);
   const renders = { dense: [], defused: [] };
   for (let run = 0; run < RUNS; run++) {
     for (const [index, key] of [[0, "dense"], [1, "defused"]]) {
