@@ -4,7 +4,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor } from "./harness.mjs";
-import { click, ctrl, editorReady, element, openDocuments, writeFile } from "./documents-support.mjs";
+import { click, ctrl, editorReady, editorText, element, KEY, openDocuments, type, writeFile } from "./documents-support.mjs";
 
 const panelShown = (app) => app.exec("return !document.getElementById('symbols-panel').hidden");
 
@@ -110,6 +110,13 @@ test("headings are listed as text; no file, or a file without symbols, shows its
     ["Setup", "## / line 3", "3"],
   ]);
   assert.equal(await app.exec("return document.querySelectorAll('#symbols-panel img').length + (window.__symbolHit ?? 0)"), 0, "the name made no element");
+
+  // An edit made while the panel is closed shows when it opens again.
+  await click(app, "#file-path");
+  await type(app, KEY.enter + "### Added");
+  await waitFor(async () => (await editorText(app)).endsWith("text\n### Added"), { what: "the typed heading" });
+  await ctrl(app, "r");
+  await waitFor(async () => (await panel(app)).count === "3 symbols", { what: "the added heading listed" });
 });
 
 test("with no file open the panel asks for one, whatever the filter", async () => {
