@@ -60,9 +60,11 @@ test("the picker's first insert writes #C4A527 at the caret as one undo step; it
   await editorReady(app);
   await app.exec("const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(2, 2); return true");
 
+  assert.deepEqual(await fields(app), ["#C4A527", "196", "165", "39"], "the start-up draws the picker's colour");
   await click(app, "#color-button");
   await waitFor(() => pickerShown(app), { what: "the picker" });
   assert.deepEqual(await fields(app), ["#C4A527", "196", "165", "39"]);
+  assert.equal(await app.exec("return getComputedStyle(document.getElementById('color-preview')).backgroundColor"), "rgb(196, 165, 39)");
   await click(app, "#insert-color");
   await expectText(app, "a #C4A527 b");
   assert.equal(await pickerShown(app), false, "the insert closes the picker");
