@@ -3,8 +3,8 @@
 // picker's first insert, its fields, its drag areas and one undo step.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
-import { click, ctrl, editorReady, element, expectText, openDocuments, strip, writeFile } from "./documents-support.mjs";
+import { makeUserFolders, waitFor } from "./harness.mjs";
+import { click, ctrl, editorReady, element, expectText, openDocuments, openLight, writeFile } from "./documents-support.mjs";
 
 const swatches = (app) =>
   app.exec(`return [...document.querySelectorAll('#highlight-layer .color-code')].map((span) => {
@@ -101,15 +101,7 @@ test("a file in light mode gets no swatches and no symbols", async () => {
   const rows = [];
   for (let i = 0; rows.length * 48 < 3_300_000; i++) rows.push(`.rule-${i} { color: #c4a527; background: #${String(i % 1e6).padStart(6, "0")}; }`);
   const file = writeFile(folders, "large.css", rows.join("\n"));
-  const app = await openDocuments({ folders, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [[file]] }) } });
-  await click(app, "#open-file");
-  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
-  await click(app, "#large-file-light");
-  await waitFor(async () => (await strip(app)).length === 1, { timeoutMs: 60000, intervalMs: 250, what: "the file open" });
-  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'"), {
-    timeoutMs: 60000,
-    what: "light mode shown",
-  });
+  const app = await openLight(folders, file);
   assert.ok((await app.exec("return document.getElementById('highlight-layer').textContent")).includes("#c4a527"), "the rows are drawn");
   assert.equal(await app.exec("return document.querySelectorAll('.color-code').length"), 0);
   await click(app, "#symbols-button");
