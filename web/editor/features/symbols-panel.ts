@@ -37,8 +37,10 @@ function emptyNote(content: string): HTMLDivElement {
   return note;
 }
 
-/// One row: names and details go in as text, never as markup.
-function symbolRow(symbol: DocumentSymbol): HTMLButtonElement {
+/// One row: names and details go in as text, never as markup. A row of a
+/// tab that is no longer active (another file opened while the list showed)
+/// brings the list up to date instead of moving the caret in the other file.
+function symbolRow(symbol: DocumentSymbol, tab: EditorTab): HTMLButtonElement {
   const row = document.createElement("button");
   row.type = "button";
   row.className = "symbol-row";
@@ -48,7 +50,8 @@ function symbolRow(symbol: DocumentSymbol): HTMLButtonElement {
   row.append(span(`symbol-kind symbol-kind-${symbol.kind}`, text("symbolKinds", symbol.kind)), main, span("symbol-line", String(symbol.line)));
   row.addEventListener("click", (event) => {
     event.stopPropagation();
-    jumpToSymbol(symbol);
+    if (editor.parts.host.activeTab() === tab) jumpToSymbol(symbol);
+    else renderSymbolList();
   });
   return row;
 }
@@ -65,7 +68,7 @@ export function renderSymbolList(): void {
   }
   const kept = filterSymbols(symbolsOf(tab), byId<HTMLInputElement>("symbols-search").value);
   count.textContent = text("interface", "symbolsCount", { count: kept.length });
-  list.replaceChildren(...(kept.length ? kept.map(symbolRow) : [emptyNote(text("interface", "symbolsEmpty"))]));
+  list.replaceChildren(...(kept.length ? kept.map((symbol) => symbolRow(symbol, tab)) : [emptyNote(text("interface", "symbolsEmpty"))]));
 }
 
 function renderIfShown(): void {
