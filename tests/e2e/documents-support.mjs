@@ -2,7 +2,7 @@
 // typing, the browser's alert boxes, the stored session and the app's process.
 import fs from "node:fs";
 import path from "node:path";
-import { makeUserFolders, sleep, startApp, waitFor, xdotool } from "./harness.mjs";
+import { makeUserFolders, sleep, startApp, waitFor, writeDialogScript, xdotool } from "./harness.mjs";
 
 /// Starts the app on `folders` with `args` (paths to open) and `env`, and waits
 /// until its page has started with the documents part bound and the strip shows
@@ -264,4 +264,19 @@ export function writeFile(folders, name, contents) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, contents);
   return file;
+}
+
+/// Opens `file` in light mode through the open dialog and the large-file question.
+export async function openLight(folders, file) {
+  const dialogs = writeDialogScript(folders, { open: [[file]] });
+  const app = await openDocuments({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
+  await click(app, "#open-file");
+  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
+  await click(app, "#large-file-light");
+  await waitFor(async () => (await strip(app)).length === 1, { timeoutMs: 60000, intervalMs: 250, what: "the file open" });
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'"), {
+    timeoutMs: 60000,
+    what: "light mode shown",
+  });
+  return app;
 }

@@ -3,29 +3,14 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { test } from "node:test";
-import { click, ctrl, editorSelection, editorText, KEY, openDocuments, press, status, strip, type, writeFile } from "./documents-support.mjs";
-import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
+import { click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, status, strip, type, writeFile } from "./documents-support.mjs";
+import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
 
 /// Numbered rows, so a row out of place shows: "row 000001 ....\n".
 function numberedRows(count) {
   let text = "";
   for (let i = 1; i <= count; i++) text += `row ${String(i).padStart(7, "0")} ${"abcdefghij".repeat(4)}\n`;
   return text;
-}
-
-/// Opens `file` in light mode through the open dialog and the large-file question.
-async function openLight(folders, file) {
-  const dialogs = writeDialogScript(folders, { open: [[file]] });
-  const app = await openDocuments({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
-  await click(app, "#open-file");
-  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
-  await click(app, "#large-file-light");
-  await waitFor(async () => (await strip(app)).length === 1, { timeoutMs: 60000, intervalMs: 250, what: "the file open" });
-  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'"), {
-    timeoutMs: 60000,
-    what: "light mode shown",
-  });
-  return app;
 }
 
 const nativeLength = (app) =>

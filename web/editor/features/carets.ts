@@ -125,7 +125,8 @@ function placeCarets(offsets: number[]): void {
 }
 
 /// One edit at every caret, recorded as one undo step; the carets follow it.
-export function applyMultiCaretEdit(replacement: string | string[], inputType: string, base?: CompositionSnapshot): void {
+/// Typing clears the search; an insert that keeps it (a colour) says so.
+export function applyMultiCaretEdit(replacement: string | string[], inputType: string, base?: CompositionSnapshot, keepSearch = false): void {
   const current = tab();
   if (!current) return;
   const parts = editor.parts;
@@ -137,12 +138,17 @@ export function applyMultiCaretEdit(replacement: string | string[], inputType: s
   const undoFrom = base
     ? { beforeText: base.beforeText, beforeStart: base.beforeStart, beforeEnd: base.beforeEnd }
     : { beforeStart: parts.el.editor.selectionStart, beforeEnd: parts.el.editor.selectionEnd };
-  editorHooks.clearSearchMarks();
+  if (!keepSearch) editorHooks.clearSearchMarks();
   setRanges(result.carets.map((n) => ({ start: n, end: n })));
   if (result.text !== current.text) editor.applyEdit(transactionBetween(current.text, result.text, { start: last, end: last }), undoFrom, true);
   else selectInTextArea(current, last, last);
   // Carets the edit brought together are one from now on (else the next key would go in twice).
   placeCarets(result.carets);
+}
+
+/// Inserts a text at every caret without touching the search (a picked colour).
+export function insertAtCarets(text: string): void {
+  applyMultiCaretEdit(text, "insertText", undefined, true);
 }
 
 function multiCaretInput(event: InputEvent): boolean {

@@ -6,11 +6,13 @@ import { activeTab } from "../../documents/index.ts";
 import { indentUnit } from "../../shell/settings.ts";
 import { shortcutActions } from "../../shell/hooks.ts";
 import { bindCarets } from "./carets.ts";
+import { bindColorPicker } from "./color-picker.ts";
 import { bindFind } from "./find-panel.ts";
 import { bindLineCommands } from "./line-commands.ts";
 import { bindPairing } from "./pairing.ts";
 import { bindSnippets } from "./snippets-panel.ts";
 import { bindSuggestions } from "./suggestions.ts";
+import { bindSymbols } from "./symbols-panel.ts";
 
 export function bindEditorFeatures(): void {
   bindFind();
@@ -18,6 +20,8 @@ export function bindEditorFeatures(): void {
   bindSnippets();
   bindPairing();
   bindSuggestions();
+  bindSymbols();
+  bindColorPicker();
   // Several carets come last: they draw in front of what the others draw (the search).
   shortcutActions.addNextMatch = bindCarets({
     editor,

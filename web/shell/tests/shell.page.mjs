@@ -245,7 +245,7 @@ describe("keys", () => {
     await page.keyboard.press("Control+r");
     await page.keyboard.press("Control+s");
     await page.keyboard.press("Control+q");
-    assert.equal(await page.isVisible("#symbols-panel"), false);
+    assert.equal(await page.isVisible("#symbols-panel"), true, "Primary+R opens the symbols panel");
     await page.evaluate(() => document.getElementById("markdown-image-dialog").showModal());
     await page.keyboard.press("Control+s");
     assert.deepEqual(await page.evaluate(() => window.__prevented), [
