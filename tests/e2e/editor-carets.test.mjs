@@ -151,3 +151,15 @@ test("a paste gives each caret a line when the lines match the carets, else the 
   await ctrl(app, "v");
   await expectText(app, "one\ntwo\none\ntwo\nk k one\ntwo\nk k\n");
 });
+
+test("a picked colour goes in at every caret", async () => {
+  const app = await openText("a: red;\nb: red;\n");
+  await select(app, 3, 6);
+  await ctrl(app, "d");
+  await waitFor(async () => (await marks(app)).selections.length === 2, { what: "two selections" });
+  await app.exec("document.getElementById('color-button').click(); return true");
+  await waitFor(() => app.exec("return !document.getElementById('color-panel').hidden"), { what: "the colour panel" });
+  await app.exec("document.getElementById('insert-color').click(); return true");
+  await expectText(app, "a: #C4A527;\nb: #C4A527;\n");
+  assert.equal((await marks(app)).carets, 2, "the carets stay");
+});

@@ -124,7 +124,11 @@ test("headings are listed as text; no file, or a file without symbols, shows its
   await click(app, "#tab-list [role='tab']:first-child");
   await editorReady(app);
 
-  // An edit made while the panel is closed shows when it opens again.
+  // An edit made while the panel is closed shows when it opens again (in the source, not the preview).
+  await app.exec(`const b = document.querySelector('.markdown-preview-button');
+    if (b && b.getAttribute('aria-pressed') === 'true') b.click(); return true`);
+  await waitFor(() => app.exec("return document.getElementById('markdown-preview').hidden"), { what: "the source shown" });
+  await editorReady(app);
   await click(app, "#file-path");
   await type(app, KEY.enter + "### Added");
   await waitFor(async () => (await editorText(app)).endsWith("text\n### Added"), { what: "the typed heading" });
