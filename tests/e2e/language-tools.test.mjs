@@ -214,4 +214,16 @@ test("a pack installs from the loopback server behind the busy state; a wrong di
   await waitFor(async () => (await countState(app)).action === "run", { what: "the run action" });
   await click(app, "#syntax-check-button");
   await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
+
+  // In Japanese the failure reads in Japanese; the back end's own text stays as it came.
+  await click(app, "#language-button");
+  await app.exec(`document.querySelector('#language-menu button[data-language="ja"]').click(); return true`);
+  await waitFor(() => app.exec("return document.getElementById('language-menu').hidden"), { what: "the language menu closed" });
+  await showPanel(app);
+  await click(app, '#lsp-list .lsp-item[data-tool-id="rust"] .lsp-action');
+  await waitFor(async () => (await dialog(app)).shown, { what: "the Japanese question" });
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "インストールできませんでした", { timeoutMs: 20000, what: "the Japanese failure" });
+  assert.equal((await dialog(app)).message, "インストールできませんでした。\nDownloaded file checksum did not match.");
+  await click(app, "#lsp-install-cancel");
 });
