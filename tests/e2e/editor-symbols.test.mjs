@@ -112,13 +112,11 @@ test("headings are listed as text; no file, or a file without symbols, shows its
   assert.equal(await app.exec("return document.querySelectorAll('#symbols-panel img').length + (window.__symbolHit ?? 0)"), 0, "the name made no element");
 
   // Another tab made active while the list shows (as an opened or dropped
-  // file does, without a click): its rows bring the list up to date rather
-  // than move the caret in the other file.
+  // file does, without a click): the list follows it at once.
   await app.exec("document.querySelectorAll('#tab-list [role=\"tab\"]')[1].dispatchEvent(new MouseEvent('click', { bubbles: false })); return true");
   await waitFor(async () => (await app.exec("return document.querySelector('#tab-list [role=\"tab\"][data-active=\"true\"] .tab-title').textContent")) === "plain.txt", { what: "plain.txt active" });
   await editorReady(app);
   assert.equal(await panelShown(app), true);
-  await click(app, "#symbols-list .symbol-row:nth-child(2)");
   await waitFor(async () => (await panel(app)).empty === "No symbols found in this file.", { what: "the list of the active tab" });
   assert.deepEqual(await app.exec("const e = document.getElementById('editor'); return [e.value, e.selectionStart]"), ["just words\n", 0]);
   await click(app, "#tab-list [role='tab']:first-child");

@@ -173,6 +173,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
       core.views.gutter().replaceChildren();
       core.minimap.clear();
       elements.lineHighlight.replaceChildren();
+      features.refreshSymbols();
     },
     applyEditorText: (text, a, b) => core.edits.applyEditorText(text, a, b),
     replaceRange: (start, end, text, a, b) => core.edits.replaceRange(start, end, text, a, b),

@@ -399,6 +399,8 @@ export class ViewCaches implements ViewCache {
         }
         this.enteringTab = false;
         parts.edits.syncSelection();
+        // A tab entered from its kept view draws nothing, so the symbol list is told here.
+        parts.features.refreshSymbols();
         this.hideLoader(loader);
       }),
     );
