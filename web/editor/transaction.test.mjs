@@ -1,17 +1,15 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
+import { parseMarked } from "./testing/marked-text.mjs";
 
 const { applyChangeSpec, transactionBetween, selectionTransaction, transactionDelta } = await load("transaction.ts");
 const { applyChange } = await load("text-change.ts");
 
 // "|" marks the caret, "[" and "]" a selection, in the fixtures.
 function parse(marked) {
-  const caret = marked.indexOf("|");
-  if (caret >= 0) return { text: marked.replace("|", ""), selection: { start: caret, end: caret } };
-  const start = marked.indexOf("[");
-  const end = marked.indexOf("]") - 1;
-  return { text: marked.replace("[", "").replace("]", ""), selection: { start, end } };
+  const { text, start, end } = parseMarked(marked);
+  return { text, selection: { start, end } };
 }
 
 function mark(text, { start, end }) {

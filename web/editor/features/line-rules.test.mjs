@@ -4,20 +4,14 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "../testing/load.mjs";
+// The fixtures use the caret notation ("|", "[" and "]").
+import { parseMarked as parse } from "../testing/marked-text.mjs";
 
 const { lineBlock, blockEdit } = await load("features/line-block.ts");
 const { commentFormFor, toggleComments, isCommented } = await load("features/comment-toggle.ts");
 const { operatorPosition, alignOperators } = await load("features/operator-align.ts");
 const { indentLines, indentSelectedLines, keepsBlankLines, lineBreakIndentation, convertIndentation, convertWidth } = await load("features/indentation.ts");
 
-// "[" and "]" mark the selection, "|" a caret.
-function parse(marked) {
-  const caret = marked.indexOf("|");
-  if (caret >= 0) return { text: marked.replace("|", ""), start: caret, end: caret };
-  const start = marked.indexOf("[");
-  const end = marked.indexOf("]") - 1;
-  return { text: marked.replace("[", "").replace("]", ""), start, end };
-}
 
 test("the block runs over whole lines; a selection ending right after a line break stops on the line before", () => {
   const cases = [

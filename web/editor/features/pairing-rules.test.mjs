@@ -1,17 +1,11 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "../testing/load.mjs";
+// The fixtures use the caret notation ("|", "[" and "]").
+import { parseMarked as parse } from "../testing/marked-text.mjs";
 
 const { pairAction, lineIndentation } = await load("features/pairing-rules.ts");
 
-// "|" marks the caret, "[" and "]" a selection.
-function parse(marked) {
-  const caret = marked.indexOf("|");
-  if (caret >= 0) return { text: marked.replace("|", ""), start: caret, end: caret };
-  const start = marked.indexOf("[");
-  const end = marked.indexOf("]") - 1;
-  return { text: marked.replace("[", "").replace("]", ""), start, end };
-}
 
 /// The document after the action, with its caret; the input unchanged when the character is typed as usual.
 function typed(marked, character, modes, unit = "    ") {
