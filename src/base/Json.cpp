@@ -2,6 +2,7 @@
 
 #include "Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -140,6 +141,24 @@ Json& Json::set(std::string key, Json value)
     if (m_kind != Kind::Object) {
         *this = Json::object();
     }
+    // A key already there keeps its place and takes the new value: writing it
+    // twice would make the text unreadable to every reader of stored records.
+    auto found = std::find_if(m_object.begin(), m_object.end(), [&](auto const& member) { return member.first == key; });
+    if (found == m_object.end()) {
+        m_object.emplace_back(std::move(key), std::move(value));
+        return *this;
+    }
+    found->second = std::move(value);
+    // Later copies of the key (a parsed object may hold some) go.
+    auto const later = std::remove_if(found + 1, m_object.end(), [&](auto const& member) { return member.first == key; });
+    m_object.erase(later, m_object.end());
+    return *this;
+}
+
+Json& Json::append(std::string key, Json value)
+{
+    if (m_kind != Kind::Object)
+        *this = Json::object();
     m_object.emplace_back(std::move(key), std::move(value));
     return *this;
 }

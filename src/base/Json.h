@@ -114,8 +114,12 @@ public:
     // First member with that key, or nullptr (also for non-objects).
     Json const* get(std::string_view key) const;
 
-    // Appends a member in call order (writers control key order this way).
+    // Appends a member in call order (writers control key order this way); a
+    // key already there keeps its place and takes the value.
     Json& set(std::string key, Json value);
+    // Appends a member whose key is known to be new (copied from a map), in
+    // constant time.
+    Json& append(std::string key, Json value);
     Json& push(Json value);
 
     // Where the value ended in the text it was read from (line 0 for built values).

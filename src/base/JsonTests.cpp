@@ -149,6 +149,18 @@ TEST(Json, RepeatedKeysAreKept)
     EXPECT_EQ(parsed.value().get("a")->as_u64(), 1u);
 }
 
+TEST(Json, SettingAKeyAgainReplacesItsValueInPlace)
+{
+    Json built = Json::object();
+    built.set("a", Json(1.5)).set("b", Json("x")).set("a", Json(true));
+    EXPECT_EQ(built.dump(), R"({"a":true,"b":"x"})");
+
+    // A parsed object with a repeated key is written with the key once.
+    Json parsed = json_parse(R"({"a":1,"b":2,"a":3})").release_value();
+    parsed.set("a", Json(nullptr));
+    EXPECT_EQ(parsed.dump(), R"({"a":null,"b":2})");
+}
+
 TEST(Json, MovingAChildOverItsParentKeepsTheChild)
 {
     Json node = json_parse(R"([[1,[2]],3])").release_value();

@@ -50,7 +50,7 @@ Json shared_editor_settings_to_json(SharedEditorSettings const& record)
     out.set("updatedAtMs", record.updated_at_ms);
     Json settings = Json::object();
     for (auto const& [key, value] : record.settings)
-        settings.set(key, value);
+        settings.append(key, value);
     out.set("settings", std::move(settings));
     return out;
 }
