@@ -312,6 +312,23 @@ test("the minimap holds every row and a click in it scrolls the editor", async (
   assert.match(after.box, /translateY\([1-9]/, "the viewport box follows");
 });
 
+test("shrunk minimap strips are drawn with more contrast, and a short document gets its colour back", async () => {
+  const strip = () =>
+    run(() => ({
+      colour: getComputedStyle(document.querySelector("#minimap-content .minimap-line")).color,
+      multiplier: Number(document.getElementById("minimap-track").dataset.textContrastMultiplier),
+    }));
+  await open("/w/short.js", "a();\nb();\n");
+  const plain = await strip();
+  assert.equal(plain.multiplier, 1);
+  await open("/w/shrunk.js", Array.from({ length: 3000 }, (_, i) => `value(${i});`).join("\n"));
+  const shrunk = await strip();
+  assert.ok(shrunk.multiplier > 1, `multiplier ${shrunk.multiplier}`);
+  assert.notEqual(shrunk.colour, plain.colour);
+  await open("/w/short-again.js", "c();\n");
+  assert.deepEqual(await strip(), plain);
+});
+
 test("typing right after a view snapshot is put back stays where it was typed", async () => {
   await open("/w/snapshot.txt", "one ");
   await clickAt(1, 4);

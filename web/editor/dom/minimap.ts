@@ -11,6 +11,7 @@ const STORAGE_KEY = "editor.minimapVisible";
 
 export class Minimap implements MinimapView {
   private lastScale = -1;
+  private lastColour = "";
   private dragging = false;
   private edgeFrame: number | null = null;
   private pointerY = 0;
@@ -145,8 +146,14 @@ export class Minimap implements MinimapView {
   applyContrast(): void {
     const theme = this.parts.host.syntaxTheme();
     const { colour, multiplier } = minimapTextColour(theme.minimapBackground, theme.minimapText, this.lastScale < 0 ? 1 : this.lastScale);
-    document.documentElement.style.setProperty("--minimap-rendered-text-color", colour);
     this.parts.el.minimapTrack.dataset.textContrastMultiplier = String(multiplier);
+    // Every strip restyles when the colour changes; most scale changes leave it as it was.
+    if (colour === this.lastColour) return;
+    this.lastColour = colour;
+    // Set on the track, not the root: a custom property changed on the root
+    // restyles every row of every layer, which costs hundreds of milliseconds
+    // on a long document each time the scale changes.
+    this.parts.el.minimapTrack.style.setProperty("--minimap-rendered-text-color", colour);
   }
 
   private scrollEditorTo(clientY: number): void {
