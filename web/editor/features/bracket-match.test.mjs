@@ -1,6 +1,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "../testing/load.mjs";
+import { growth } from "./scan-timing.mjs";
 
 const { matchingRows, bracketPartner, commonPrefixLength, TagIndex } = await load("features/bracket-match.ts");
 
@@ -57,6 +58,7 @@ test("the tag pair nearest the caret gives both rows; void, self-closing and ski
     ["<a title=\"x > y\">\n|<b>\n</a>", []],
     ["<a title=\"x > y\"|>\nz\n</a>", [1, 3]],
     ["<a onclick={() => a > b}|>\nz\n</a>", [1, 3]],
+    ["<Route element={<Page><Part /></Page>}|>\nz\n</Route>", [1, 3]],
     ["<a href='it\\'s >'|>\n</a>", [1, 2]],
     ["<!-- <div> -->\n<div>|\n<!-- </div> -->\n</div>", [2, 4]],
     ["<![CDATA[ <b> ]]>\n<b>|\n</b>", [2, 3]],
@@ -145,6 +147,15 @@ test("a long document is parsed once per text and only as far as a lookup needs"
   near.setText(text);
   near.nearestTagPair(3);
   assert.ok(near.parsedTags().length < 10, "a lookup near the start without a partner far away parses little");
+});
+
+test("an unclosed brace or quote before many tags keeps the parse linear", () => {
+  // Every "<b" below would scan to the text's end inside the braces.
+  const hostile = (rows) => "<b {\n".repeat(rows) + "<i>x</i>";
+  const parse = (text) => matchingRows(text, text.length - 2, new TagIndex());
+  const { longTime, ratio } = growth(parse, hostile(1_000), hostile(16_000));
+  assert.ok(ratio < 40, `16 times the rows took ${ratio.toFixed(1)} times as long (${longTime.toFixed(1)} ms)`);
+  assert.deepEqual(parse(hostile(16_000)), [16_001]);
 });
 
 test("the common start of two texts", () => {

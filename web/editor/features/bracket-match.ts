@@ -242,13 +242,21 @@ function skipTo(text: string, needle: string, from: number): number {
   return found < 0 ? text.length : found + needle.length;
 }
 
+/// How many `<` a tag may hold inside its quotes and braces (a JSX
+/// attribute may hold elements). Past it the tag counts as unended: an
+/// unclosed quote or brace would otherwise make every later `<` scan to the
+/// text's end, which costs the square of the text's length.
+const TAG_INNER_OPENERS = 64;
+
 /// The `>` that ends a tag whose name ends at `from`: outside quotes (with
 /// backslash escapes) and braces. -1 when a `<` comes first or none follows.
 function tagEnd(text: string, from: number): number {
   let quote = 0;
   let braces = 0;
+  let openers = 0;
   for (let i = from; i < text.length; i++) {
     const c = text.charCodeAt(i);
+    if (c === 60 && (quote || braces) && ++openers > TAG_INNER_OPENERS) return -1;
     if (quote) {
       if (c === 92) i++;
       else if (c === quote) quote = 0;
