@@ -10,6 +10,7 @@ build="${2:-build}"
 shift $(( $# >= 2 ? 2 : 1 ))
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 export PAVIX_BINARY="$build/pavix"
+export PAVIX_BENCH_HOST="$build/bench/webview-host/pavix-bench-host"
 [ -x "$PAVIX_BINARY" ] || { echo "bench: $PAVIX_BINARY is not built" >&2; exit 1; }
 if [ ! -d "$root/tests/e2e/node_modules" ]; then
   (cd "$root/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)

@@ -1,6 +1,7 @@
 // Editor benchmark in the application's engine: the page's editor,
-// CodeMirror 6 and a bare text area, each on its own page in WebKitGTK's
-// MiniBrowser, on generated files of several languages and contents.
+// CodeMirror 6 and a bare text area, each on its own page in the benchmarks'
+// own WebKitGTK host (bench/webview-host: one window, one web view made as the
+// editor makes its own), on generated files of several languages and contents.
 // Typing is timed from the key event to the frame after it, one key at a
 // time and at a steady 10 keys a second, at the top, the middle and the end.
 // Every figure is printed with its ratio against CodeMirror 6 and the text area.
@@ -13,6 +14,8 @@ import { serveFolder } from "../../web/testing/static-server.mjs";
 import { javascriptOfSize, javascriptOneRow, javascriptRows, TYPING_CONTENTS } from "./generate.mjs";
 import { buildPage, PAGE_HELPERS, percentile } from "./pages.mjs";
 
+const BENCH_HOST = process.env.PAVIX_BENCH_HOST;
+if (!BENCH_HOST || !fs.existsSync(BENCH_HOST)) throw new Error(`the benchmarks' web view host is not built: ${BENCH_HOST ?? "PAVIX_BENCH_HOST is not set"}`);
 const quick = process.argv.includes("--quick");
 const large = process.argv.includes("--large");
 const KEYS = quick ? 6 : 12;
@@ -98,7 +101,7 @@ try {
     // A fresh page for each file and editor, so no file pays for the ones before it.
     const results = [];
     for (const editor of editors) {
-      const session = await openWebKitPage(editor.server.url, { width: 1200, height: 800 });
+      const session = await openWebKitPage(editor.server.url, { width: 1200, height: 800, browser: BENCH_HOST });
       try {
         await session.page.waitForFunction(() => Boolean(window.benchEditor), { timeoutMs: 60_000 });
         await session.page.evaluate(PAGE_HELPERS);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Editor benchmark in WebKitGTK: the page's editor, CodeMirror 6 and a bare
-# text area side by side in MiniBrowser.
+# text area side by side in the benchmarks' own WebKitGTK host.
 # Usage: bench/editor/webkit.sh BUILD_DIR [--quick] [--large]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -99,8 +99,9 @@ class Page {
   }
 }
 
-/// Opens a served page in MiniBrowser; resolves to { page, close }.
-export async function openWebKitPage(url, { width = 1000, height = 600 } = {}) {
+/// Opens a served page in MiniBrowser, or in `browser` (a program that takes
+/// --automation and --geometry as MiniBrowser does); resolves to { page, close }.
+export async function openWebKitPage(url, { width = 1000, height = 600, browser = MINIBROWSER } = {}) {
   const port = await freePort();
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-page-"));
   const log = [];
@@ -116,7 +117,7 @@ export async function openWebKitPage(url, { width = 1000, height = 600 } = {}) {
   };
   try {
     await waitForPort(port, driver, 15000);
-    const session = await driverSession(port, MINIBROWSER, ["--automation", `--geometry=${width}x${height}`]);
+    const session = await driverSession(port, browser, ["--automation", `--geometry=${width}x${height}`]);
     await session.setTimeouts(undefined, 60000, 60000);
     await session.navigateTo(url);
     // The window's inner size is what the tests lay out against.
