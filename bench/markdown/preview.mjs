@@ -178,6 +178,43 @@ async function benchApp(args, { env = {}, folders = makeUserFolders("pavix-bench
   return app;
 }
 
+// Page code: timestamps in T when the preview empties its document (the
+// refresh), sets the document's HTML (the render) and sets the outline's
+// scroll (which lays the page out); unhook() removes the hooks.
+const HOOKS = `
+  const d = document.getElementById('markdown-document');
+  const outline = document.getElementById('markdown-outline');
+  const T = {};
+  const now = () => performance.now();
+  const hook = (element, name) => {
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, name);
+    Object.defineProperty(element, name, { configurable: true, get() { return own.get.call(this); }, set(value) { T[name + 'In'] ??= now(); own.set.call(this, value); T[name + 'Out'] ??= now(); } });
+  };
+  hook(d, 'innerHTML');
+  hook(outline, 'scrollTop');
+  d.replaceChildren = function (...nodes) { T.clearIn ??= now(); Element.prototype.replaceChildren.apply(this, nodes); T.clearOut ??= now(); };
+  // The first microtask checkpoint after a document with content is emptied:
+  // where the code that refreshed (a tick's edit) has returned.
+  const observer = new MutationObserver(() => { T.checkpoint ??= now(); });
+  observer.observe(d, { childList: true });
+  const unhook = () => { delete d.innerHTML; delete outline.scrollTop; delete d.replaceChildren; observer.disconnect(); };`;
+
+/// Waits until the page is idle: five zero-delay timers in a row each run within 50 ms.
+async function settled(app) {
+  return inPage(app, `
+    let calm = 0;
+    const started = performance.now();
+    const probe = () => {
+      const at = performance.now();
+      setTimeout(() => {
+        calm = performance.now() - at < 50 ? calm + 1 : 0;
+        if (calm >= 5) finish({ time: performance.now() - started });
+        else probe();
+      }, 0);
+    };
+    probe();`);
+}
+
 const figures = {};
 function stage(name, value) {
   process.stderr.write(`bench: ${name} ${JSON.stringify(value)}\n`);
@@ -200,11 +237,13 @@ function stage(name, value) {
       const wait = () => (document.getElementById('syntax-check-button').dataset.action === 'markdown-guide' ? finish({ time: 0 }) : setTimeout(wait, 20));
       wait();`);
     if (await app.exec("return !!document.querySelector('link[data-markdown-style]')")) failures.push("guide: the module was loaded before the guide was opened");
+    await settled(app);
     stage("guide first", await inPage(app, untilRendered("d.textContent.includes('Headings and paragraphs')", "document.getElementById('syntax-check-button').click()")));
     await inPage(app, `
       [...document.querySelectorAll('#tab-list .tab-title')].find((t) => t.textContent === 'plain.txt').closest('[role=tab]').click();
       const wait = () => (document.getElementById('markdown-preview').hidden ? finish({ time: 0 }) : setTimeout(wait, 20));
       wait();`);
+    await settled(app);
     stage("guide again", await inPage(app, untilRendered("d.textContent.includes('Headings and paragraphs')",
       "[...document.querySelectorAll('#tab-list .tab-title')].find((t) => t.textContent === 'Markdown syntax').closest('[role=tab]').click()")));
   } finally {
@@ -217,34 +256,29 @@ const dialogs = writeDialogScript(folders, { open: [[big], [images], [largeDoc]]
 const app = await benchApp([plain], { env: { PAVIX_DIALOG_SCRIPT: dialogs, PAVIX_HTTP_CA_FILE: caFile } });
 let parts = {};
 try {
-  // The first preview, and when its refresh began (the workspace takes the
-  // preview attribute before the module is asked for).
+  await settled(app);
+  // The first preview: from the open request to the refresh, the module's
+  // load with the markdown to HTML, then the same steps as a tick's.
   stage("first", await inPage(app, `
-    window.__previewStart = null;
-    new MutationObserver((records, observer) => { window.__previewStart = performance.now(); observer.disconnect(); })
-      .observe(document.querySelector('.editor-workspace'), { attributes: true, attributeFilter: ['data-markdown-preview'] });
-    ${untilRendered("true", "window.__openAt = performance.now(); document.getElementById('open-file').click()")}`));
-  const opening = await app.exec("return window.__previewStart - window.__openAt");
+    ${HOOKS}
+    const t0 = now();
+    const frame = () => requestAnimationFrame(() => {
+      if (!T.scrollTopOut || d.childElementCount === 0) return now() - t0 > 170000 ? finish({ failed: 'not rendered' }) : frame();
+      void d.scrollHeight;
+      const laidOut = now();
+      unhook();
+      finish({ time: laidOut - t0, opening: T.clearIn - t0, loadAndHtml: T.innerHTMLIn - T.clearOut, parse: T.innerHTMLOut - T.innerHTMLIn,
+        wiring: T.scrollTopIn - T.innerHTMLOut, layout: T.scrollTopOut - T.scrollTopIn, frame: laidOut - T.scrollTopOut });
+    });
+    document.getElementById('open-file').click();
+    frame();`));
 
   // Ticks: the edit, the refresh and the render all run in the click (the
   // render's continuation runs at the checkpoint after the change listener),
-  // then the next frame. The steps inside are timed through the document's
-  // emptying, its HTML being set and the outline's scroll being set (which
-  // lays the page out). The first tick is the figure; the second shows the
-  // steady state.
+  // then the next frame. The first tick is the figure; a second one shows
+  // how much it varies.
   const tickOnce = () => inPage(app, `
-    const d = document.getElementById('markdown-document');
-    const outline = document.getElementById('markdown-outline');
-    const T = {};
-    const now = () => performance.now();
-    const hook = (element, name) => {
-      const own = Object.getOwnPropertyDescriptor(Element.prototype, name);
-      Object.defineProperty(element, name, { configurable: true, get() { return own.get.call(this); }, set(value) { T[name + 'In'] ??= now(); own.set.call(this, value); T[name + 'Out'] ??= now(); } });
-    };
-    hook(d, 'innerHTML');
-    hook(outline, 'scrollTop');
-    d.replaceChildren = function (...nodes) { T.clearIn ??= now(); Element.prototype.replaceChildren.apply(this, nodes); T.clearOut ??= now(); };
-    const unhook = () => { delete d.innerHTML; delete outline.scrollTop; delete d.replaceChildren; };
+    ${HOOKS}
     const old = d.firstElementChild;
     const box = d.querySelector('input[data-markdown-task-offset]');
     const t0 = now();
@@ -255,10 +289,14 @@ try {
       const laidOut = now();
       unhook();
       if (d.firstElementChild === old || !T.scrollTopIn) return finish({ failed: 'not re-rendered in the click' });
-      finish({ time: laidOut - t0, edit: T.clearIn - t0, remove: T.clearOut - T.clearIn, toHtml: T.innerHTMLIn - T.clearOut, parse: T.innerHTMLOut - T.innerHTMLIn,
+      finish({ time: laidOut - t0, edit: T.clearIn - t0, remove: T.clearOut - T.clearIn, editAfter: T.checkpoint - T.clearOut, toHtml: T.innerHTMLIn - T.checkpoint, parse: T.innerHTMLOut - T.innerHTMLIn,
         wiring: T.scrollTopIn - T.innerHTMLOut, layout: T.scrollTopOut - T.scrollTopIn, rest: clicked - T.scrollTopOut, frame: laidOut - clicked });
     });`);
+
+  // The opening's deferred work (the editor's and the session's) ends first.
+  await settled(app);
   stage("tick", await tickOnce());
+  await settled(app);
   stage("tick again", await tickOnce());
 
   // Where the time goes: the module's steps one by one on the same text.
@@ -284,6 +322,11 @@ try {
       out.parseAndLayout = time(() => { d.innerHTML = html; void d.scrollHeight; });
       d.replaceChildren();
       void d.scrollHeight;
+      d.innerHTML = html;
+      void d.scrollHeight;
+      d.replaceChildren();
+      out.toHtmlAfterRemoval = time(() => module.renderMarkdown(text));
+      out.toHtmlAgain = time(() => module.renderMarkdown(text));
       const withoutMath = module.renderMarkdown(plainText);
       out.parseAndLayoutWithoutMath = time(() => { d.innerHTML = withoutMath; void d.scrollHeight; });
       finish(out);
@@ -304,7 +347,6 @@ try {
     document.getElementById('open-file').click(); frame();`;
   stage("twenty", await inPage(app, placed(20)));
   stage("large", await inPage(app, placed(1)));
-  figures.opening = opening;
 } finally {
   await app.stop();
 }
@@ -329,13 +371,15 @@ if (figures.tick?.time && figures["tick again"]?.time && parts.toHtml !== undefi
   const p = parts;
   const steps = (t) => {
     const share = (value) => `${ms(value)} ${((value / t.time) * 100).toFixed(0)}%`;
-    return `${ms(t.time)}: the edit ${share(t.edit)}, removing the old document ${share(t.remove)}, markdown to HTML ${share(t.toHtml)}, HTML to elements ${share(t.parse)}, boxes, links and contents tree ${share(t.wiring)}, style and layout ${share(t.layout)}, the rest of the click ${share(t.rest)}, the next frame ${share(t.frame)}`;
+    return `${ms(t.time)}: the edit up to the refresh ${share(t.edit)}, removing the old document ${share(t.remove)}, the rest of the edit (the editor's redraw) ${share(t.editAfter)}, markdown to HTML ${share(t.toHtml)}, HTML to elements ${share(t.parse)}, boxes, links and contents tree ${share(t.wiring)}, style and layout ${share(t.layout)}, the rest of the click ${share(t.rest)}, the next frame ${share(t.frame)}`;
   };
   console.log("where the time of the 1 MiB document goes:");
-  console.log(`  first preview: ${ms(figures.opening)} from the open request to the preview's refresh (file read, tab, editor); a fresh import of the module ${ms(p.moduleLoad)}`);
+  const f = figures.first;
+  const share = (value, total) => `${ms(value)} ${((value / total) * 100).toFixed(0)}%`;
+  console.log(`  first preview ${ms(f.time)}: the open request to the refresh (file read, tab, editor) ${share(f.opening, f.time)}, the module's load and markdown to HTML ${share(f.loadAndHtml, f.time)} (a fresh import of the module alone ${ms(p.moduleLoad)}), HTML to elements ${share(f.parse, f.time)}, boxes, links and contents tree ${share(f.wiring, f.time)}, style and layout ${share(f.layout, f.time)}, to the next frame ${share(f.frame, f.time)}`);
   console.log(`  first tick ${steps(figures.tick)}`);
   console.log(`  second tick ${steps(figures["tick again"])}`);
-  console.log(`  markdown to HTML alone: ${ms(p.toHtml)} (node ${ms(nodeBig)}: ${ratio(p.toHtml, nodeBig)}), of it math ${ms(p.toHtml - p.toHtmlWithoutMath)}; HTML to elements alone ${ms(p.parse)}`);
+  console.log(`  markdown to HTML alone: ${ms(p.toHtml)} (node ${ms(nodeBig)}: ${ratio(p.toHtml, nodeBig)}), of it math ${ms(p.toHtml - p.toHtmlWithoutMath)}; right after a laid-out document is removed ${ms(p.toHtmlAfterRemoval)}, then again ${ms(p.toHtmlAgain)}; HTML to elements alone ${ms(p.parse)}`);
   console.log(`  layout: ${p.elements} elements, ${p.mathElements} of them math; without the math the text parses and lays out in ${ms(p.parseAndLayoutWithoutMath)}, with it ${ms(p.parseAndLayout)}`);
 }
 if (failures.length) {

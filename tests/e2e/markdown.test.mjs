@@ -293,21 +293,27 @@ test("the contents tree folds and jumps; task boxes write one character as an un
 // A 2 by 2 PNG.
 const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==", "base64");
 
-test("remote images load only after Yes, once per URL, and again after a tick without asking", async () => {
-  const folders = makeUserFolders();
+/// A loopback HTTPS server that answers each of `names` with the PNG, and the
+/// paths it was asked for, in order.
+async function imageServer(folders, names) {
   const server = path.join(folders.root, "server");
   fs.mkdirSync(server);
   const caFile = makeCertificates(server);
   const png = path.join(server, "a.png");
   fs.writeFileSync(png, PNG);
   const image = { file: png, headers: { "Content-Type": "image/png" } };
-  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify({ "/a.png": image, "/b.png": image, "/c.png": image }));
+  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify(Object.fromEntries(names.map((name) => [`/${name}`, image]))));
   const port = await startServer(server);
-  const base = `https://127.0.0.1:${port}`;
   const requests = () => {
     const log = path.join(server, "requests.log");
     return fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : [];
   };
+  return { caFile, base: `https://127.0.0.1:${port}`, requests };
+}
+
+test("remote images load only after Yes, once per URL, and again after a tick without asking", async () => {
+  const folders = makeUserFolders();
+  const { caFile, base, requests } = await imageServer(folders, ["a.png", "b.png", "c.png"]);
   const first = writeFile(folders, "normal/first.md", `![one](${base}/a.png) ![again](${base}/a.png) ![third](${base}/a.png) ![two](${base}/b.png)\n\n- [ ] tick\n`);
   const second = writeFile(folders, "normal/second.md", `![other](${base}/c.png) ![local](./x.png)\n`);
   const app = await openDocuments({ folders, args: [second, first], env: { PAVIX_HTTP_CA_FILE: caFile } });
@@ -346,18 +352,8 @@ test("remote images load only after Yes, once per URL, and again after a tick wi
 
 test("the image question is asked again after Save As, and a refresh closes it unanswered", async () => {
   const folders = makeUserFolders();
-  const server = path.join(folders.root, "server");
-  fs.mkdirSync(server);
-  const caFile = makeCertificates(server);
-  const png = path.join(server, "a.png");
-  fs.writeFileSync(png, PNG);
-  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify({ "/a.png": { file: png, headers: { "Content-Type": "image/png" } } }));
-  const port = await startServer(server);
-  const requests = () => {
-    const log = path.join(server, "requests.log");
-    return fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : [];
-  };
-  const pics = writeFile(folders, "normal/pics.md", `![one](https://127.0.0.1:${port}/a.png)\n\n- [ ] tick\n`);
+  const { caFile, base, requests } = await imageServer(folders, ["a.png"]);
+  const pics = writeFile(folders, "normal/pics.md", `![one](${base}/a.png)\n\n- [ ] tick\n`);
   const later = writeFile(folders, "normal/later.txt", "later\n");
   const copy = path.join(folders.work, "normal", "copy.md");
   const env = { PAVIX_HTTP_CA_FILE: caFile, PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { save: [copy] }) };
