@@ -371,7 +371,7 @@ if (figures.tick?.time && figures["tick again"]?.time && parts.toHtml !== undefi
   const p = parts;
   const steps = (t) => {
     const share = (value) => `${ms(value)} ${((value / t.time) * 100).toFixed(0)}%`;
-    return `${ms(t.time)}: the edit up to the refresh ${share(t.edit)}, removing the old document ${share(t.remove)}, the rest of the edit (the editor's redraw) ${share(t.editAfter)}, markdown to HTML ${share(t.toHtml)}, HTML to elements ${share(t.parse)}, boxes, links and contents tree ${share(t.wiring)}, style and layout ${share(t.layout)}, the rest of the click ${share(t.rest)}, the next frame ${share(t.frame)}`;
+    return `${ms(t.time)}: the edit up to the refresh ${share(t.edit)}, removing the old document ${share(t.remove)}, the rest of the edit (the editor's redraw, in which reading its width lays out the text area holding the changed text) ${share(t.editAfter)}, markdown to HTML ${share(t.toHtml)}, HTML to elements ${share(t.parse)}, boxes, links and contents tree ${share(t.wiring)}, style and layout ${share(t.layout)}, the rest of the click ${share(t.rest)}, the next frame ${share(t.frame)}`;
   };
   console.log("where the time of the 1 MiB document goes:");
   const f = figures.first;
