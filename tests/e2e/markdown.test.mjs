@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { click, clickTab, editorReady, editorText, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
-import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
+import { activeName, click, clickTab, editorReady, editorText, element, KEY, openDocuments, press, strip, waitForNames, writeFile } from "./documents-support.mjs";
+import { appEnvironment, makeUserFolders, runPavix, sleep, waitFor, writeDialogScript } from "./harness.mjs";
 import { makeCertificates, startServer } from "./https-support.mjs";
 
 function recordingOpener(folders) {
@@ -293,21 +293,27 @@ test("the contents tree folds and jumps; task boxes write one character as an un
 // A 2 by 2 PNG.
 const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==", "base64");
 
-test("remote images load only after Yes, once per URL, and again after a tick without asking", async () => {
-  const folders = makeUserFolders();
+/// A loopback HTTPS server that answers each of `names` with the PNG, and the
+/// paths it was asked for, in order.
+async function imageServer(folders, names) {
   const server = path.join(folders.root, "server");
   fs.mkdirSync(server);
   const caFile = makeCertificates(server);
   const png = path.join(server, "a.png");
   fs.writeFileSync(png, PNG);
   const image = { file: png, headers: { "Content-Type": "image/png" } };
-  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify({ "/a.png": image, "/b.png": image, "/c.png": image }));
+  fs.writeFileSync(path.join(server, "routes.json"), JSON.stringify(Object.fromEntries(names.map((name) => [`/${name}`, image]))));
   const port = await startServer(server);
-  const base = `https://127.0.0.1:${port}`;
   const requests = () => {
     const log = path.join(server, "requests.log");
     return fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : [];
   };
+  return { caFile, base: `https://127.0.0.1:${port}`, requests };
+}
+
+test("remote images load only after Yes, once per URL, and again after a tick without asking", async () => {
+  const folders = makeUserFolders();
+  const { caFile, base, requests } = await imageServer(folders, ["a.png", "b.png", "c.png"]);
   const first = writeFile(folders, "normal/first.md", `![one](${base}/a.png) ![again](${base}/a.png) ![third](${base}/a.png) ![two](${base}/b.png)\n\n- [ ] tick\n`);
   const second = writeFile(folders, "normal/second.md", `![other](${base}/c.png) ![local](./x.png)\n`);
   const app = await openDocuments({ folders, args: [second, first], env: { PAVIX_HTTP_CA_FILE: caFile } });
@@ -344,6 +350,53 @@ test("remote images load only after Yes, once per URL, and again after a tick wi
   assert.equal(requests().includes("/c.png"), false);
 });
 
+test("the image question is asked again after Save As, and a refresh closes it unanswered", async () => {
+  const folders = makeUserFolders();
+  const { caFile, base, requests } = await imageServer(folders, ["a.png"]);
+  const pics = writeFile(folders, "normal/pics.md", `![one](${base}/a.png)\n\n- [ ] tick\n`);
+  const later = writeFile(folders, "normal/later.txt", "later\n");
+  const copy = path.join(folders.work, "normal", "copy.md");
+  const env = { PAVIX_HTTP_CA_FILE: caFile, PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { save: [copy] }) };
+  const app = await openDocuments({ folders, args: [pics], env });
+  const dialogOpen = () => app.exec("return document.getElementById('markdown-image-dialog').open");
+  const pictures = () => app.exec("return document.querySelectorAll('#markdown-document img').length");
+  await waitFor(dialogOpen, { what: "the image question" });
+
+  // A file handed over by a second launch takes the tab: the question goes unanswered.
+  const second = await runPavix({ folders, args: [later], env: appEnvironment(folders, env) });
+  assert.equal(second.code, 0, second.stderr);
+  await waitFor(async () => (await activeName(app)) === "later.txt", { what: "the handed-over file active" });
+  await waitFor(async () => !(await dialogOpen()), { what: "the question closed" });
+  assert.equal(await app.exec("return document.getElementById('markdown-preview').hidden"), true);
+  assert.deepEqual(requests(), []);
+
+  // Back on the tab it is asked again, since it was never answered.
+  await clickTab(app, "pics.md");
+  await waitFor(dialogOpen, { what: "the question again on return" });
+  await click(app, "#markdown-image-yes");
+  await waitFor(async () => (await pictures()) === 1, { what: "the picture after Yes" });
+  assert.deepEqual(requests(), ["/a.png"]);
+
+  // Save As under another path: the next render asks again, and No leaves the description.
+  await click(app, "#save-file-as");
+  await waitForNames(app, ["copy.md", "later.txt"]);
+  assert.equal(fs.readFileSync(copy, "utf8"), fs.readFileSync(pics, "utf8"));
+  await click(app, "input[data-markdown-task-offset]");
+  await waitFor(dialogOpen, { what: "the question after Save As" });
+  await click(app, "#markdown-image-no");
+  await waitFor(async () => !(await dialogOpen()), { what: "the question answered No" });
+  await waitFor(() => app.exec("return document.querySelector('#markdown-document input[data-markdown-task-offset]')?.checked === true"), { what: "the ticked box rendered" });
+  assert.equal(await pictures(), 0);
+  assert.equal(await app.exec("return document.querySelector('[data-markdown-image]').textContent"), "one");
+  assert.deepEqual(requests(), ["/a.png"], "nothing fetched after No");
+});
+
+// The guide's sections in each language, the underlined heading of its first example among them.
+const SECTIONS = {
+  en: ["Headings and paragraphs", "Underlined heading", "Line breaks and blank lines", "Emphasis and inline code", "Lists", "Checkboxes", "Quotes and horizontal rules", "Code blocks", "Links and images", "In-document links", "Tables", "Footnotes", "Definition lists", "Superscript and subscript", "Math", "Literal punctuation and escaping", "HTML tags"],
+  ja: ["見出しと段落", "下線の見出し", "改行と空行", "強調とインラインコード", "リスト", "チェックボックス", "引用と水平線", "コードブロック", "リンクと画像", "文書内リンク", "表", "脚注", "定義リスト", "上付き文字と下付き文字", "数式", "記号の表示とエスケープ", "HTML タグ"],
+};
+
 test("the theme button opens the preview's own panel, and the guide opens after its markdown tab", async () => {
   const folders = makeUserFolders();
   const doc = writeFile(folders, "normal/doc.md", "# Doc\n\n- [ ] box\n");
@@ -368,6 +421,20 @@ test("the theme button opens the preview's own panel, and the guide opens after 
   assert.equal(JSON.parse(await app.exec("return localStorage.getItem('editor.markdownPreviewTheme')")).preview.fontSize, 15.4);
   const rendered = await app.exec("return getComputedStyle(document.getElementById('markdown-document')).fontSize");
   assert.equal(rendered, "15.4px");
+
+  // A colour typed in a text field is taken when valid, upper-cased; anything
+  // else reverts both inputs to the colour before.
+  const textRow = '[data-md-section="preview"] [data-md-field="text"]';
+  const colourState = () => app.exec(`const row = document.querySelector(arguments[0]);
+    return [row.querySelector('input[type=color]').value, row.querySelector('input[type=text]').value,
+      JSON.parse(localStorage.getItem('editor.markdownPreviewTheme')).preview.text,
+      document.getElementById('markdown-preview').style.getPropertyValue('--md-preview-text')]`, textRow);
+  for (const [typed, expected] of [["red", "#E4E2E2"], ["#12ab34", "#12AB34"], ["#abc", "#12AB34"], ["#12ab3g", "#12AB34"]]) {
+    await app.exec("const field = document.querySelector(arguments[0] + ' input[type=text]'); field.value = ''; field.focus(); return null", textRow);
+    await app.session.elementSendKeys(await element(app, `${textRow} input[type=text]`), typed + KEY.enter);
+    await waitFor(async () => (await colourState())[1] === expected, { what: `the field after ${typed}` });
+    assert.deepEqual(await colourState(), [expected.toLowerCase(), expected, expected, expected], typed);
+  }
   await press(app, KEY.escape);
   assert.equal(await app.exec("return document.getElementById('markdown-theme-panel').hidden"), true);
   assert.equal(await app.exec("return document.activeElement.id"), "syntax-theme-button");
@@ -378,14 +445,14 @@ test("the theme button opens the preview's own panel, and the guide opens after 
   await waitFor(() => app.exec("return document.getElementById('markdown-document').textContent.includes('Headings and paragraphs')"), { what: "the English guide" });
   const guide = await app.exec(`const d = document.getElementById('markdown-document');
     return {
-      sections: [...d.querySelectorAll('h2')].filter((h) => h.textContent !== 'Underlined heading').length,
+      sections: [...d.querySelectorAll('h2')].map((h) => h.textContent),
       enabledBoxes: d.querySelectorAll('input[type=checkbox]:not(:disabled)').length,
       boxes: d.querySelectorAll('input[type=checkbox]').length,
       button: [document.getElementById('syntax-check-button').dataset.action, document.getElementById('syntax-check-button').getAttribute('aria-disabled')],
       count: document.getElementById('document-count').textContent,
       tablesLink: !!d.querySelector('a[data-markdown-fragment="tables"]'),
     }`);
-  assert.equal(guide.sections, 16);
+  assert.deepEqual(guide.sections, SECTIONS.en);
   assert.equal(guide.enabledBoxes, 0);
   assert.ok(guide.boxes >= 5, `${guide.boxes} boxes`);
   assert.deepEqual(guide.button, ["unavailable", "true"]);
@@ -399,6 +466,18 @@ test("the theme button opens the preview's own panel, and the guide opens after 
       return h.getBoundingClientRect().top - d.getBoundingClientRect().top`, heading);
     assert.ok(Math.abs(top - 18) < 1, `${fragment}: ${top}`);
   }
+
+  // A change of language swaps the text in the same tab; its links still work.
+  const guideId = (await strip(app)).find((tab) => tab.active).id;
+  const sections = () => app.exec("return [...document.querySelectorAll('#markdown-document h2')].map((h) => h.textContent)");
+  await app.exec(`document.querySelector('#language-menu button[data-language="ja"]').click(); return null`);
+  await waitFor(async () => (await sections())[0] === SECTIONS.ja[0], { what: "the Japanese guide" });
+  assert.deepEqual(await sections(), SECTIONS.ja);
+  assert.equal((await strip(app)).find((tab) => tab.active).id, guideId, "the same tab");
+  await app.exec("document.getElementById('markdown-document').scrollTop = 0; [...document.querySelectorAll('#markdown-document a[data-markdown-fragment]')].find((a) => decodeURIComponent(a.dataset.markdownFragment) === '表').click(); return null");
+  assert.ok(Math.abs(await app.exec("const d = document.getElementById('markdown-document'); return [...d.querySelectorAll('h2')].find((h) => h.textContent === '表').getBoundingClientRect().top - d.getBoundingClientRect().top") - 18) < 1, "the Japanese link to its tables");
+  await app.exec(`document.querySelector('#language-menu button[data-language="en"]').click(); return null`);
+  await waitFor(async () => (await sections())[0] === SECTIONS.en[0], { what: "the English guide again" });
 
   // Opening it again from the markdown tab reuses the same guide tab.
   await clickTab(app, "doc.md");
