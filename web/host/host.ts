@@ -27,6 +27,22 @@ export function call<T>(name: string, args: Record<string, unknown> = {}): Promi
   return bridge().invoke(name, args) as Promise<T>;
 }
 
+/// Resolves once this window shows on screen what the page has drawn so far.
+/// An inline command holds the window, which then draws nothing: a state shown
+/// just before one reaches the screen only when this is awaited in between.
+/// Two animation frames let the engine render the change; then the host
+/// answers once the window has presented a frame drawn after the call.
+export async function presented(): Promise<void> {
+  await new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+  if (!hostAvailable()) return;
+  try {
+    await call<null>("window|await_paint");
+  } catch (error) {
+    // Without the fence the state may show late, but the work goes on.
+    console.error("The window did not confirm its paint.", error);
+  }
+}
+
 /// The label of the window this page runs in.
 export function windowLabel(): string {
   return window.__PAVIX__?.windowLabel ?? "main";

@@ -1,5 +1,6 @@
 /// The language-support dialog `#lsp-install-modal`: a question, a busy state
 /// that cannot be dismissed, or a result; one answer awaited at a time.
+import { presented } from "../host/host.ts";
 import { byId } from "../shell/elements.ts";
 import { setModalCancel } from "../shell/modals.ts";
 
@@ -75,8 +76,8 @@ export function showResult(title: string, message: string, closeLabel: string): 
   return new Promise((resolve) => (pending = resolve));
 }
 
-/// The busy state; the returned promise resolves once two frames have passed,
-/// so the state is on screen before an inline command holds the window.
+/// The busy state; the returned promise resolves once the window shows it,
+/// so it is on screen before an inline command holds the window.
 export function showBusy(title: string, message: string): Promise<void> {
   if (!busy) settlePending();
   busy = true;
@@ -84,7 +85,7 @@ export function showBusy(title: string, message: string): Promise<void> {
   p.progress.hidden = false;
   p.cancel.hidden = p.confirm.hidden = true;
   p.modal.setAttribute("aria-busy", "true");
-  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+  return presented();
 }
 
 /// Ends a busy state: the dialog is hidden unless a later state replaced it.

@@ -150,6 +150,7 @@ void on_destroy(GtkWidget*, gpointer data)
         g_source_remove(window->close_timeout);
         window->close_timeout = 0;
     }
+    window->app->end_paint_fence(*window);
     window->app->window_destroyed(window);
 }
 
@@ -421,6 +422,7 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
     g_signal_connect(entry->window, "delete-event", G_CALLBACK(on_delete), entry.get());
     g_signal_connect(entry->window, "destroy", G_CALLBACK(on_destroy), entry.get());
     connect_drag_and_drop(*entry);
+    connect_paint_fence(*entry);
 
     auto* raw = entry.get();
     windows.emplace(spec.label, std::move(entry));

@@ -79,6 +79,13 @@ struct GtkWindowEntry {
     bool hold_close { false };
     guint close_timeout { 0 };
     DragState drag;
+    // window|await_paint: answers waiting for the next draw of the web view,
+    // then those drawn, waiting for the end of that frame's paint.
+    std::vector<FrameworkDone> paint_waiting;
+    std::vector<FrameworkDone> paint_drawn;
+    GdkFrameClock* paint_clock { nullptr };
+    gulong paint_handler { 0 };
+    guint paint_limit { 0 };
     // Whether the page is reloaded when its web process ends.
     PageRestarts restarts;
 };
@@ -157,6 +164,12 @@ struct GtkApp::Impl {
 
     // DragDrop.cpp
     void connect_drag_and_drop(GtkWindowEntry& window);
+
+    // PaintFence.cpp
+    void connect_paint_fence(GtkWindowEntry& window);
+    void await_paint(GtkWindowEntry& window, FrameworkDone done);
+    // The window goes: every waiting answer is given.
+    void end_paint_fence(GtkWindowEntry& window);
 
     // Window geometry in physical pixels.
     int scale_of(GtkWindowEntry const& window) const;
