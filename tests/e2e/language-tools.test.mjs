@@ -8,7 +8,8 @@ import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
 import { click, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
 import { makeUserFolders, pavixBinary, waitFor } from "./harness.mjs";
-import { makeCertificates, startServer } from "./https-support.mjs";
+import { makeCertificates, serviceServer, startServer } from "./https-support.mjs";
+import { countColour, parseCssColour, readScreen } from "./framebuffer.mjs";
 
 /// A folder of the fake server linked as clangd, put first on PATH.
 function fakeClangdPath(folders) {
@@ -146,17 +147,23 @@ test("a check against a silent server cannot be dismissed, and its reply for a c
   assert.equal(after.hidden, true, `no count for a reply to an older text: ${JSON.stringify(after)}`);
 });
 
+/// Writes a zip archive of `entries` ({name: {text, mode}}); returns its SHA-256 digest.
+function writeZip(file, entries) {
+  execFileSync("python3", ["-c", `
+import json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name, entry in json.loads(sys.argv[2]).items():
+        info = zipfile.ZipInfo(name)
+        info.external_attr = (0o100000 | entry["mode"]) << 16
+        z.writestr(info, entry["text"])
+`, file, JSON.stringify(entries)]);
+  return crypto.createHash("sha256").update(fs.readFileSync(file)).digest("hex");
+}
+
 /// A pack archive holding one executable script that runs the fake server.
 function serverPack(file, entry) {
   const fake = path.join(path.dirname(pavixBinary()), "src", "lsp", "pavix-fake-lsp");
-  execFileSync("python3", ["-c", `
-import sys, zipfile
-info = zipfile.ZipInfo(sys.argv[2])
-info.external_attr = 0o100755 << 16
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr(info, '#!/bin/sh\\nexec "' + sys.argv[3] + '" "$@"\\n')
-`, file, entry, fake]);
-  return crypto.createHash("sha256").update(fs.readFileSync(file)).digest("hex");
+  return writeZip(file, { [entry]: { text: `#!/bin/sh\nexec "${fake}" "$@"\n`, mode: 0o755 } });
 }
 
 test("a pack installs from the loopback server behind the busy state; a wrong digest shows the back end's text", async () => {
@@ -226,4 +233,97 @@ test("a pack installs from the loopback server behind the busy state; a wrong di
   await waitFor(async () => (await dialog(app)).title === "インストールできませんでした", { timeoutMs: 20000, what: "the Japanese failure" });
   assert.equal((await dialog(app)).message, "インストールできませんでした。\nDownloaded file checksum did not match.");
   await click(app, "#lsp-install-cancel");
+});
+
+/// The screen rectangle of an element of the page, from the window's inner position.
+async function screenRect(app, origin, selector) {
+  const rect = await app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: r.x * devicePixelRatio, y: r.y * devicePixelRatio, width: r.width * devicePixelRatio, height: r.height * devicePixelRatio };`, selector);
+  return { ...rect, x: rect.x + origin.x, y: rect.y + origin.y };
+}
+
+const TINY_SERVER = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..", "support", "tiny-lsp-server.js");
+
+test("JavaScript / TypeScript fetches its runtime, then its pack, with Installing on screen while the window is held", async () => {
+  const folders = makeUserFolders();
+  const server = await serviceServer(folders.root);
+  const nodeZip = path.join(folders.root, "node.zip");
+  const packZip = path.join(folders.root, "typescript.zip");
+  // The runtime's node wraps the machine's node; the pack holds the tiny server.
+  const nodeDigest = writeZip(nodeZip, { node: { text: `#!/bin/sh\nexec "${process.execPath}" "$@"\n`, mode: 0o755 } });
+  const packDigest = writeZip(packZip, { "server.js": { text: fs.readFileSync(TINY_SERVER, "utf8"), mode: 0o644 } });
+  const NODE = "/editor/pavix-node-windows-x64.zip";
+  const PACK = "/editor/pavix-lsp-typescript.zip";
+  const release = path.join(folders.root, "release-runtime");
+  const file = writeFile(folders, "docs/x.tsx", "let x = 1;\n");
+  const app = await openDocuments({
+    folders,
+    args: [file],
+    env: {
+      PATH: "/usr/local/bin:/usr/bin:/bin",
+      PAVIX_SITE_HOST: server.host,
+      PAVIX_HTTP_CA_FILE: server.caFile,
+      PAVIX_LSP_SHA256_NODE: nodeDigest,
+      PAVIX_LSP_SHA256_TYPESCRIPT: packDigest,
+    },
+  });
+  await editorReady(app);
+  const enable = async () => {
+    await showPanel(app);
+    await click(app, '#lsp-list .lsp-item[data-tool-id="typescript"] .lsp-action');
+    await waitFor(async () => (await dialog(app)).title === "Add JavaScript / TypeScript support?", { what: "the install question" });
+  };
+
+  // A runtime the site does not have: the pack is never asked for.
+  await enable();
+  await click(app, "#lsp-install-confirm");
+  await waitFor(async () => (await dialog(app)).title === "Installation failed", { timeoutMs: 20000, what: "the failure" });
+  assert.equal((await dialog(app)).message, "Installation failed.\nDownload failed: 404 Not Found");
+  assert.deepEqual(server.requests(), [NODE]);
+  await click(app, "#lsp-install-cancel");
+  assert.equal((await item(app, "typescript")).state, "notInstalled");
+
+  // The runtime's answer is held until the test has read the screen.
+  server.routes({ [NODE]: { file: nodeZip, releaseFile: release }, [PACK]: { file: packZip } });
+  try {
+    await enable();
+    const origin = (await app.invoke("window|inner_position")).value;
+    const colours = await app.exec(`return { button: getComputedStyle(document.getElementById('lsp-install-confirm')).backgroundColor,
+      spinner: getComputedStyle(document.querySelector('.lsp-install-spinner')).borderTopColor }`);
+    const button = parseCssColour(colours.button);
+    const spinner = parseCssColour(colours.spinner);
+    const box = await screenRect(app, origin, ".lsp-install-dialog");
+    const confirm = await screenRect(app, origin, "#lsp-install-confirm");
+    // The busy dialog is smaller and centred where the question was: its
+    // spinner shows in the question's box, where only the Install button
+    // (and its focus ring) had the spinner's colour before.
+    const ring = { x: confirm.x - 4, y: confirm.y - 4, width: confirm.width + 8, height: confirm.height + 8 };
+    const spinnerPixels = (screen) => countColour(screen, box, spinner, 8) - countColour(screen, ring, spinner, 8);
+    const buttonShown = (screen) => countColour(screen, confirm, button, 8) > (confirm.width * confirm.height) / 2;
+    const questionScreen = await waitFor(() => {
+      const screen = readScreen();
+      return buttonShown(screen) && screen;
+    }, { what: "the question on screen" });
+    assert.ok(spinnerPixels(questionScreen) < 4, `no spinner with the question: ${spinnerPixels(questionScreen)} pixels of its colour`);
+
+    await click(app, "#lsp-install-confirm");
+    await waitFor(() => server.requests().length === 2, { timeoutMs: 20000, what: "the runtime asked for" });
+    // The install holds the window (and the driver) until the runtime comes:
+    // what the screen shows now stays there all that time.
+    const held = readScreen();
+    assert.ok(spinnerPixels(held) >= 12, `the spinner on screen during the install: ${spinnerPixels(held)} pixels of its colour`);
+    assert.ok(!buttonShown(held), "the question's Install button is gone from the screen");
+  } finally {
+    fs.writeFileSync(release, "");
+  }
+  await waitFor(async () => (await dialog(app)).title === "JavaScript / TypeScript support was added", { timeoutMs: 20000, what: "the result" });
+  assert.deepEqual(server.requests(), [NODE, NODE, PACK], "the runtime, then the pack");
+  assert.equal((await item(app, "typescript")).state, "notInstalled", "enabled only once the result is closed");
+  await click(app, "#lsp-install-cancel");
+  await waitFor(async () => (await item(app, "typescript")).state === "enabled", { what: "JavaScript / TypeScript enabled" });
+
+  // The pack's server runs on the runtime.
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the run action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
 });

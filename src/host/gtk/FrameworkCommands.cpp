@@ -233,7 +233,7 @@ Result<void> GtkApp::Impl::add_framework_commands(FrameworkTable& table)
         auto* window = find(call.window_label);
         if (!window)
             return done(Error { "window not found: " + call.window_label });
-        await_paint(*window, std::move(done));
+        await_paint(*window, call.args, call.command, std::move(done));
     }));
     TRY(table.add("dialog|open", dialog(*this, &Impl::open_dialog)));
     TRY(table.add("dialog|save", dialog(*this, &Impl::save_dialog)));

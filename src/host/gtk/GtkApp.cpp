@@ -422,7 +422,6 @@ Result<void> GtkApp::Impl::create_window(WindowSpec const& spec)
     g_signal_connect(entry->window, "delete-event", G_CALLBACK(on_delete), entry.get());
     g_signal_connect(entry->window, "destroy", G_CALLBACK(on_destroy), entry.get());
     connect_drag_and_drop(*entry);
-    connect_paint_fence(*entry);
 
     auto* raw = entry.get();
     windows.emplace(spec.label, std::move(entry));
