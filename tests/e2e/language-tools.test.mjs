@@ -6,7 +6,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
-import { click, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
+import { activeName, click, clickTab, editorReady, KEY, openDocuments, press, waitForNames, writeFile } from "./documents-support.mjs";
 import { makeUserFolders, pavixBinary, waitFor } from "./harness.mjs";
 import { makeCertificates, serviceServer, startServer } from "./https-support.mjs";
 import { countColour, parseCssColour, readScreen } from "./framebuffer.mjs";
@@ -326,4 +326,64 @@ test("JavaScript / TypeScript fetches its runtime, then its pack, with Installin
   await waitFor(async () => (await countState(app)).action === "run", { what: "the run action" });
   await click(app, "#syntax-check-button");
   await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "the count" });
+});
+
+test("the check with clangd: the count, the mark and the gutter row of its error; where the check cannot run", async () => {
+  const folders = makeUserFolders();
+  const bad = writeFile(folders, "real/bad.c", "int main(void) {\n  int x = 1\n  return x;\n}\n");
+  // An undeclared name alone: clangd reports it, the filter drops it.
+  const undeclared = writeFile(folders, "real/undeclared.c", "int main(void) {\n  return y;\n}\n");
+  const big = writeFile(folders, "real/big.c", "int a_name_that_makes_a_line_of_forty_bytes___;\n".repeat(10923));
+  const header = writeFile(folders, "real/x.hh", "int f();\n");
+  assert.equal(fs.statSync(big).size, 524304, "just over the limit");
+  const app = await openDocuments({ folders, args: [bad, undeclared, big, header], env: { PATH: "/usr/local/bin:/usr/bin:/bin" } });
+  await editorReady(app);
+  const select = async (name) => {
+    await clickTab(app, name);
+    await waitFor(async () => (await activeName(app)) === name, { what: `${name} active` });
+  };
+
+  // Not enabled yet: a header's button opens the panel at C / C++, where the machine's clangd enables it at once.
+  await select("x.hh");
+  await waitFor(async () => (await countState(app)).action === "open-tools", { what: "the header's open-tools action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await item(app, "cpp"))?.focused === true, { what: "the panel open at C / C++" });
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action');
+  await waitFor(async () => (await item(app, "cpp")).state === "enabled", { what: "C / C++ enabled" });
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the header's run action" });
+  await click(app, "#lsp-button");
+  await waitFor(() => app.exec("return document.getElementById('lsp-panel').hidden"), { what: "the panel closed" });
+
+  // Above 524,288 characters the button opens the tools instead.
+  await select("big.c");
+  await waitFor(async () => (await countState(app)).action === "open-tools", { what: "the large file's open-tools action" });
+
+  await select("bad.c");
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the run action" });
+  await app.exec(`window.__lspTitles = [];
+    new MutationObserver(() => window.__lspTitles.push(document.getElementById('lsp-install-title').textContent))
+      .observe(document.getElementById('lsp-install-title'), { childList: true, characterData: true, subtree: true }); return true`);
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => {
+    const state = await countState(app);
+    return state.text === "Syntax errors: 3" && state.status === "error" && state.marks.join() === "return" && state.rows.join() === "3";
+  }, { timeoutMs: 30000, what: "the count, the mark on return and the gutter mark on row 3" }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await countState(app))}`);
+  });
+  assert.ok((await app.exec("return window.__lspTitles")).includes("Checking syntax"), "the checking state was shown");
+
+  await select("undeclared.c");
+  await waitFor(async () => (await countState(app)).action === "run", { what: "the second file's run action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => {
+    const state = await countState(app);
+    return state.text === "0 errors" && state.status === "success";
+  }, { timeoutMs: 30000, what: "0 errors" }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await countState(app))}`);
+  });
+
+  // An untitled tab has no tool.
+  await click(app, "#new-file");
+  await waitForNames(app, ["bad.c", "undeclared.c", "big.c", "x.hh", "Untitled"]);
+  await waitFor(async () => (await countState(app)).action === "unavailable", { what: "the untitled tab's unavailable action" });
 });
