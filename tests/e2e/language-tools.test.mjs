@@ -124,9 +124,10 @@ test("the panel enables a tool found on PATH, reports a pack without a download,
 test("a check against a silent server cannot be dismissed, and its reply for a changed text is dropped", async () => {
   const folders = makeUserFolders();
   const file = writeFile(folders, "silent/b.c", "int x;\n");
+  const failing = writeFile(folders, "normal/c.c", "int y;\n");
   const app = await openDocuments({
     folders,
-    args: [file],
+    args: [failing, file],
     env: { PATH: fakeClangdPath(folders), PAVIX_LSP_SESSION_LIMIT_MS: "3000" },
   });
   await editorReady(app);
@@ -145,6 +146,17 @@ test("a check against a silent server cannot be dismissed, and its reply for a c
   await waitFor(async () => !(await dialog(app)).shown, { timeoutMs: 20000, what: "the check's end" });
   const after = await countState(app);
   assert.equal(after.hidden, true, `no count for a reply to an older text: ${JSON.stringify(after)}`);
+
+  // A check that fails drops the count shown before: the file went away.
+  await clickTab(app, "c.c");
+  await waitFor(async () => (await activeName(app)) === "c.c", { what: "c.c active" });
+  await waitFor(async () => (await countState(app)).action === "run", { what: "c.c's run action" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).text === "Syntax errors: 1", { timeoutMs: 20000, what: "c.c's count" });
+  fs.unlinkSync(failing);
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await countState(app)).hidden, { timeoutMs: 20000, what: "the count dropped by the failed check" });
+  assert.equal((await dialog(app)).shown, false, "the failed check's busy state ended");
 });
 
 /// Writes a zip archive of `entries` ({name: {text, mode}}); returns its SHA-256 digest.
