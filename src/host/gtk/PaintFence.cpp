@@ -58,7 +58,14 @@ std::optional<std::array<uint8_t, 3>> shown_witness(GtkWindowEntry const& window
     int x = 0, y = 0;
     if (!gdk_window || !gtk_widget_translate_coordinates(GTK_WIDGET(window.view), toplevel, 0, 0, &x, &y))
         return std::nullopt;
+    // A read of a spot off the screen is an X error: it is trapped, not fatal.
+    auto* display = gdk_window_get_display(gdk_window);
+    bool x11 = GDK_IS_X11_DISPLAY(display);
+    if (x11)
+        gdk_x11_display_error_trap_push(display);
     auto* pixels = gdk_pixbuf_get_from_window(gdk_window, x, y, 1, 1);
+    if (x11)
+        gdk_x11_display_error_trap_pop_ignored(display);
     if (!pixels)
         return std::nullopt;
     auto const* data = gdk_pixbuf_read_pixels(pixels);
@@ -92,6 +99,10 @@ void check(GtkWindowEntry& window)
     });
     if (window.paint_waiting.empty())
         stop_watching(window);
+    // What the window drew goes out before the caller may hold it (the X read
+    // flushed already; a Wayland commit waits for this).
+    if (!seen.empty())
+        gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window.window)));
     answer_all(seen);
 }
 
