@@ -6,7 +6,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
-import { activeName, click, clickTab, editorReady, KEY, openDocuments, press, waitForNames, writeFile } from "./documents-support.mjs";
+import { activeName, click, clickTab, editorReady, KEY, openDocuments, openLight, press, waitForNames, writeFile } from "./documents-support.mjs";
 import { makeUserFolders, pavixBinary, waitFor } from "./harness.mjs";
 import { makeCertificates, serviceServer, startServer } from "./https-support.mjs";
 import { countColour, parseCssColour, readScreen } from "./framebuffer.mjs";
@@ -398,4 +398,18 @@ test("the check with clangd: the count, the mark and the gutter row of its error
   await click(app, "#new-file");
   await waitForNames(app, ["bad.c", "undeclared.c", "big.c", "x.hh", "Untitled"]);
   await waitFor(async () => (await countState(app)).action === "unavailable", { what: "the untitled tab's unavailable action" });
+});
+
+test("in light mode the check opens the tools, even with the tool enabled", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "large.c", "int a_name_that_makes_a_line_of_forty_bytes___;\n".repeat(70000));
+  const app = await openLight(folders, file);
+  await showPanel(app);
+  await click(app, '#lsp-list .lsp-item[data-tool-id="cpp"] .lsp-action');
+  await waitFor(async () => (await item(app, "cpp")).state === "enabled", { what: "C / C++ enabled with the machine's clangd" });
+  await click(app, "#lsp-button");
+  await waitFor(() => app.exec("return document.getElementById('lsp-panel').hidden"), { what: "the panel closed" });
+  await waitFor(async () => (await countState(app)).action === "open-tools", { what: "the open-tools action in light mode" });
+  await click(app, "#syntax-check-button");
+  await waitFor(async () => (await item(app, "cpp"))?.focused === true, { what: "the panel open at C / C++" });
 });
