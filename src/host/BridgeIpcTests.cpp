@@ -111,6 +111,9 @@ TEST(BridgeIpc, FrameworkCommandsAreCheckedAgainstTheCapability)
     }
     EXPECT_EQ(client.call("app|name").value.as_string(), "Pavix");
     EXPECT_EQ(client.call("app|supports_multiple_windows").value.as_bool(), true);
+    // The paint fence holds at once where nothing is drawn.
+    EXPECT_TRUE(client.call("window|await_paint", Json::object(), "detached-2").value.is_null());
+    EXPECT_EQ(client.call("window|await_paint", Json::object(), "other").error(), "window|await_paint not allowed for window other");
 }
 
 TEST(BridgeIpc, EventsReachTheWindowsThatListenInOrder)

@@ -167,6 +167,10 @@ bool capability_allows(std::string_view window_label, std::string_view command)
         [&](std::string_view pattern) { return label_matches(window_label, pattern); });
     if (!covered)
         return false;
+    // The host's own paint fence, outside the framework table: every page
+    // may wait for its window to show what it drew.
+    if (command == "window|await_paint")
+        return true;
     return std::binary_search(std::begin(commands), std::end(commands), command);
 }
 

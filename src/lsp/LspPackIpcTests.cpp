@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,35 +133,13 @@ mode_t mode_of(fs::path const& path)
     return info.st_mode & 07777;
 }
 
-// A language server in a few lines of JavaScript: it answers initialize and
-// publishes one diagnostic for the opened document.
-std::string const TINY_SERVER_JS = R"js(let buffer = Buffer.alloc(0);
-const send = (message) => {
-  const body = Buffer.from(JSON.stringify(message));
-  process.stdout.write(`Content-Length: ${body.length}\r\n\r\n`);
-  process.stdout.write(body);
-};
-process.stdin.on('data', (chunk) => {
-  buffer = Buffer.concat([buffer, chunk]);
-  for (;;) {
-    const end = buffer.indexOf('\r\n\r\n');
-    if (end < 0) return;
-    const length = Number(/Content-Length: (\d+)/i.exec(buffer.subarray(0, end).toString())[1]);
-    if (buffer.length < end + 4 + length) return;
-    const message = JSON.parse(buffer.subarray(end + 4, end + 4 + length).toString());
-    buffer = buffer.subarray(end + 4 + length);
-    if (message.method === 'initialize') send({ jsonrpc: '2.0', id: message.id, result: { capabilities: {} } });
-    if (message.method === 'textDocument/didOpen') {
-      const { uri, languageId } = message.params.textDocument;
-      send({ jsonrpc: '2.0', method: 'textDocument/publishDiagnostics', params: { uri, diagnostics: [
-        { range: { start: { line: 0, character: 1 }, end: { line: 0, character: 3 } }, severity: 1, message: `tiny ${languageId}`, source: 'tiny' },
-      ] } });
-    }
-    if (message.method === 'shutdown') send({ jsonrpc: '2.0', id: message.id, result: null });
-    if (message.method === 'exit') process.exit(0);
-  }
-});
-)js";
+// A language server in a few lines of JavaScript (the tests' shared one): it
+// answers initialize and publishes one diagnostic for the opened document.
+std::string tiny_server_js()
+{
+    std::ifstream in(PAVIX_TEST_TINY_LSP_SERVER, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The machine's node, found on the tests' own PATH.
 std::string machine_node()
@@ -463,7 +443,7 @@ TEST(LspPackIpc, NodeBasedPacksFetchTheRuntimeFirst)
         EXPECT_EQ(home.server.requests(), std::vector<std::string> { NODE_PATH });
         EXPECT_EQ(client.finish(), 0);
     }
-    home.serve(TS_PATH, "PAVIX_LSP_SHA256_TYPESCRIPT", zip_archive({ { "server.js", TINY_SERVER_JS } }));
+    home.serve(TS_PATH, "PAVIX_LSP_SHA256_TYPESCRIPT", zip_archive({ { "server.js", tiny_server_js() } }));
     home.serve(NODE_PATH, "PAVIX_LSP_SHA256_NODE", zip_archive({ { "node", "#!/bin/sh\nexec " + machine_node() + " \"$@\"\n", 0100755 } }));
     home.serve("/editor/pavix-lsp-python.zip", "PAVIX_LSP_SHA256_PYTHON", zip_archive({ { "server.js", "// python\n" } }));
     IpcClient client(home.environment());

@@ -42,6 +42,20 @@ test("commands from the page: unknown names, built commands, argument errors", a
   assert.deepEqual(await app.invoke("app|version"), { ok: true, value: version });
   assert.equal(await app.exec("return document.getElementById('app-version').textContent"), `Version ${version}`, "the page shows the same version");
   assert.deepEqual(await app.invoke("app|identifier"), { ok: true, value: "com.pavix.desktop" });
+
+  // The paint fence takes a witness colour; one the screen never shows is
+  // answered once the fence's wait runs out, so the page goes on.
+  assert.deepEqual(await app.invoke("window|await_paint", { red: 256, green: 0, blue: 0 }), {
+    ok: false,
+    reason: "invalid args `red` for command `window|await_paint`: expected a whole number from 0 to 255",
+  });
+  assert.deepEqual(await app.invoke("window|await_paint", { red: 1, green: 2 }), {
+    ok: false,
+    reason: "invalid args `blue` for command `window|await_paint`: expected a whole number from 0 to 255",
+  });
+  const started = Date.now();
+  assert.deepEqual(await app.invoke("window|await_paint", { red: 1, green: 2, blue: 3 }), { ok: true, value: null });
+  assert.ok(Date.now() - started >= 2900, `the fence waited for its witness: ${Date.now() - started} ms`);
 });
 
 test("the shipped build has no benchmark channel, whatever the bench setting says", async (t) => {

@@ -35,4 +35,9 @@ if command -v dbus-run-session >/dev/null 2>&1; then
   runner=(dbus-run-session -- "${runner[@]}")
 fi
 [ "${#files[@]}" -gt 0 ] || files=(./*.test.mjs)
-exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "${runner[@]}" "${files[@]}"
+# The server's framebuffer is also kept as a file (XWD), so a test can read
+# what is on screen while the app's window is held (framebuffer.mjs).
+fbdir="$(mktemp -d)"
+trap 'rm -rf "$fbdir"' EXIT
+export PAVIX_E2E_FRAMEBUFFER="$fbdir/Xvfb_screen0"
+xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -fbdir $fbdir" "${runner[@]}" "${files[@]}"

@@ -3,7 +3,8 @@
 // routes.json, read again on every request, so a test may change it:
 //   { "/path": { "status": 200, "repeat": BYTES (zeros), or "file":
 //                "/abs/body", or "body": "text"; "headerDelayMs": N,
-//                "bodyDelayMs": N, "contentLength": false,
+//                "bodyDelayMs": N, "releaseFile": "/abs/path" (the answer
+//                waits until that file exists), "contentLength": false,
 //                "headers": { "Location": "/elsewhere" } (null drops a
 //                header), "echoHeaders": true (the body is the request's
 //                headers as JSON) } }
@@ -50,6 +51,7 @@ async function answer(request, response) {
     response.end('no such route');
     return;
   }
+  while (route.releaseFile && !fs.existsSync(route.releaseFile)) await sleep(20);
   await sleep(route.headerDelayMs ?? 0);
   const body = bodyOf(route, request);
   const length = body === null ? route.repeat : body.length;

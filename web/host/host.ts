@@ -27,6 +27,58 @@ export function call<T>(name: string, args: Record<string, unknown> = {}): Promi
   return bridge().invoke(name, args) as Promise<T>;
 }
 
+// The witness of `presented`: one pixel at the view's top left, in one of
+// two colours by turns, so each call waits for a colour not shown before.
+const WITNESS_COLOURS = [
+  { red: 255, green: 0, blue: 255 },
+  { red: 0, green: 255, blue: 0 },
+];
+let witnessTurn = 0;
+
+function witnessElement(): HTMLElement {
+  let element = document.getElementById("paint-witness");
+  if (!element) {
+    element = document.createElement("div");
+    element.id = "paint-witness";
+    element.setAttribute("aria-hidden", "true");
+    Object.assign(element.style, {
+      position: "fixed",
+      left: "0",
+      top: "0",
+      width: "1px",
+      height: "1px",
+      zIndex: "2147483647",
+      pointerEvents: "none",
+    });
+    document.documentElement.append(element);
+  }
+  return element;
+}
+
+/// Resolves once this window shows on screen what the page has drawn so far.
+/// An inline command holds the window, which then draws nothing: a state shown
+/// just before one reaches the screen only when this is awaited in between.
+/// The page shows a witness pixel with its state, and the host answers once
+/// the screen shows the witness.
+export async function presented(): Promise<void> {
+  if (!hostAvailable()) {
+    await new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+    return;
+  }
+  const colour = WITNESS_COLOURS[witnessTurn++ % WITNESS_COLOURS.length];
+  const witness = witnessElement();
+  witness.style.background = `rgb(${colour.red}, ${colour.green}, ${colour.blue})`;
+  witness.hidden = false;
+  try {
+    await call<null>("window|await_paint", { ...colour });
+  } catch (error) {
+    // Without the fence the state may show late, but the work goes on.
+    console.error("The window did not confirm its paint.", error);
+  } finally {
+    witness.hidden = true;
+  }
+}
+
 /// The label of the window this page runs in.
 export function windowLabel(): string {
   return window.__PAVIX__?.windowLabel ?? "main";

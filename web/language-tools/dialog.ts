@@ -75,16 +75,15 @@ export function showResult(title: string, message: string, closeLabel: string): 
   return new Promise((resolve) => (pending = resolve));
 }
 
-/// The busy state; the returned promise resolves once two frames have passed,
-/// so the state is on screen before an inline command holds the window.
-export function showBusy(title: string, message: string): Promise<void> {
+/// The busy state. Before an inline command, which holds the window, await
+/// `presented()` (host module) so that the state is on screen by then.
+export function showBusy(title: string, message: string): void {
   if (!busy) settlePending();
   busy = true;
   const p = show(title, message);
   p.progress.hidden = false;
   p.cancel.hidden = p.confirm.hidden = true;
   p.modal.setAttribute("aria-busy", "true");
-  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
 }
 
 /// Ends a busy state: the dialog is hidden unless a later state replaced it.

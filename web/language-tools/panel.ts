@@ -1,6 +1,6 @@
 /// The language-tools panel: the per-tool states, enabling, disabling and
 /// uninstalling through the back end's pack commands.
-import { call } from "../host/host.ts";
+import { call, presented } from "../host/host.ts";
 import { byId } from "../shell/elements.ts";
 import { configurePopover } from "../shell/popovers.ts";
 import { pageHooks } from "../shell/hooks.ts";
@@ -146,7 +146,9 @@ export async function ensureLanguageToolReady(id: LanguageToolId): Promise<boole
     if ((await call<LspToolStatus>("lsp_tool_status", { toolId: id })).available) return true;
     const message = dialogText(id === "java" ? "installMessageJava" : "installMessage", id);
     if (!(await askQuestion(dialogText("installTitle", id), message, dialogText("cancel", id), dialogText("install", id)))) return false;
-    await showBusy(dialogText("installingTitle", id), dialogText("installingMessage", id));
+    showBusy(dialogText("installingTitle", id), dialogText("installingMessage", id));
+    // The install holds the window: the busy state is put on screen first.
+    await presented();
     const status = await call<LspPackStatus>("install_lsp_pack", { toolId: id });
     if (status.lspInstalled) {
       await showResult(dialogText("installedTitle", id), dialogText("installedMessage", id), dialogText("close", id));
@@ -195,7 +197,8 @@ export async function uninstallLanguageTool(id: LanguageToolId): Promise<void> {
   running.add(id);
   renderLanguageToolsPanel();
   try {
-    await showBusy(dialogText("uninstallingTitle", id), dialogText("uninstallingMessage", id));
+    showBusy(dialogText("uninstallingTitle", id), dialogText("uninstallingMessage", id));
+    await presented();
     const status = await call<LspPackStatus>("uninstall_lsp_pack", { toolId: id });
     let available = false;
     try {

@@ -55,7 +55,8 @@ export async function checkTabSyntax(record: TabRecord): Promise<void> {
   const id = record.id;
   const path = record.path;
   const sent = record.text;
-  await showBusy(text("status", "checkingTitle"), text("status", "checkingFile"));
+  // The check runs in the background: the window draws the busy state meanwhile.
+  showBusy(text("status", "checkingTitle"), text("status", "checkingFile"));
   try {
     const reply = parseDiagnostics(await call<unknown>("lsp_diagnostics", { path, text: blankPhpBlocks(path, sent) }));
     const current = tabs.find(id);

@@ -2,12 +2,11 @@
 /// and the sending. Every answer is dropped once the dialog was closed or
 /// opened again since it was asked for.
 
-import { call } from "../host/host.ts";
+import { call, presented } from "../host/host.ts";
 import { byId } from "../shell/elements.ts";
 import { closePopover } from "../shell/popovers.ts";
 import { text } from "../shell/texts.ts";
 import { contactInputProblem } from "./contact-logic.ts";
-import { afterTwoFrames } from "./frames.ts";
 
 /// Where the fallback sends the user when the form cannot be used.
 export const contactEmailAddress = "contact@pavix.example";
@@ -61,7 +60,7 @@ export async function openContactForm(): Promise<void> {
   p.fields.hidden = p.fallback.hidden = p.send.hidden = true;
   p.progress.hidden = p.actions.hidden = false;
   setButtonsEnabled(true);
-  await afterTwoFrames();
+  await presented();
   if (asked !== generation) return;
   let access = false;
   try {
@@ -104,7 +103,7 @@ export async function sendContactForm(): Promise<void> {
   setButtonsEnabled(false);
   p.progress.hidden = false;
   setStatus(text("settings", "sending"), "normal");
-  await afterTwoFrames();
+  await presented();
   try {
     await call("send_contact_message", { message, replyEmail });
     if (asked !== generation) return;

@@ -1,14 +1,13 @@
 /// The update notice: the dot on the settings button, the menu entry and the
 /// dialog that opens the download page.
 
-import { call, hostAvailable, listenWindow } from "../host/host.ts";
+import { call, hostAvailable, listenWindow, presented } from "../host/host.ts";
 import { byId } from "../shell/elements.ts";
 import { isMainWindow, storageOf } from "../shell/page-state.ts";
 import { closePopover } from "../shell/popovers.ts";
 import { writeItem } from "../shell/storage.ts";
 import { currentLanguage, text } from "../shell/texts.ts";
 import { appVersion } from "../shell/version.ts";
-import { afterTwoFrames } from "./frames.ts";
 import {
   createUpdateChecker,
   loadCachedUpdateInfo,
@@ -90,7 +89,7 @@ async function openDownloadPage(): Promise<void> {
   const p = parts();
   p.open.disabled = true;
   p.status.textContent = "";
-  await afterTwoFrames();
+  await presented();
   try {
     await call("open_app_update_page", { language: currentLanguage() });
     closeUpdateDialog();

@@ -229,6 +229,12 @@ Result<void> GtkApp::Impl::add_framework_commands(FrameworkTable& table)
     TRY(add_window_queries(*this, table));
     TRY(add_window_operations(*this, table));
     TRY(table.add("webview|create_webview_window", [this](FrameworkCall const& call) { return create_webview_window(*this, call); }));
+    TRY(table.add("window|await_paint", [this](FrameworkCall const& call, FrameworkDone done) {
+        auto* window = find(call.window_label);
+        if (!window)
+            return done(Error { "window not found: " + call.window_label });
+        await_paint(*window, call.args, call.command, std::move(done));
+    }));
     TRY(table.add("dialog|open", dialog(*this, &Impl::open_dialog)));
     TRY(table.add("dialog|save", dialog(*this, &Impl::save_dialog)));
     TRY(table.add("dialog|message", dialog(*this, &Impl::message_dialog)));

@@ -150,6 +150,7 @@ void on_destroy(GtkWidget*, gpointer data)
         g_source_remove(window->close_timeout);
         window->close_timeout = 0;
     }
+    window->app->end_paint_fence(*window);
     window->app->window_destroyed(window);
 }
 

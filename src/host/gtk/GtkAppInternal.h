@@ -13,6 +13,7 @@
 #include <host/PageRestarts.h>
 #include <host/ScriptedDialogs.h>
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <map>
@@ -58,6 +59,13 @@ struct DragState {
     std::vector<std::string> paths;
 };
 
+// One page's wait for its window to show a frame: the colour the page put
+// at the top left pixel of its view along with the state to be shown.
+struct PaintWait {
+    std::array<uint8_t, 3> colour {};
+    FrameworkDone done;
+};
+
 struct GtkWindowEntry {
     GtkApp::Impl* app { nullptr };
     std::string label;
@@ -79,6 +87,12 @@ struct GtkWindowEntry {
     bool hold_close { false };
     guint close_timeout { 0 };
     DragState drag;
+    // window|await_paint: the answers waiting for the window to show their
+    // witness colour, checked after each paint of the window.
+    std::vector<PaintWait> paint_waiting;
+    GdkFrameClock* paint_clock { nullptr };
+    gulong paint_handler { 0 };
+    guint paint_limit { 0 };
     // Whether the page is reloaded when its web process ends.
     PageRestarts restarts;
 };
@@ -157,6 +171,11 @@ struct GtkApp::Impl {
 
     // DragDrop.cpp
     void connect_drag_and_drop(GtkWindowEntry& window);
+
+    // PaintFence.cpp
+    void await_paint(GtkWindowEntry& window, Json const& args, std::string const& command, FrameworkDone done);
+    // The window goes: every waiting answer is given.
+    void end_paint_fence(GtkWindowEntry& window);
 
     // Window geometry in physical pixels.
     int scale_of(GtkWindowEntry const& window) const;

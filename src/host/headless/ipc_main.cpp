@@ -160,6 +160,12 @@ int main(int argc, char** argv)
         return 1;
     }
     auto& bridge = *made.value();
+    // Nothing is drawn here, so a page's paint fence holds at once.
+    if (auto added = bridge.framework_commands().add("window|await_paint", [](host::FrameworkCall const&) -> Result<Json> { return Json(); });
+        added.is_error()) {
+        std::cerr << "pavix-ipc: " << added.error().message << '\n';
+        return 1;
+    }
 
     InputQueue input;
     std::thread reader([&input] {
