@@ -181,7 +181,8 @@ try {
     }
     const save = median(saves);
     const write = median(writes);
-    console.log(`saving 2.9 MiB (median of ${ROUNDS}): save ${ms(save)}; write_file_text alone ${ms(write)}, ratio ${(save / write).toFixed(2)}`);
+    const worst = Math.max(...saves);
+    console.log(`saving 2.9 MiB (median of ${ROUNDS}): save ${ms(save)} (slowest ${ms(worst)}); write_file_text alone ${ms(write)}, ratio ${(save / write).toFixed(2)} (slowest ${(worst / write).toFixed(2)})`);
   }
 } finally {
   await app.stop();

@@ -329,6 +329,26 @@ test("shrunk minimap strips are drawn with more contrast, and a short document g
   assert.deepEqual(await strip(), plain);
 });
 
+test("a save's taking of the text and the view leaves the text area to catch up once typing pauses", async () => {
+  const text = Array.from({ length: 2000 }, (_, i) => `row(${i});`).join("\n");
+  await open("/w/behind.js", text);
+  await clickAt(3, 2);
+  await page.keyboard.type("ab");
+  // What a save does before and after its write: the record from the editor, a snapshot of the view put back.
+  const during = await run((api) => {
+    const tab = api.active();
+    api.editor.syncTabFromEditor(tab);
+    api.editor.restoreViewSnapshot(tab, api.editor.captureViewSnapshot());
+    return { behind: api.editor.parts.textArea.textAreaPending(), text: tab.text, start: tab.selectionStart, focus: document.activeElement.id };
+  });
+  const expected = text.replace("row(2);", "roabw(2);");
+  const caret = expected.indexOf("roab") + 4;
+  assert.deepEqual(during, { behind: true, text: expected, start: caret, focus: "input-line-editor" });
+  await settle(page, 1200);
+  const after = await run((api) => ({ behind: api.editor.parts.textArea.textAreaPending(), value: document.getElementById("editor").value, start: document.getElementById("editor").selectionStart }));
+  assert.deepEqual(after, { behind: false, value: expected, start: caret });
+});
+
 test("typing right after a view snapshot is put back stays where it was typed", async () => {
   await open("/w/snapshot.txt", "one ");
   await clickAt(1, 4);

@@ -130,7 +130,13 @@ export class Edits implements EditCommands {
     const parts = this.parts;
     const tab = parts.host.activeTab();
     if (!tab) return;
-    this.parts.textArea.flushTextArea();
+    if (parts.textArea.textAreaPending()) {
+      // The text area is behind the record, which holds every edit: catching
+      // it up here would make the caller (a save) wait for its layout.
+      const selection = parts.caretLine.currentSelection();
+      parts.dispatcher.select(tab, selectionStart ?? selection.start, selectionEnd ?? selection.end);
+      return;
+    }
     const input = parts.el.caretLineInput;
     const selection =
       document.activeElement === input && parts.caretLine.start !== null

@@ -50,12 +50,26 @@ export class ViewRestorer implements ViewRestore {
     this.snapshotGeneration++;
   }
 
+  /// Whether the view is still as the snapshot has it (a save without a dialog).
+  private showsSnapshot(snapshot: ViewSnapshot): boolean {
+    const active = document.activeElement;
+    const focus = active === this.el.caretLineInput ? "input-line" : active === this.el.editor ? "editor" : "other";
+    if (focus !== snapshot.focusTarget) return false;
+    const selection = this.parts.caretLine.currentSelection();
+    if (selection.start !== snapshot.selectionStart || selection.end !== snapshot.selectionEnd) return false;
+    return this.el.editor.scrollTop === snapshot.scrollTop && this.parts.layout.horizontalScrollLeft() === snapshot.scrollLeft;
+  }
+
   restoreViewSnapshot(tab: EditorTab, snapshot: ViewSnapshot): void {
-    this.parts.textArea.flushTextArea();
     const generation = ++this.snapshotGeneration;
     const apply = () => {
       if (generation !== this.snapshotGeneration) return;
       if (this.parts.host.activeTab() !== tab || this.parts.host.previewShown()) return;
+      // A view that nothing moved is left alone: putting it back would catch
+      // the text area up at once (focusing it does), a layout of its whole
+      // text that the pause in typing pays anyway a moment later.
+      if (this.showsSnapshot(snapshot)) return;
+      this.parts.textArea.flushTextArea();
       const editor = this.el.editor;
       this.parts.dispatcher.select(tab, snapshot.selectionStart, snapshot.selectionEnd);
       editor.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd, snapshot.selectionDirection);
