@@ -245,8 +245,10 @@ export class ViewCaches implements ViewCache {
   /// Records the tab's view and offers its rendering to the caches.
   leaveTab(tab: EditorTab): void {
     const parts = this.parts;
-    parts.textArea.flushTextArea();
     this.captureView(tab);
+    // The text area takes the next tab's text (or none) on entry: catching it
+    // up with this one's first would cost a layout of text about to go.
+    parts.textArea.dropPendingTextArea();
     if (parts.painter.pasteRenderPending(tab.id)) {
       parts.painter.cancelPasteRender();
       this.dropKept(tab.id);
