@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 namespace pavix {
 
+std::recursive_mutex& session_store_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 std::string content_file_name(std::string_view id, std::string_view content_json)
 {
     Sha256 hash;
@@ -186,7 +192,7 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
         first_with_id.emplace(working[i].id, i);
 
     for (auto const* tab : input.tabs) {
-        std::string content_json = saved_tab_content_to_json(tab->text, tab->saved_text);
+        std::string content_json = saved_tab_content_to_json(tab->text, saved_text_of(*tab));
         std::string name = content_file_name(tab->id, content_json);
         TRY(replace_file_atomically(tabs_folder / name, content_json));
 
@@ -232,6 +238,7 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
 
 Result<void> save_open_file_session(host::App& app, SessionInput input)
 {
+    std::lock_guard guard(session_store_lock());
     input.open_paths = existing_file_paths(input.open_paths);
     if (input.active_path && !files::path_is_file(*input.active_path))
         input.active_path.reset();

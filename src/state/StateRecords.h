@@ -39,7 +39,16 @@ struct TabFields {
 struct SavedTabState : TabFields {
     std::string text;
     std::string saved_text;
+    // The saved text is the text itself ("savedTextIsText"), which then
+    // travels once: `saved_text` is not used.
+    bool saved_text_is_text { false };
 };
+
+// The tab's saved text, whichever form it came in.
+inline std::string const& saved_text_of(SavedTabState const& tab)
+{
+    return tab.saved_text_is_text ? tab.text : tab.saved_text;
+}
 
 // The scroll and selection of one tab.
 struct SavedTabViewState {

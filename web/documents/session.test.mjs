@@ -198,3 +198,20 @@ test("the view-only comparison reads older snapshot entries with their defaults"
   ];
   for (const [entry, same] of cases) assert.equal(session.sameStoredContent(record, entry), same, JSON.stringify(entry));
 });
+
+test("a saved text equal to the text is sent once, named by savedTextIsText; a different one is sent as it is", async () => {
+  const f = fixture();
+  f.state.tabs[1].text = "edited b";
+  f.saver.arm();
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  const [[, args]] = f.calls;
+  const [clean, dirty] = args.tabs;
+  assert.equal(clean.text, "text a");
+  assert.equal("savedText" in clean, false);
+  assert.equal(clean.savedTextIsText, true);
+  assert.equal(dirty.text, "edited b");
+  assert.equal(dirty.savedText, "text b");
+  assert.equal("savedTextIsText" in dirty, false);
+  // The record itself keeps both texts.
+  assert.equal(f.state.tabs[0].savedText, "text a");
+});

@@ -48,6 +48,19 @@ export function sameStoredContent(record: StoredTab, entry: Partial<StoredTab>):
   );
 }
 
+/// A stored tab as a session save sends it: a saved text equal to the text
+/// is not sent a second time but named by `savedTextIsText` (for a large
+/// file that halves what is serialised, carried and written). The back end
+/// stores and answers it in the same form, and a restored record without
+/// `savedText` takes its text.
+export type SessionTab = Omit<StoredTab, "savedText"> & ({ savedText: string } | { savedTextIsText: true });
+
+export function sessionTab(copy: StoredTab): SessionTab {
+  if (copy.savedText !== copy.text) return copy;
+  const { savedText: _same, ...rest } = copy;
+  return { ...rest, savedTextIsText: true };
+}
+
 /// The records a session holds (all but the guide tab) and its active one:
 /// the active record, or for the guide tab its source when still open, else
 /// the last saved record.
@@ -169,7 +182,7 @@ export class SessionSaver {
       await this.host.call("save_open_file_session", {
         paths,
         activePath,
-        tabs: changed,
+        tabs: changed.map(sessionTab),
         tabOrder: copies.map((copy) => copy.id),
         activeTabId,
       });
