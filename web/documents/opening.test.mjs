@@ -55,6 +55,7 @@ function fixture() {
     binaryFileText: () => "This file appears to be binary or is not supported as text.",
     showLoader: () => log.push(["loader", true]),
     hideLoader: () => log.push(["loader", false]),
+    afterNextFrame: async () => log.push(["frame", calls.at(-1), tabs.length]),
   };
   const tabs = new TabList("exact");
   const docs = {
@@ -160,6 +161,9 @@ test("large files ask how to open them", async () => {
     assert.equal(f.tabs.length, count, `${size} ${answer}`);
     if (count) assert.equal(f.tabs.tabs[0].lightweightMode, light);
     if (answer === null) assert.deepEqual(f.alerts, [], "cancel shows nothing");
+    // Light mode lets a frame paint between the read and the load; normal mode does not wait.
+    const frames = f.log.filter(([kind]) => kind === "frame");
+    assert.deepEqual(frames, light === true ? [["frame", "read_file_text", 0]] : [], `${size} ${answer}: a frame after the read, before the record`);
   }
 });
 

@@ -41,6 +41,8 @@ export interface FilesHost {
   binaryFileText(): string;
   showLoader(): void;
   hideLoader(): void;
+  /// Resolves once the next frame has been painted.
+  afterNextFrame(): Promise<void>;
 }
 
 /// What opening and saving need of the window's tabs and editor.
@@ -130,6 +132,9 @@ export class DocumentFiles {
       }
       const raw = await this.host.call("read_file_text", { path });
       if (typeof raw !== "string") throw new Error("The file's text was not answered.");
+      // Receiving a large file's text and loading it are each long tasks:
+      // a frame between them keeps the window answering.
+      if (mode === "lightweight") await this.host.afterNextFrame();
       // The same file may have been opened meanwhile by another request.
       const again = this.docs.tabs.findByPath(path);
       if (again) {
