@@ -2,8 +2,9 @@
 // everything the user does works on the whole document.
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
-import { click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, status, strip, type, writeFile } from "./documents-support.mjs";
+import { click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, readManifest, stateFolder, status, strip, type, writeFile } from "./documents-support.mjs";
 import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
 
 /// Numbered rows, so a row out of place shows: "row 000001 ....\n".
@@ -188,4 +189,37 @@ test("line wrapping in light mode: long rows wrap in the window, and Ctrl+End, t
     () => app.exec(`return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor')).includes('row 0035000')`),
     { what: "the middle rows in the window" },
   );
+});
+
+test("a clean light-mode tab is stored with its text once and comes back clean after a kill; an older stored form with both texts still comes back", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(80_000);
+  const file = writeFile(folders, "stored.log", original);
+  let app = await openLight(folders, file);
+  const contentFile = () => {
+    const entry = readManifest(folders)?.tabs.find((tab) => tab.path === file);
+    return entry ? path.join(stateFolder(folders), "editor-session", "tabs", entry.contentFile) : null;
+  };
+  const stored = await waitFor(() => contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")), { timeoutMs: 20000, what: "the stored tab" });
+  assert.equal(stored.text, original);
+  assert.equal(stored.savedTextIsText, true, "the saved text is named, not stored a second time");
+  assert.equal("savedText" in stored, false);
+
+  const dirty = (app) => app.exec("return document.querySelector('#tab-list [role=\"tab\"][data-active=\"true\"] .dirty-dot').dataset.visible");
+  const restart = async () => {
+    process.kill(await app.pid(), "SIGKILL");
+    await app.stop();
+    app = await openDocuments({ folders, tabs: ["stored.log"] });
+    await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: "light mode back" });
+  };
+  await restart();
+  await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the text back" });
+  assert.equal(await dirty(app), "false", "the restored tab is clean");
+
+  // The form stored before: both texts written out, here an unsaved edit over the file's text.
+  const edited = "changed\n" + original;
+  fs.writeFileSync(contentFile(), JSON.stringify({ text: edited, savedText: original }) + "\n");
+  await restart();
+  await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the older form's text back" });
+  assert.equal(await dirty(app), "true", "its saved text is the file's, so the tab is dirty");
 });
