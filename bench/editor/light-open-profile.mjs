@@ -9,7 +9,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { untilTrue } from "./in-app-keys.mjs";
+import { untilTrue, webMemory } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const MiB = 1024 * 1024;
@@ -25,15 +25,6 @@ for (let rows = 1_000; text.length < size; rows *= 2) text = javascriptRows(rows
 fs.writeFileSync(large, text.slice(0, size - 1) + "\n");
 text = "";
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function webMemory(app) {
-  let total = 0;
-  for (const pid of await app.webProcessIds()) {
-    const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-    total += Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? 0) * 1024;
-  }
-  return total;
-}
 
 const INSTRUMENT = `
   const log = window.__profile = { events: [], gaps: [], on: true, t0: performance.now() };
