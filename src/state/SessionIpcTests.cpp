@@ -177,6 +177,36 @@ TEST(SessionIpc, ASavedTextEqualToTheTextIsStoredAndAnsweredOnce)
     EXPECT_EQ(tabs[2].get("savedText")->as_string(), "old saved");
 }
 
+TEST(SessionIpc, ASavedTextKeptIsTheOneStoredForTheTab)
+{
+    StateHome home;
+    auto client = home.client();
+    Json first = tab("D", "one");
+    first.set("savedText", "base");
+    Json clean = tab("C", "clean");
+    clean.set("savedTextIsText", true);
+    ok(client, "save_open_file_session", session({ first, clean }, { "D", "C" }));
+
+    auto kept = [](std::string const& id, std::string const& text) {
+        Json out = Json::object();
+        out.set("id", id);
+        out.set("text", text);
+        out.set("savedTextKept", true);
+        return out;
+    };
+    ok(client, "save_open_file_session", session({ kept("D", "two"), kept("C", "clean, edited") }, { "D", "C" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "D")), "{\"text\":\"two\",\"savedText\":\"base\"}\n");
+    // Stored as the text itself, the saved text is that stored text.
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "C")), "{\"text\":\"clean, edited\",\"savedText\":\"clean\"}\n");
+
+    // A tab the store holds no text for cannot keep one: the save fails and the store stays.
+    std::string manifest = read_bytes(home.manifest());
+    auto reply = client.call("save_open_file_session", session({ kept("N", "new") }, { "D", "C", "N" }));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error(), "The stored saved text of tab N cannot be read.");
+    EXPECT_EQ(read_bytes(home.manifest()), manifest);
+}
+
 TEST(SessionIpc, ContentFilesAreNamedByIdAndTexts)
 {
     StateHome home;

@@ -131,7 +131,7 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
     static JsonRecordSpec const spec { "struct SavedTabState",
         { { "id" }, { "path" }, { "title" }, { "text" }, { "savedText" }, { "lineEnding" }, { "savedLineEnding" }, { "encoding" },
             { "savedEncoding" }, { "lightweightMode" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" },
-            { "diskFingerprint" }, { "savedTextIsText" } } };
+            { "diskFingerprint" }, { "savedTextIsText" }, { "savedTextKept" } } };
     return read_json_record_as<SavedTabState>(value, source, spec, [&](SavedTabState& out, size_t field, Json const& item) -> Result<void, JsonError> {
         auto key = spec.fields[field].key;
         if (key == "text")
@@ -140,6 +140,8 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
             return json_assign(out.saved_text, read_json_text(item, source));
         if (key == "savedTextIsText")
             return json_assign(out.saved_text_is_text, read_json_bool(item, source));
+        if (key == "savedTextKept")
+            return json_assign(out.saved_text_kept, read_json_bool(item, source));
         return *read_tab_field(out, key, item, source);
     });
 }

@@ -42,6 +42,9 @@ struct SavedTabState : TabFields {
     // The saved text is the text itself ("savedTextIsText"), which then
     // travels once: `saved_text` is not used.
     bool saved_text_is_text { false };
+    // Only in a session save's arguments ("savedTextKept"): the saved text is
+    // the one already stored for this tab, so it is not sent again.
+    bool saved_text_kept { false };
 };
 
 // The tab's saved text, whichever form it came in.

@@ -191,7 +191,7 @@ test("line wrapping in light mode: long rows wrap in the window, and Ctrl+End, t
   );
 });
 
-test("a clean light-mode tab is stored with its text once and comes back clean after a kill; an older stored form with both texts still comes back", async () => {
+test("a clean light-mode tab is stored with its text once and comes back clean after a kill; typing stores the text with the saved text already held; an older stored form with both texts still comes back", async () => {
   const folders = makeUserFolders();
   const original = numberedRows(80_000);
   const file = writeFile(folders, "stored.log", original);
@@ -215,6 +215,17 @@ test("a clean light-mode tab is stored with its text once and comes back clean a
   await restart();
   await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the text back" });
   assert.equal(await dirty(app), "false", "the restored tab is clean");
+
+  // Typing stores the new text with the saved text the store already held (it is not sent again).
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  await press(app, ..."Q");
+  const typed = "Q" + original;
+  await waitFor(() => { const now = contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")); return now && now.text === typed && now; }, { timeoutMs: 20000, what: "the typed text stored" })
+    .then((now) => assert.equal(now.savedText, original, "the saved text stored with it is the file's"));
+  await restart();
+  await waitFor(async () => (await textOf(app)) === typed, { timeoutMs: 20000, what: "the typed text back" });
+  assert.equal(await dirty(app), "true", "the typed text is unsaved");
 
   // The form stored before: both texts written out, here an unsaved edit over the file's text.
   const edited = "changed\n" + original;
