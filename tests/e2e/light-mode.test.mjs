@@ -26,6 +26,11 @@ test("a large file in light mode: the text area holds a window; typing at the st
   const length = await app.exec("return document.getElementById('editor').value.length");
   assert.equal(length, original.length, "the text area's value is the whole document");
   assert.ok((await nativeLength(app)) < original.length / 10, "the text area itself holds only a window");
+  // Opened, it holds a few screens of rows (laid out and painted at once); a move brings a full window.
+  const nativeRows = () => app.exec("const area = document.getElementById('editor'); return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(area).split('\\n').length");
+  const screens = await app.exec("const e = document.getElementById('editor'); return Math.ceil(e.clientHeight / parseFloat(getComputedStyle(e).lineHeight))");
+  const first = await nativeRows();
+  assert.ok(first >= screens && first < 1_200, `the first window holds ${first} rows, ${screens} in view`);
   assert.match((await status(app)).count, /^80001 rows \//);
 
   await app.exec("document.getElementById('editor').focus(); return true");
@@ -34,6 +39,7 @@ test("a large file in light mode: the text area holds a window; typing at the st
   await press(app, ..."TOP ");
   await ctrl(app, KEY.end);
   await waitFor(async () => (await editorSelection(app))[0] === original.length + 4, { what: "the caret at the document's end" });
+  assert.equal(await nativeRows(), 1_200, "a full window at the end");
   await press(app, ..."END");
   await waitFor(async () => (await editorText(app)).endsWith("\nEND"), { what: "the typed end" });
   await ctrl(app, "s");
