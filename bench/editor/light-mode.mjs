@@ -74,8 +74,11 @@ try {
   const size = fs.statSync(large).size;
   const memory = await webMemory(app);
   console.log(`web process memory with the file open: ${(opened / MiB).toFixed(0)} MiB (${(opened / size).toFixed(1)} times the file); after the keys ${(memory / MiB).toFixed(0)} MiB (${(memory / size).toFixed(1)} times)`);
+  // What the keys left once the page has been idle a while (collected garbage is given back by then).
+  await pause(10_000);
+  const idle = await webMemory(app);
   const added = (value) => `${((value - smallOpen) / MiB).toFixed(0)} MiB, ${((value - smallOpen) / size).toFixed(1)} times the file`;
-  console.log(`  above the app with the 1,000-row file alone (${(smallOpen / MiB).toFixed(0)} MiB): open ${added(opened)}; after the keys ${added(memory)}`);
+  console.log(`  above the app with the 1,000-row file alone (${(smallOpen / MiB).toFixed(0)} MiB): open ${added(opened)}; after the keys ${added(memory)}; 10 s later ${added(idle)}`);
 
   // Ctrl+S against write_file_text of the same text from the same page.
   const save = await app.execAsync(`const done = arguments[0];
