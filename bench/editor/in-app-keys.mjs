@@ -1,4 +1,5 @@
-// Pieces of the benchmarks that time keys in the real application.
+// Pieces of the benchmarks that drive the real application: key timings and memory.
+import fs from "node:fs";
 
 /// Page script: clears the key timings and, once per page, times every key
 /// from its event to the frame after it into window.__keyLatencies.
@@ -43,4 +44,14 @@ export async function typeTimedKeys(app, count) {
     await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "key");
   }
   return app.exec("return window.__keyLatencies");
+}
+
+/// Resident memory of the app's web processes, in bytes.
+export async function webMemory(app) {
+  let total = 0;
+  for (const pid of await app.webProcessIds()) {
+    const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+    total += Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? 0) * 1024;
+  }
+  return total;
 }

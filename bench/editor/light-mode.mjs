@@ -7,7 +7,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { KEY_TIMER, typeTimedKeys, untilTrue } from "./in-app-keys.mjs";
+import { KEY_TIMER, typeTimedKeys, untilTrue, webMemory } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const KEYS = process.argv.includes("--quick") ? 8 : 20;
@@ -41,16 +41,6 @@ async function keys(app, where) {
   return typeTimedKeys(app, KEYS);
 }
 
-/// Resident memory of the app's web processes, in bytes.
-async function webMemory(app) {
-  let total = 0;
-  for (const pid of await app.webProcessIds()) {
-    const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-    total += Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? 0) * 1024;
-  }
-  return total;
-}
-
 const dialogs = writeDialogScript(folders, { open: [[large]] });
 const app = await startApp({ folders, args: [small], env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1" } });
 try {
@@ -58,6 +48,7 @@ try {
   await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === 1 && document.getElementById('editor-render-loader').dataset.visible !== 'true'`, "the small file");
   await pause(1500);
   const baseline = await keys(app, "end");
+  const smallOpen = await webMemory(app);
 
   await app.exec("document.getElementById('open-file').click(); return true");
   await untilTrue(app, "return !document.getElementById('large-file-modal').hidden", "the large-file question");
@@ -83,6 +74,11 @@ try {
   const size = fs.statSync(large).size;
   const memory = await webMemory(app);
   console.log(`web process memory with the file open: ${(opened / MiB).toFixed(0)} MiB (${(opened / size).toFixed(1)} times the file); after the keys ${(memory / MiB).toFixed(0)} MiB (${(memory / size).toFixed(1)} times)`);
+  // What the keys left once the page has been idle a while (collected garbage is given back by then).
+  await pause(10_000);
+  const idle = await webMemory(app);
+  const added = (value) => `${((value - smallOpen) / MiB).toFixed(0)} MiB, ${((value - smallOpen) / size).toFixed(1)} times the file`;
+  console.log(`  above the app with the 1,000-row file alone (${(smallOpen / MiB).toFixed(0)} MiB): open ${added(opened)}; after the keys ${added(memory)}; 10 s later ${added(idle)}`);
 
   // Ctrl+S against write_file_text of the same text from the same page.
   const save = await app.execAsync(`const done = arguments[0];

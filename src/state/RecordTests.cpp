@@ -52,7 +52,7 @@ std::string read_back(Record record, JsonSource source, std::string_view input)
     case Record::Manifest:
         return outcome(read_saved_session_manifest(value, source), [&](auto const& r) { return dump(saved_session_manifest_to_json(r)); });
     case Record::Content:
-        return outcome(read_saved_tab_content(value, source), [&](auto const& r) { return saved_tab_content_to_json(r.text, r.saved_text); });
+        return outcome(read_saved_tab_content(value, source), [&](auto const& r) { return saved_tab_content_to_json(r.text, r.saved_text_is_text ? r.text : r.saved_text); });
     case Record::Shared:
         return outcome(read_shared_editor_settings(value, source), [&](auto const& r) { return dump(shared_editor_settings_to_json(r)); });
     }
@@ -198,6 +198,12 @@ TEST(StateRecords, ReadingRulesAndTheWrittenForm)
         { Record::Content, Text, R"({"text":"a","id":"x"})", R"({"text":"a","savedText":""})" },
         { Record::Content, Text, "{\"text\":\"a\"}\n", R"({"text":"a","savedText":""})" },
         { Record::Content, Text, R"({"text":"a"}{})", "error: trailing characters" },
+        // A saved text equal to the text is held once, by the flag; the older form with both still reads.
+        { Record::Content, Text, R"({"text":"a","savedTextIsText":true})", R"({"text":"a","savedTextIsText":true})" },
+        { Record::Content, Text, R"({"text":"a","savedText":"a"})", R"({"text":"a","savedTextIsText":true})" },
+        { Record::Content, Text, R"({"text":"a","savedText":"b","savedTextIsText":false})", R"({"text":"a","savedText":"b"})" },
+        { Record::Content, Text, R"({"text":"a","savedText":"b","savedTextIsText":true})", R"({"text":"a","savedTextIsText":true})" },
+        { Record::Content, Text, R"({"text":"a","savedTextIsText":1})", "error: invalid type: integer `1`, expected a boolean" },
 
         // Shared settings: a map of texts in which the last repeated key wins.
         { Record::Shared, Text, "{}", R"({"sourceChannel":"","updatedAtMs":0,"settings":{}})" },
@@ -263,4 +269,22 @@ TEST(StateRecords, WritersKeepEveryKeyInOrder)
     entry.content_file = "f.json";
     entry.lightweight_mode = true;
     EXPECT_EQ(saved_tab_metadata_to_json(entry).dump(), with(DEFAULT_ENTRY, { { "id", "\"e\"" }, { "contentFile", "\"f.json\"" }, { "lightweightMode", "true" } }));
+}
+
+TEST(StateRecords, ATabWhoseSavedTextIsItsTextCarriesItOnce)
+{
+    auto read = read_saved_tab_state(json_parse(R"({"id":"t","text":"body","savedText":"ignored","savedTextIsText":true})").value(), JsonSource::Argument);
+    ASSERT_FALSE(read.is_error());
+    EXPECT_TRUE(read.value().saved_text_is_text);
+    EXPECT_EQ(saved_text_of(read.value()), "body");
+    Json written = saved_tab_state_to_json(read.value());
+    EXPECT_EQ(written.get("savedText"), nullptr);
+    EXPECT_EQ(written.get("savedTextIsText")->dump(), "true");
+    EXPECT_EQ(written.get("text")->as_string(), "body");
+
+    // Without the flag both texts are written, as before.
+    SavedTabState plain;
+    plain.text = "a";
+    plain.saved_text = "a";
+    EXPECT_EQ(saved_tab_state_to_json(plain).dump(), with(DEFAULT_TAB, { { "text", "\"a\"" }, { "savedText", "\"a\"" } }));
 }

@@ -140,6 +140,73 @@ TEST(SessionIpc, SavesMergeOrderAndCleanUp)
     EXPECT_EQ(read_json(home.manifest()).get("activeTabId")->dump(), "\"A\"");
 }
 
+TEST(SessionIpc, ASavedTextEqualToTheTextIsStoredAndAnsweredOnce)
+{
+    StateHome home;
+    auto client = home.client();
+    Json same = Json::object();
+    same.set("id", "S");
+    same.set("text", "the file's text");
+    same.set("savedTextIsText", true);
+    // A page that sends both texts equal gets the same stored form.
+    Json both = tab("B", "both");
+    both.set("savedText", "both");
+    ok(client, "save_open_file_session", session({ same, both, tab("D", "edited") }, { "S", "B", "D" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "S")), "{\"text\":\"the file's text\",\"savedTextIsText\":true}\n");
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "B")), "{\"text\":\"both\",\"savedTextIsText\":true}\n");
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "D")), "{\"text\":\"edited\",\"savedText\":\"\"}\n");
+
+    auto tabs = ok(client, "saved_app_state").get("sessionTabs")->as_array();
+    ASSERT_EQ(tabs.size(), 3u);
+    for (size_t i : { 0u, 1u }) {
+        EXPECT_EQ(tabs[i].get("savedText"), nullptr);
+        EXPECT_EQ(tabs[i].get("savedTextIsText")->dump(), "true");
+    }
+    EXPECT_EQ(tabs[0].get("text")->as_string(), "the file's text");
+    EXPECT_EQ(tabs[2].get("savedText")->as_string(), "");
+    EXPECT_EQ(tabs[2].get("savedTextIsText"), nullptr);
+
+    // A content file of the older form, with both texts, still restores them.
+    write_bytes(home.tabs() / content_of(home, "D"), "{\"text\":\"old\",\"savedText\":\"old saved\"}\n");
+    write_bytes(home.tabs() / content_of(home, "B"), "{\"text\":\"equal\",\"savedText\":\"equal\"}\n");
+    tabs = ok(client, "saved_app_state").get("sessionTabs")->as_array();
+    ASSERT_EQ(tabs.size(), 3u);
+    EXPECT_EQ(tabs[1].get("text")->as_string(), "equal");
+    EXPECT_EQ(tabs[1].get("savedText")->as_string(), "equal");
+    EXPECT_EQ(tabs[2].get("text")->as_string(), "old");
+    EXPECT_EQ(tabs[2].get("savedText")->as_string(), "old saved");
+}
+
+TEST(SessionIpc, ASavedTextKeptIsTheOneStoredForTheTab)
+{
+    StateHome home;
+    auto client = home.client();
+    Json first = tab("D", "one");
+    first.set("savedText", "base");
+    Json clean = tab("C", "clean");
+    clean.set("savedTextIsText", true);
+    ok(client, "save_open_file_session", session({ first, clean }, { "D", "C" }));
+
+    auto kept = [](std::string const& id, std::string const& text) {
+        Json out = Json::object();
+        out.set("id", id);
+        out.set("text", text);
+        out.set("savedTextKept", true);
+        return out;
+    };
+    ok(client, "save_open_file_session", session({ kept("D", "two"), kept("C", "clean, edited") }, { "D", "C" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "D")), "{\"text\":\"two\",\"savedText\":\"base\"}\n");
+    // Stored as the text itself, the saved text is that stored text.
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "C")), "{\"text\":\"clean, edited\",\"savedText\":\"clean\"}\n");
+
+    // A tab the store holds no text for cannot keep one: the save fails and the store stays.
+    std::string manifest = read_bytes(home.manifest());
+    auto reply = client.call("save_open_file_session", session({ kept("N", "new") }, { "D", "C", "N" }));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error(), "The stored saved text of tab N cannot be read.");
+    EXPECT_EQ(read_bytes(home.manifest()), manifest);
+}
+
 TEST(SessionIpc, ContentFilesAreNamedByIdAndTexts)
 {
     StateHome home;

@@ -29,11 +29,17 @@ Json saved_session_manifest_to_json(SavedSessionManifest const& manifest)
 
 std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text)
 {
+    bool same = saved_text.size() == text.size() && (saved_text.data() == text.data() || saved_text == text);
     std::string out;
     // Room for the texts with a few escapes; more only grows the string.
-    out.reserve(text.size() + saved_text.size() + (text.size() + saved_text.size()) / 8 + 32);
+    size_t texts = text.size() + (same ? 0 : saved_text.size());
+    out.reserve(texts + texts / 8 + 32);
     out += "{\"text\":";
     json_write_string(out, text);
+    if (same) {
+        out += ",\"savedTextIsText\":true}";
+        return out;
+    }
     out += ",\"savedText\":";
     json_write_string(out, saved_text);
     out += '}';
@@ -76,8 +82,10 @@ JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, Js
 
 JsonRead<SavedTabContent> read_saved_tab_content(Json const& value, JsonSource source)
 {
-    static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" } } };
+    static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" }, { "savedTextIsText" } } };
     return read_json_record_as<SavedTabContent>(value, source, spec, [&](SavedTabContent& out, size_t field, Json const& item) -> Result<void, JsonError> {
+        if (field == 2)
+            return json_assign(out.saved_text_is_text, read_json_bool(item, source));
         return json_assign(field == 0 ? out.text : out.saved_text, read_json_text(item, source));
     });
 }

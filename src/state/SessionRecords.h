@@ -19,15 +19,20 @@ struct SavedSessionManifest {
     std::optional<std::string> active_tab_id;
 };
 
+// A content file holds `text` and `savedText`, or, when the saved text is
+// the text itself, `text` and `"savedTextIsText": true` (the text once).
+// Both forms read; a file with `text` alone has an empty saved text.
 struct SavedTabContent {
     std::string text;
     std::string saved_text;
+    bool saved_text_is_text { false };
 };
 
 Json saved_tab_metadata_to_json(SavedTabMetadata const& entry);
 Json saved_session_manifest_to_json(SavedSessionManifest const& manifest);
 // The content record's text, built straight from the two texts, which may be
-// large: the file holds it and the file's name is derived from it.
+// large: the file holds it and the file's name is derived from it. A saved
+// text equal to the text is written as the flag alone.
 std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text);
 
 JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source);

@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 namespace pavix {
 
+std::recursive_mutex& session_store_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 std::string content_file_name(std::string_view id, std::string_view content_json)
 {
     Sha256 hash;
@@ -167,6 +173,24 @@ Result<void> set_aside_unreadable_content_files(fs::path const& session_folder, 
     return {};
 }
 
+namespace {
+
+// The saved text stored for a tab before this save, for a tab that keeps it.
+Result<std::string> stored_saved_text(fs::path const& tabs_folder, SavedTabMetadata const* entry, std::string const& id)
+{
+    if (entry && is_content_file_name(entry->content_file)) {
+        auto bytes = read_state_file(tabs_folder / entry->content_file);
+        if (!bytes.is_error() && bytes.value()) {
+            auto content = read_saved_tab_content_json(*bytes.value());
+            if (!content.is_error())
+                return content.value().saved_text_is_text ? std::move(content.value().text) : std::move(content.value().saved_text);
+        }
+    }
+    return Error { "The stored saved text of tab " + id + " cannot be read." };
+}
+
+}
+
 Result<SavedSessionManifest> write_session_store(fs::path const& session_folder, SessionInput input)
 {
     fs::path tabs_folder = session_folder / TABS_FOLDER_NAME;
@@ -186,7 +210,12 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
         first_with_id.emplace(working[i].id, i);
 
     for (auto const* tab : input.tabs) {
-        std::string content_json = saved_tab_content_to_json(tab->text, tab->saved_text);
+        std::string kept;
+        if (tab->saved_text_kept && !tab->saved_text_is_text) {
+            auto found = first_with_id.find(tab->id);
+            kept = TRY(stored_saved_text(tabs_folder, found == first_with_id.end() ? nullptr : &working[found->second], tab->id));
+        }
+        std::string content_json = saved_tab_content_to_json(tab->text, tab->saved_text_kept && !tab->saved_text_is_text ? kept : saved_text_of(*tab));
         std::string name = content_file_name(tab->id, content_json);
         TRY(replace_file_atomically(tabs_folder / name, content_json));
 
@@ -232,6 +261,7 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
 
 Result<void> save_open_file_session(host::App& app, SessionInput input)
 {
+    std::lock_guard guard(session_store_lock());
     input.open_paths = existing_file_paths(input.open_paths);
     if (input.active_path && !files::path_is_file(*input.active_path))
         input.active_path.reset();

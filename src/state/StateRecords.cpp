@@ -56,7 +56,11 @@ Json saved_tab_state_to_json(SavedTabState const& tab)
     Json out = Json::object();
     write_tab_head(out, tab);
     out.set("text", tab.text);
-    out.set("savedText", tab.saved_text);
+    // A saved text equal to the text is not written a second time.
+    if (tab.saved_text_is_text)
+        out.set("savedTextIsText", true);
+    else
+        out.set("savedText", tab.saved_text);
     write_tab_tail(out, tab);
     return out;
 }
@@ -127,13 +131,17 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
     static JsonRecordSpec const spec { "struct SavedTabState",
         { { "id" }, { "path" }, { "title" }, { "text" }, { "savedText" }, { "lineEnding" }, { "savedLineEnding" }, { "encoding" },
             { "savedEncoding" }, { "lightweightMode" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" },
-            { "diskFingerprint" } } };
+            { "diskFingerprint" }, { "savedTextIsText" }, { "savedTextKept" } } };
     return read_json_record_as<SavedTabState>(value, source, spec, [&](SavedTabState& out, size_t field, Json const& item) -> Result<void, JsonError> {
         auto key = spec.fields[field].key;
         if (key == "text")
             return json_assign(out.text, read_json_text(item, source));
         if (key == "savedText")
             return json_assign(out.saved_text, read_json_text(item, source));
+        if (key == "savedTextIsText")
+            return json_assign(out.saved_text_is_text, read_json_bool(item, source));
+        if (key == "savedTextKept")
+            return json_assign(out.saved_text_kept, read_json_bool(item, source));
         return *read_tab_field(out, key, item, source);
     });
 }

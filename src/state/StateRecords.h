@@ -39,7 +39,19 @@ struct TabFields {
 struct SavedTabState : TabFields {
     std::string text;
     std::string saved_text;
+    // The saved text is the text itself ("savedTextIsText"), which then
+    // travels once: `saved_text` is not used.
+    bool saved_text_is_text { false };
+    // Only in a session save's arguments ("savedTextKept"): the saved text is
+    // the one already stored for this tab, so it is not sent again.
+    bool saved_text_kept { false };
 };
+
+// The tab's saved text, whichever form it came in.
+inline std::string const& saved_text_of(SavedTabState const& tab)
+{
+    return tab.saved_text_is_text ? tab.text : tab.saved_text;
+}
 
 // The scroll and selection of one tab.
 struct SavedTabViewState {

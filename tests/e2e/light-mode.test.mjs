@@ -2,8 +2,9 @@
 // everything the user does works on the whole document.
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
-import { click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, status, strip, type, writeFile } from "./documents-support.mjs";
+import { click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, readManifest, stateFolder, status, strip, type, writeFile } from "./documents-support.mjs";
 import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
 
 /// Numbered rows, so a row out of place shows: "row 000001 ....\n".
@@ -25,6 +26,11 @@ test("a large file in light mode: the text area holds a window; typing at the st
   const length = await app.exec("return document.getElementById('editor').value.length");
   assert.equal(length, original.length, "the text area's value is the whole document");
   assert.ok((await nativeLength(app)) < original.length / 10, "the text area itself holds only a window");
+  // Opened, it holds a few screens of rows (laid out and painted at once); a move brings a full window.
+  const nativeRows = () => app.exec("const area = document.getElementById('editor'); return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(area).split('\\n').length");
+  const screens = await app.exec("const e = document.getElementById('editor'); return Math.ceil(e.clientHeight / parseFloat(getComputedStyle(e).lineHeight))");
+  const first = await nativeRows();
+  assert.ok(first >= screens && first < 1_200, `the first window holds ${first} rows, ${screens} in view`);
   assert.match((await status(app)).count, /^80001 rows \//);
 
   await app.exec("document.getElementById('editor').focus(); return true");
@@ -33,6 +39,7 @@ test("a large file in light mode: the text area holds a window; typing at the st
   await press(app, ..."TOP ");
   await ctrl(app, KEY.end);
   await waitFor(async () => (await editorSelection(app))[0] === original.length + 4, { what: "the caret at the document's end" });
+  assert.equal(await nativeRows(), 1_200, "a full window at the end");
   await press(app, ..."END");
   await waitFor(async () => (await editorText(app)).endsWith("\nEND"), { what: "the typed end" });
   await ctrl(app, "s");
@@ -188,4 +195,48 @@ test("line wrapping in light mode: long rows wrap in the window, and Ctrl+End, t
     () => app.exec(`return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor')).includes('row 0035000')`),
     { what: "the middle rows in the window" },
   );
+});
+
+test("a clean light-mode tab is stored with its text once and comes back clean after a kill; typing stores the text with the saved text already held; an older stored form with both texts still comes back", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(80_000);
+  const file = writeFile(folders, "stored.log", original);
+  let app = await openLight(folders, file);
+  const contentFile = () => {
+    const entry = readManifest(folders)?.tabs.find((tab) => tab.path === file);
+    return entry ? path.join(stateFolder(folders), "editor-session", "tabs", entry.contentFile) : null;
+  };
+  const stored = await waitFor(() => contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")), { timeoutMs: 20000, what: "the stored tab" });
+  assert.equal(stored.text, original);
+  assert.equal(stored.savedTextIsText, true, "the saved text is named, not stored a second time");
+  assert.equal("savedText" in stored, false);
+
+  const dirty = (app) => app.exec("return document.querySelector('#tab-list [role=\"tab\"][data-active=\"true\"] .dirty-dot').dataset.visible");
+  const restart = async () => {
+    process.kill(await app.pid(), "SIGKILL");
+    await app.stop();
+    app = await openDocuments({ folders, tabs: ["stored.log"] });
+    await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: "light mode back" });
+  };
+  await restart();
+  await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the text back" });
+  assert.equal(await dirty(app), "false", "the restored tab is clean");
+
+  // Typing stores the new text with the saved text the store already held (it is not sent again).
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  await press(app, ..."Q");
+  const typed = "Q" + original;
+  await waitFor(() => { const now = contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")); return now && now.text === typed && now; }, { timeoutMs: 20000, what: "the typed text stored" })
+    .then((now) => assert.equal(now.savedText, original, "the saved text stored with it is the file's"));
+  await restart();
+  await waitFor(async () => (await textOf(app)) === typed, { timeoutMs: 20000, what: "the typed text back" });
+  assert.equal(await dirty(app), "true", "the typed text is unsaved");
+
+  // The form stored before: both texts written out, here an unsaved edit over the file's text.
+  const edited = "changed\n" + original;
+  fs.writeFileSync(contentFile(), JSON.stringify({ text: edited, savedText: original }) + "\n");
+  await restart();
+  await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the older form's text back" });
+  assert.equal(await dirty(app), "true", "its saved text is the file's, so the tab is dirty");
 });

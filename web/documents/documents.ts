@@ -86,6 +86,7 @@ export const files: DocumentFiles = new DocumentFiles(
     binaryFileText: () => t("binaryFileBlocked"),
     showLoader: () => documentEditor().showLoader(),
     hideLoader: () => documentEditor().hideLoader(),
+    afterNextFrame: () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
   },
   {
     tabs,

@@ -2,7 +2,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "../editor/testing/load.mjs";
 
-const { DocumentFiles } = await load("../documents/opening.ts");
+const { DocumentFiles, FRAME_BEFORE_LOAD_CHARS } = await load("../documents/opening.ts");
 const { TabList } = await load("../documents/tab-list.ts");
 const { FingerprintCache } = await load("../documents/fingerprints.ts");
 const { newTabRecord } = await load("../documents/tab-record.ts");
@@ -55,6 +55,7 @@ function fixture() {
     binaryFileText: () => "This file appears to be binary or is not supported as text.",
     showLoader: () => log.push(["loader", true]),
     hideLoader: () => log.push(["loader", false]),
+    afterNextFrame: async () => log.push(["frame", calls.at(-1), tabs.length]),
   };
   const tabs = new TabList("exact");
   const docs = {
@@ -160,6 +161,24 @@ test("large files ask how to open them", async () => {
     assert.equal(f.tabs.length, count, `${size} ${answer}`);
     if (count) assert.equal(f.tabs.tabs[0].lightweightMode, light);
     if (answer === null) assert.deepEqual(f.alerts, [], "cancel shows nothing");
+  }
+});
+
+test("a very large text read in light mode is loaded a frame after it arrived", async () => {
+  const cases = [
+    // answer, length of the text, waits a frame
+    ["lightweight", FRAME_BEFORE_LOAD_CHARS, true],
+    ["lightweight", FRAME_BEFORE_LOAD_CHARS - 1, false],
+    ["normal", FRAME_BEFORE_LOAD_CHARS, false],
+  ];
+  for (const [answer, length, waits] of cases) {
+    const f = fixture();
+    f.put("/w/big.log", "x".repeat(length), { size: 3145728 });
+    f.state.largeAnswer = answer;
+    await f.files.openFilePath("/w/big.log");
+    const frames = f.log.filter(([kind]) => kind === "frame");
+    assert.deepEqual(frames, waits ? [["frame", "read_file_text", 0]] : [], `${answer} ${length}: a frame after the read, before the record`);
+    assert.equal(f.tabs.length, 1);
   }
 });
 

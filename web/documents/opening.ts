@@ -19,6 +19,9 @@ export const supportedExtensions = [
   "stylelintrc", "tf", "tfvars", "hcl", "graphql", "gql", "proto", "lock",
 ];
 
+/// From this length on a text read in light mode is loaded a frame after it arrived.
+export const FRAME_BEFORE_LOAD_CHARS = 16 * 1024 * 1024;
+
 export const SAVE_FAILED_TEXT = "Failed to save file.";
 export const UNTITLED_SAVE_NAME = "untitled.txt";
 
@@ -41,6 +44,8 @@ export interface FilesHost {
   binaryFileText(): string;
   showLoader(): void;
   hideLoader(): void;
+  /// Resolves once the next frame has been painted.
+  afterNextFrame(): Promise<void>;
 }
 
 /// What opening and saving need of the window's tabs and editor.
@@ -130,6 +135,10 @@ export class DocumentFiles {
       }
       const raw = await this.host.call("read_file_text", { path });
       if (typeof raw !== "string") throw new Error("The file's text was not answered.");
+      // Receiving a very large file's text and loading it are each long tasks:
+      // a frame between them keeps the window answering. (Below that size the
+      // two together stay well under a second, and the frame would only delay.)
+      if (mode === "lightweight" && raw.length >= FRAME_BEFORE_LOAD_CHARS) await this.host.afterNextFrame();
       // The same file may have been opened meanwhile by another request.
       const again = this.docs.tabs.findByPath(path);
       if (again) {

@@ -198,3 +198,59 @@ test("the view-only comparison reads older snapshot entries with their defaults"
   ];
   for (const [entry, same] of cases) assert.equal(session.sameStoredContent(record, entry), same, JSON.stringify(entry));
 });
+
+test("a saved text equal to the text is sent once, named by savedTextIsText; a different one is sent as it is", async () => {
+  const f = fixture();
+  f.state.tabs[1].text = "edited b";
+  f.saver.arm();
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  const [[, args]] = f.calls;
+  const [clean, dirty] = args.tabs;
+  assert.equal(clean.text, "text a");
+  assert.equal("savedText" in clean, false);
+  assert.equal(clean.savedTextIsText, true);
+  assert.equal(dirty.text, "edited b");
+  assert.equal(dirty.savedText, "text b");
+  assert.equal("savedTextIsText" in dirty, false);
+  // The record itself keeps both texts.
+  assert.equal(f.state.tabs[0].savedText, "text a");
+});
+
+test("a saved text the store already holds is not sent again; after a failed save every saved text is sent", async () => {
+  const f = fixture({ ids: ["a"] });
+  const record = f.state.tabs[0];
+  const lastTab = () => f.calls.filter(([command]) => command === "save_open_file_session").at(-1)[1].tabs[0];
+  f.saver.arm();
+  record.text = "edit 1";
+  await f.saver.flushSessionSave();
+  assert.equal(lastTab().savedText, "text a", "the first save sends the saved text");
+  record.text = "edit 2";
+  await f.saver.flushSessionSave();
+  assert.equal("savedText" in lastTab(), false);
+  assert.equal(lastTab().savedTextKept, true, "the next one names it kept");
+  assert.equal(lastTab().text, "edit 2");
+
+  // A new saved text (the file was saved) is sent once.
+  record.savedText = "saved 2";
+  record.text = "edit 3";
+  await f.saver.flushSessionSave();
+  assert.equal(lastTab().savedText, "saved 2");
+
+  f.state.fail = true;
+  record.text = "edit 4";
+  assert.equal(await f.saver.flushSessionSave(), "failed");
+  assert.equal(lastTab().savedTextKept, true);
+  f.state.fail = false;
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  assert.equal(lastTab().savedText, "saved 2", "after a failure the saved text is sent again");
+  assert.equal("savedTextKept" in lastTab(), false);
+
+  // Restored records: the store holds their saved texts.
+  const restored = fixture({ ids: ["r"] });
+  restored.state.tabs[0].savedText = "on disk";
+  restored.saver.setSnapshot(restored.state.tabs.map(copyTabRecord));
+  restored.saver.arm();
+  restored.state.tabs[0].text = "typed";
+  await restored.saver.flushSessionSave();
+  assert.equal(restored.calls[0][1].tabs[0].savedTextKept, true);
+});

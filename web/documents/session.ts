@@ -48,6 +48,20 @@ export function sameStoredContent(record: StoredTab, entry: Partial<StoredTab>):
   );
 }
 
+/// A stored tab as a session save sends it. A large file's texts are the
+/// cost of a save, so a saved text is sent only when the store lacks it: one
+/// equal to the text is named by `savedTextIsText` (the back end stores and
+/// answers it in that form, and a restored record without `savedText` takes
+/// its text), and one the store already holds for the tab by `savedTextKept`.
+export type SessionTab = Omit<StoredTab, "savedText"> & ({ savedText: string } | { savedTextIsText: true } | { savedTextKept: true });
+
+/// `stored`: the saved text the store holds for the tab, when known for sure.
+export function sessionTab(copy: StoredTab, stored: string | undefined): SessionTab {
+  if (copy.savedText !== copy.text && copy.savedText !== stored) return copy;
+  const { savedText, ...rest } = copy;
+  return savedText === copy.text ? { ...rest, savedTextIsText: true } : { ...rest, savedTextKept: true };
+}
+
 /// The records a session holds (all but the guide tab) and its active one:
 /// the active record, or for the guide tab its source when still open, else
 /// the last saved record.
@@ -78,6 +92,10 @@ export type SaveKind = "none" | "view" | "full" | "failed";
 export class SessionSaver {
   private armed = false;
   private snapshot: StoredTab[] | null = null;
+  /// The saved text the store holds for each tab id, as far as it is known
+  /// for sure: set by the restore and by every save that succeeded, cleared
+  /// by a failed one.
+  private storedSavedTexts = new Map<string, string>();
   private tabSetChanged = false;
   private timer: unknown = null;
   private chain: Promise<unknown> = Promise.resolve();
@@ -100,12 +118,14 @@ export class SessionSaver {
   /// The stored forms of the records restored at start-up.
   setSnapshot(records: readonly StoredTab[]): void {
     this.snapshot = records.map(copyTabRecord);
+    this.storedSavedTexts = new Map(records.map((record) => [record.id, record.savedText]));
   }
 
   /// Records were closed or moved away: they leave the snapshot, and the
   /// next save is a full one.
   releaseTabs(ids: ReadonlySet<string>): void {
     if (this.snapshot) this.snapshot = this.snapshot.filter((entry) => !ids.has(entry.id));
+    for (const id of ids) this.storedSavedTexts.delete(id);
     this.tabSetChanged = true;
   }
 
@@ -169,14 +189,17 @@ export class SessionSaver {
       await this.host.call("save_open_file_session", {
         paths,
         activePath,
-        tabs: changed,
+        tabs: changed.map((copy) => sessionTab(copy, this.storedSavedTexts.get(copy.id))),
         tabOrder: copies.map((copy) => copy.id),
         activeTabId,
       });
     } catch (error) {
       this.host.log("Failed to save open file session.", error);
+      // The store may or may not hold what was sent: the next save sends every saved text.
+      this.storedSavedTexts.clear();
       return "failed";
     }
+    for (const copy of changed) this.storedSavedTexts.set(copy.id, copy.savedText);
     const now = sessionRecords(this.host.tabs(), this.host.activeTabId()).records;
     if (now.length === copies.length && now.every((record, index) => record.id === copies[index].id)) {
       this.snapshot = copies;

@@ -9,6 +9,9 @@ import { rowCount, rowEndOffset, rowStartOffset } from "./rows.ts";
 /// every change (about 65 to 95 µs a row of code), so this bounds the cost of
 /// a key and of a move of the window.
 export const WINDOW_ROWS = 1_200;
+/// The fewest rows the first window of a document just opened holds (it holds
+/// three screens of rows when that is more).
+export const FIRST_WINDOW_MIN_ROWS = 200;
 /// A window moves once the caret or the view comes this close to an edge
 /// that is not the document's own.
 export const WINDOW_MARGIN_ROWS = 300;

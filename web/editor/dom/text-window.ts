@@ -11,7 +11,7 @@
 /// the text area shows the part of it inside.
 import { countLineBreaks, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
-import { insideWindow, rowsWellInside, toWindowOffset, windowAround, type RowWindow } from "../row-window.ts";
+import { FIRST_WINDOW_MIN_ROWS, insideWindow, rowsWellInside, toWindowOffset, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
 
 type Direction = "forward" | "backward" | "none";
 
@@ -133,7 +133,15 @@ export class TextWindow {
     this.win = null;
     this.area.dataset.windowed = "true";
     this.bar.hidden = false;
-    this.setDocument(text);
+    // A document entered shows a few screens of rows first, which the engine
+    // lays out and paints at once (a full window takes a tenth of a second
+    // and more); the first move of the window brings a full one.
+    this.setDocument(text, this.firstWindowRows());
+  }
+
+  private firstWindowRows(): number {
+    const inView = Math.ceil(this.area.clientHeight / Math.max(1, this.rowPitch()));
+    return Math.min(WINDOW_ROWS, Math.max(FIRST_WINDOW_MIN_ROWS, 3 * inView));
   }
 
   /// The change from `before` to `after` when the engine made it inside the
@@ -161,13 +169,13 @@ export class TextWindow {
     return this.doc;
   }
 
-  private setDocument(text: string): void {
+  private setDocument(text: string, size = WINDOW_ROWS): void {
     const focus = this.win ? this.focusOf(this.selection()) : 0;
     this.doc = text;
     this.wide = null;
     const at = Math.min(focus, text.length);
     const row = rowOfOffset(text, at);
-    this.place(windowAround(text, row));
+    this.place(windowAround(text, row, row, size));
     nativeSetSelectionRange.call(this.area, toWindowOffset(this.win!, at), toWindowOffset(this.win!, at));
   }
 
