@@ -12,18 +12,13 @@ namespace {
 // "pavix-bridge-port" event on the document, before any script of the page
 // (or of a frame) exists. Whichever of the two scripts runs second completes
 // that hand-over ("pavix-relay-ready" asks for it, "pavix-bridge-attached"
-// on the node ends it). Calls then go to the node as a "pavix-bridge-call-args"
-// event with the argument object's JSON text, followed at once by a
-// "pavix-bridge-call" event whose detail is "<id>\n<cmd>\n<0 or 1>\n": the
-// JSON text travels as it is, never encoded a second time nor joined to the
-// head (for a file's text either would copy it whole), and "1" marks a byte
-// body, without args;
+// on the node ends it). Calls then go to the node as "pavix-bridge-call"
+// events whose detail is "<id>\n<cmd>\n<0 or 1>\n<args JSON>": the argument
+// object's JSON text travels as it is, never encoded a second time (for a
+// file's text that doubled the work), and "1" marks a byte body, without args;
 // answers (which the host sends as the text of an error message, see
-// REPLY_MARK) come back on the node as a "pavix-bridge-reply-id" event with
-// the call's id followed at once by a "pavix-bridge-reply" event: "1<json>"
-// resolves, "0<json text>" rejects with the text. The answer's text is the
-// host's as it came, never joined to the id: reading a joined text would
-// copy it whole, a file's text included. Code
+// REPLY_MARK) come back on the node as "pavix-bridge-reply" events:
+// "<id>:1<json>" resolves, "<id>:0<json text>" rejects with the text. Code
 // in a frame, even of the app's origin, cannot reach the node, so it cannot
 // send calls or read their answers.
 constexpr char const* PAGE_SCRIPT = R"JS(
@@ -51,42 +46,39 @@ constexpr char const* PAGE_SCRIPT = R"JS(
         reject("Command " + name + " not found");
         return;
       }
-      const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-      let text = "";
-      if (!raw) {
+      let detail;
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+        detail = id + "\n" + name + "\n1\n";
+      } else {
+        let text;
         try {
           text = JSON.stringify(args === undefined ? {} : args);
         } catch (error) {
           reject(String(error));
           return;
         }
-        if (text === undefined) text = "null";
+        detail = id + "\n" + name + "\n0\n" + (text === undefined ? "null" : text);
       }
       pending.set(id, { resolve, reject });
-      port.dispatchEvent(new CustomEvent("pavix-bridge-call-args", { detail: text }));
-      port.dispatchEvent(new CustomEvent("pavix-bridge-call", { detail: id + "\n" + name + "\n" + (raw ? "1" : "0") + "\n" }));
+      port.dispatchEvent(new CustomEvent("pavix-bridge-call", { detail }));
     });
   }
-  let replyId = null;
-  port.addEventListener("pavix-bridge-reply-id", (event) => {
-    replyId = Number(event.detail);
-  });
   port.addEventListener("pavix-bridge-reply", (event) => {
     const text = event.detail;
-    const id = replyId;
-    replyId = null;
-    if (typeof text !== "string" || id === null) return;
+    if (typeof text !== "string") return;
+    const colon = text.indexOf(":");
+    const id = Number(text.slice(0, colon));
     const entry = pending.get(id);
     if (!entry) return;
     pending.delete(id);
     let value;
     try {
-      value = JSON.parse(text.slice(1));
+      value = JSON.parse(text.slice(colon + 2));
     } catch (error) {
       entry.reject(String(error));
       return;
     }
-    if (text[0] === "1") entry.resolve(value);
+    if (text[colon + 1] === "1") entry.resolve(value);
     else entry.reject(value);
   });
   async function listen(event, handler) {
@@ -136,17 +128,10 @@ constexpr char const* RELAY_SCRIPT = R"JS(
   const channel = window.webkit.messageHandlers.__HANDLER__;
   let port = null;
   function answer(id, reply) {
-    port.dispatchEvent(new CustomEvent("pavix-bridge-reply-id", { detail: String(id) }));
-    port.dispatchEvent(new CustomEvent("pavix-bridge-reply", { detail: reply }));
-  }
-  let callArgs = null;
-  function takeArgs(event) {
-    callArgs = typeof event.detail === "string" ? event.detail : null;
+    port.dispatchEvent(new CustomEvent("pavix-bridge-reply", { detail: id + ":" + reply }));
   }
   function relay(event) {
     const detail = event.detail;
-    const args = callArgs;
-    callArgs = null;
     if (typeof detail !== "string") return;
     const first = detail.indexOf("\n");
     const second = first < 0 ? -1 : detail.indexOf("\n", first + 1);
@@ -154,7 +139,7 @@ constexpr char const* RELAY_SCRIPT = R"JS(
     if (third < 0) return;
     const id = Number(detail.slice(0, first));
     const raw = detail.slice(second + 1, third) === "1";
-    channel.postMessage({ cmd: detail.slice(first + 1, second), args: raw ? "" : args === null ? "null" : args, raw }).then(
+    channel.postMessage({ cmd: detail.slice(first + 1, second), args: raw ? "" : detail.slice(third + 1), raw }).then(
       () => answer(id, "0" + JSON.stringify("the host answered without a reply")),
       (error) => {
         const text = String((error && error.message) || error);
@@ -168,7 +153,6 @@ constexpr char const* RELAY_SCRIPT = R"JS(
     if (port || !(offered instanceof Element) || offered.isConnected) return;
     port = offered;
     document.removeEventListener("pavix-bridge-port", attach);
-    port.addEventListener("pavix-bridge-call-args", takeArgs);
     port.addEventListener("pavix-bridge-call", relay);
     port.dispatchEvent(new CustomEvent("pavix-bridge-attached"));
   }
