@@ -58,7 +58,11 @@ test("after a restart the tabs come back with their unsaved text, selection, scr
   await selectAndScroll(app, 4);
   const before = await editorView(app);
   assert.deepEqual([before.start, before.end], [0, 4]);
-  await sleep(700);
+  // The view is stored by the save after the text's, which runs in the background.
+  await waitFor(() => {
+    const entry = readManifest(folders)?.tabs.find((tab) => tab.path === long);
+    return entry?.scrollTop === before.scrollTop && entry?.selectionEnd === 4;
+  }, { what: "the view stored" });
   await app.stop();
   assert.equal(fs.readFileSync(notes, "utf8"), "saved notes\n", "unsaved text is never written to the user's file");
 
