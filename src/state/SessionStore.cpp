@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace pavix {
 
-std::recursive_mutex& session_store_lock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
 std::string content_file_name(std::string_view id, std::string_view content_json)
 {
     Sha256 hash;
@@ -211,11 +205,13 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
 
     for (auto const* tab : input.tabs) {
         std::string kept;
+        std::string const* saved_text = &saved_text_of(*tab);
         if (tab->saved_text_kept && !tab->saved_text_is_text) {
             auto found = first_with_id.find(tab->id);
             kept = TRY(stored_saved_text(tabs_folder, found == first_with_id.end() ? nullptr : &working[found->second], tab->id));
+            saved_text = &kept;
         }
-        std::string content_json = saved_tab_content_to_json(tab->text, tab->saved_text_kept && !tab->saved_text_is_text ? kept : saved_text_of(*tab));
+        std::string content_json = saved_tab_content_to_json(tab->text, *saved_text);
         std::string name = content_file_name(tab->id, content_json);
         TRY(replace_file_atomically(tabs_folder / name, content_json));
 
@@ -261,7 +257,6 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
 
 Result<void> save_open_file_session(host::App& app, SessionInput input)
 {
-    std::lock_guard guard(session_store_lock());
     input.open_paths = existing_file_paths(input.open_paths);
     if (input.active_path && !files::path_is_file(*input.active_path))
         input.active_path.reset();

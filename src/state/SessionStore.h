@@ -9,7 +9,6 @@
 #include <base/Result.h>
 
 #include <filesystem>
-#include <mutex>
 #include <set>
 
 namespace pavix::host {
@@ -20,10 +19,6 @@ namespace pavix {
 
 inline constexpr char const* MANIFEST_FILE_NAME = "manifest.json";
 inline constexpr char const* TABS_FOLDER_NAME = "tabs";
-
-// Held by every reading and writing of the store: a session save runs in the
-// background and must not interleave with another save or a restore.
-std::recursive_mutex& session_store_lock();
 
 // 64 lower-case hexadecimal digits of SHA-256 over the id, a zero byte and
 // the content record's JSON text, then ".json".

@@ -29,16 +29,21 @@ export class ViewRestorer implements ViewRestore {
     this.focusWasInEditor = inEditor;
   }
 
+  /// Which surface has the focus, in a snapshot's terms.
+  private focusTarget(): ViewSnapshot["focusTarget"] {
+    const active = document.activeElement;
+    return active === this.el.caretLineInput ? "input-line" : active === this.el.editor ? "editor" : "other";
+  }
+
   captureViewSnapshot(): ViewSnapshot {
     const selection = this.parts.caretLine.currentSelection();
-    const active = document.activeElement;
     return {
       scrollTop: this.el.editor.scrollTop,
       scrollLeft: this.parts.layout.horizontalScrollLeft(),
       selectionStart: selection.start,
       selectionEnd: selection.end,
       selectionDirection: selection.direction,
-      focusTarget: active === this.el.caretLineInput ? "input-line" : active === this.el.editor ? "editor" : "other",
+      focusTarget: this.focusTarget(),
     };
   }
 
@@ -52,9 +57,7 @@ export class ViewRestorer implements ViewRestore {
 
   /// Whether the view is still as the snapshot has it (a save without a dialog).
   private showsSnapshot(snapshot: ViewSnapshot): boolean {
-    const active = document.activeElement;
-    const focus = active === this.el.caretLineInput ? "input-line" : active === this.el.editor ? "editor" : "other";
-    if (focus !== snapshot.focusTarget) return false;
+    if (this.focusTarget() !== snapshot.focusTarget) return false;
     const selection = this.parts.caretLine.currentSelection();
     if (selection.start !== snapshot.selectionStart || selection.end !== snapshot.selectionEnd) return false;
     return this.el.editor.scrollTop === snapshot.scrollTop && this.parts.layout.horizontalScrollLeft() === snapshot.scrollLeft;
