@@ -24,3 +24,10 @@ export function boundaryX(element: HTMLElement, index: number): number {
   }
   return element.getBoundingClientRect().left;
 }
+
+/// The slice of its row that a drawn row holds, or null when it holds the whole row.
+export function drawnSlice(element: HTMLElement): { start: number; end: number } | null {
+  const gap = element.querySelector<HTMLElement>(":scope > .row-slice-gap");
+  if (!gap) return null;
+  return { start: Number(gap.dataset.from), end: Number(gap.dataset.to) };
+}

@@ -9,12 +9,18 @@ import { colourRow } from "../colouring.ts";
 import { decorationsInRange } from "../decorations.ts";
 import { rowsOf } from "./row-list.ts";
 import { boundaryX } from "./boundaries.ts";
+import { cellsBefore, LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, SLICE_MAX_SHOWN } from "../row-slice.ts";
+import { escapeHtml } from "../row-html.ts";
 
 export const CARET_LINE_INSET = 4;
 
 export class CaretLineEditor implements CaretLineEditorPart {
   start: number | null = null;
+  end: number | null = null;
+  rowStart: number | null = null;
   private row = 0;
+  /// How far right of the row's start the held text begins, in px (a slice of a very long row).
+  private gapPx = 0;
   selection: { start: number; end: number } | null = null;
 
   constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "scans" | "textArea" | "views">) {}
@@ -23,8 +29,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     return this.parts.el;
   }
 
-  keepRow(rowStart: number): void {
-    this.start = rowStart;
+  noteEdit(): void {
+    if (this.start !== null) this.end = this.start + this.el.caretLineInput.value.length;
   }
 
   shown(): boolean {
@@ -61,21 +67,45 @@ export class CaretLineEditor implements CaretLineEditorPart {
       this.hide();
       return;
     }
-    if (this.start !== null && this.start !== rowStart) this.commitRow(text);
+    // A very long row is held in part: a slice around the selection, kept
+    // while the selection stays well inside it.
+    let shownStart = rowStart;
+    let shownEnd = rowEnd;
+    if (rowEnd - rowStart > LONG_ROW && !parts.layout.wrapMode()) {
+      if (b - a > SLICE_MAX_SHOWN) {
+        this.hide();
+        return;
+      }
+      const kept = this.start !== null && this.end !== null && this.rowStart === rowStart && this.end <= rowEnd
+        && sliceHolds({ start: this.start - rowStart, end: this.end - rowStart }, a - rowStart, b - rowStart, rowEnd - rowStart);
+      if (kept) {
+        shownStart = this.start!;
+        shownEnd = this.end!;
+      } else {
+        const slice = rowSlice(text.slice(rowStart, rowEnd), a - rowStart, b - rowStart)!;
+        shownStart = rowStart + slice.start;
+        shownEnd = rowStart + slice.end;
+      }
+    }
+    if (this.start !== null && this.rowStart !== rowStart) this.commitRow(text);
     const editor = this.el.editor;
     const input = this.el.caretLineInput;
     const hadFocus = document.activeElement === editor || document.activeElement === input;
-    this.start = rowStart;
+    const m = parts.metrics.get();
+    this.gapPx = shownStart === rowStart ? 0 : cellsBefore(text.slice(rowStart, shownStart), shownStart - rowStart, m.tabSize) * m.characterWidth;
+    this.start = shownStart;
+    this.end = shownEnd;
+    this.rowStart = rowStart;
     this.row = row;
     this.place(text);
-    const rowText = text.slice(rowStart, rowEnd);
-    if (input.value !== rowText) input.value = rowText;
+    const shownText = text.slice(shownStart, shownEnd);
+    if (input.value !== shownText) input.value = shownText;
     input.hidden = false;
     this.alignHorizontally();
     this.refreshEditingLineLayer(text);
-    this.drawWhitespace(rowText);
+    this.drawWhitespace(shownStart === rowStart ? shownText : "");
     const backward = editor.selectionDirection === "backward" && a !== b;
-    input.setSelectionRange(a - rowStart, b - rowStart, backward ? "backward" : "forward");
+    input.setSelectionRange(a - shownStart, b - shownStart, backward ? "backward" : "forward");
     this.selection = { start: a, end: b };
     if (hadFocus && document.activeElement !== input) input.focus({ preventScroll: true });
     this.drawSelectionSurface();
@@ -85,6 +115,9 @@ export class CaretLineEditor implements CaretLineEditorPart {
   showPreview(rowText: string, rowStart: number, row: number): void {
     const input = this.el.caretLineInput;
     this.start = rowStart;
+    this.end = rowStart + rowText.length;
+    this.rowStart = rowStart;
+    this.gapPx = 0;
     this.row = row;
     const tab = this.parts.host.activeTab();
     if (!tab) return;
@@ -122,8 +155,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const m = this.parts.metrics.get();
     const input = this.el.caretLineInput;
     const position = this.parts.layout.wrapMode() ? 0 : this.parts.layout.horizontalScrollLeft();
-    input.scrollLeft = position;
-    const left = m.paddingLeft - CARET_LINE_INSET - position + input.scrollLeft;
+    input.scrollLeft = Math.max(0, position - this.gapPx);
+    const left = m.paddingLeft - CARET_LINE_INSET - position + this.gapPx + input.scrollLeft;
     input.style.left = `${left}px`;
     const ws = this.el.whitespaceLayer;
     ws.style.left = `${left + CARET_LINE_INSET}px`;
@@ -136,7 +169,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
 
   private drawWhitespace(rowText: string): void {
     const ws = this.el.whitespaceLayer;
-    ws.innerHTML = buildRowHtml(rowText, 0, [], rowText ? [{ text: rowText, tokens: [] }] : []);
+    ws.innerHTML = rowText ? buildRowHtml(rowText, 0, [], [{ text: rowText, tokens: [] }]) : "";
     ws.hidden = false;
     ws.scrollLeft = this.el.caretLineInput.scrollLeft;
   }
@@ -151,6 +184,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     this.el.whitespaceLayer.hidden = true;
     this.el.editingLine.hidden = true;
     this.start = null;
+    this.end = null;
+    this.rowStart = null;
     this.selection = null;
     if (hadFocus) this.el.editor.focus({ preventScroll: true });
   }
@@ -161,6 +196,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const row = rowOfOffset(text, this.start);
     if (row <= rowCount(text)) this.parts.painter.renderRow(text, row);
     this.start = null;
+    this.end = null;
+    this.rowStart = null;
   }
 
   /// Redraws the caret's row in the highlight layer (after typing stops).
@@ -193,10 +230,17 @@ export class CaretLineEditor implements CaretLineEditorPart {
     parts.scans.rescanForRow(text, language, rowStart, rowEnd);
     const rowText = text.slice(rowStart, rowEnd);
     const decorations = decorationsInRange(parts.painter.documentDecorations(text).all, rowStart, rowEnd);
-    const segments = colourRow(rowText, rowStart, colouringContext(parts.scans, parts.host.activeTab(), text));
-    const extra = parts.features.rowDecorations(rowText, rowStart, segments);
     const m = parts.metrics.get();
-    layer.innerHTML = indentGuideHtml(indentWidth(rowText), m.characterWidth * 4) + buildRowHtml(rowText, rowStart, extra.length ? decorations.concat(extra) : decorations, segments);
+    const build = (shown: string) => {
+      const segments = colourRow(shown, rowStart, colouringContext(parts.scans, parts.host.activeTab(), text));
+      const extra = parts.features.rowDecorations(shown, rowStart, segments);
+      return indentGuideHtml(indentWidth(shown), m.characterWidth * 4) + buildRowHtml(shown, rowStart, extra.length ? decorations.concat(extra) : decorations, segments);
+    };
+    // The layer holds what the editor holds: the row, or its slice.
+    const end = Math.min(rowEnd, this.end ?? rowEnd);
+    layer.innerHTML = this.start === rowStart && end === rowEnd
+      ? build(rowText)
+      : slicedRowHtml(rowText, { start: this.start - rowStart, end: end - rowStart }, m.characterWidth, m.tabSize, this.start === rowStart ? build : escapeHtml);
     const editor = this.el.editor;
     const position = parts.layout.wrapMode() ? 0 : parts.layout.horizontalScrollLeft();
     if (parts.layout.wrapMode()) {

@@ -11,7 +11,7 @@ import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, s
 import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
 import { indentSelectedLines } from "../features/indentation.ts";
 import {
-  extendOrCollapse, offsetRowsAway, pageRows, selectionAnchor, selectionHead,
+  extendOrCollapse, nextCharacter, offsetRowsAway, pageRows, previousCharacter, selectionAnchor, selectionHead,
   snapToCharacter, wordBoundaryLeft, wordBoundaryRight,
 } from "../caret-moves.ts";
 
@@ -184,8 +184,9 @@ export class InputHandlers implements InputState {
     if (!tab || line.start === null) return;
     const input = parts.el.caretLineInput;
     const old = tab.text;
+    // The editor holds its row, or a slice of a very long row: rowStart..oldRowEnd.
     const rowStart = line.start;
-    const oldRowEnd = rowEndOffset(old, rowOfOffset(old, rowStart));
+    const oldRowEnd = line.end ?? rowEndOffset(old, rowOfOffset(old, rowStart));
     let text = old.slice(0, rowStart) + input.value + old.slice(oldRowEnd);
     let start = rowStart + input.selectionStart;
     let end = rowStart + input.selectionEnd;
@@ -229,10 +230,8 @@ export class InputHandlers implements InputState {
       textArea: structural ? "follow" : "defer",
       undoFrom: composing ? null : snapshot,
     });
-    if (composing) {
-      line.keepRow(rowStartOffset(text, rowOfOffset(text, start)));
-      return;
-    }
+    line.noteEdit();
+    if (composing) return;
     parts.features.clearSearchMarks();
     parts.features.clearExtraCarets();
     if (structural) {
@@ -297,8 +296,11 @@ export class InputHandlers implements InputState {
     const noModifier = !event.ctrlKey && !event.metaKey && !event.altKey;
     const selection = line.currentSelection();
     const empty = selection.start === selection.end;
-    const rowStart = line.start;
+    const rowStart = line.rowStart ?? line.start;
     const rowEnd = rowEndOffset(text, rowOfOffset(text, rowStart));
+    // The edges of the text the editor holds, inside a very long row.
+    const heldStart = line.start;
+    const heldEnd = line.end ?? rowEnd;
     const key = event.key;
     if (primary(event) && !event.altKey && key.toLowerCase() === "a") {
       event.preventDefault();
@@ -320,6 +322,17 @@ export class InputHandlers implements InputState {
       parts.edits.replaceRange(rowEnd, rowEnd + 1, "", rowEnd, rowEnd);
       return;
     }
+    if (key === "Backspace" && noModifier && empty && selection.start === heldStart && heldStart > rowStart) {
+      event.preventDefault();
+      const before = previousCharacter(text, heldStart);
+      parts.edits.replaceRange(before, heldStart, "", before, before);
+      return;
+    }
+    if (key === "Delete" && noModifier && empty && selection.end === heldEnd && heldEnd < rowEnd) {
+      event.preventDefault();
+      parts.edits.replaceRange(heldEnd, nextCharacter(text, heldEnd), "", heldEnd, heldEnd);
+      return;
+    }
     const head = selectionHead(selection.start, selection.end, selection.direction);
     let target: number | null = null;
     if ((key === "ArrowUp" || key === "ArrowDown") && !event.altKey) target = offsetRowsAway(text, head, key === "ArrowUp" ? -1 : 1);
@@ -334,6 +347,8 @@ export class InputHandlers implements InputState {
     else if (noModifier && key === "ArrowLeft" && event.shiftKey && head === rowStart && rowStart > 0) target = rowStart - 1;
     else if (noModifier && key === "ArrowRight" && event.shiftKey && head === rowEnd && rowEnd < text.length) target = rowEnd + 1;
     else if (noModifier && (key === "Home" || key === "End")) target = key === "Home" ? rowStart : rowEnd;
+    else if (noModifier && key === "ArrowLeft" && (empty || event.shiftKey) && head === heldStart && heldStart > rowStart) target = previousCharacter(text, heldStart);
+    else if (noModifier && key === "ArrowRight" && (empty || event.shiftKey) && head === heldEnd && heldEnd < rowEnd) target = nextCharacter(text, heldEnd);
     // Within the row the engine moves the caret by whole user-perceived
     // characters (a letter with its accents, an emoji with its modifiers).
     if (target === null) return;

@@ -145,6 +145,8 @@ export interface RowPainter {
   drawRowsNearView(): void;
   renderRow(text: string, row: number): void;
   renderRows(text: string, rows: Iterable<number>, decorations?: Decoration[], updateMinimap?: boolean): void;
+  /// Redraws the very long rows in view whose drawn slice no longer covers the columns in view.
+  refreshSlicedRows(text: string): void;
   applyStructuralUpdate(before: string, after: string, commentRows?: number[]): boolean;
   cancelPasteRender(): void;
   pasteRenderPending(tabId: string): boolean;
@@ -161,14 +163,18 @@ export interface RowPainter {
 
 /// The caret-line editor: the one-row text area over the caret's row.
 export interface CaretLineEditor {
-  /// The document offset of the row it edits, null while hidden.
+  /// Document offsets of the text it holds: its row, or a slice of a very
+  /// long row around the caret (null while hidden).
   readonly start: number | null;
+  readonly end: number | null;
+  /// The document offset of the row it edits.
+  readonly rowStart: number | null;
   readonly selection: { start: number; end: number } | null;
   show(text: string, selectionStart?: number, selectionEnd?: number): void;
   showPreview(rowText: string, rowStart: number, row: number): void;
   hide(): void;
-  /// Keeps editing the row starting at `rowStart` (a composition moved it).
-  keepRow(rowStart: number): void;
+  /// After an edit made in the editor: it holds its value from the same start.
+  noteEdit(): void;
   alignHorizontally(): void;
   commitRow(text: string): void;
   renderCaretRow(text: string): void;

@@ -5,7 +5,7 @@ import type { EditorParts, PointerState } from "./parts.ts";
 import { lightMode } from "../document-language.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { nearestBoundary, offsetInRowAtColumn, rowAtY, safeOffset } from "../hit-test.ts";
-import { boundaryX } from "./boundaries.ts";
+import { boundaryX, drawnSlice } from "./boundaries.ts";
 import { wordSelectionAt } from "../word-select.ts";
 import { rowsOf } from "./row-list.ts";
 
@@ -78,8 +78,7 @@ export class PointerSelection implements PointerState {
     const layer = this.parts.el.editingLine;
     if (line.start === null || layer.hidden) return null;
     const text = this.text();
-    const rowEnd = rowEndOffset(text, rowOfOffset(text, line.start));
-    const count = rowEnd - line.start;
+    const count = (line.end ?? rowEndOffset(text, rowOfOffset(text, line.start))) - line.start;
     return safeOffset(text, line.start + nearestBoundary(count, x, (i) => boundaryX(layer, i)));
   }
 
@@ -109,8 +108,9 @@ export class PointerSelection implements PointerState {
       const row = rowAtY(y, box.top, editor.scrollTop, m.paddingTop, m.lineHeight, rowCount(text));
       const span = rowsOf(parts.views.highlight()).get(row);
       if (span) {
-        const start = rowStartOffset(text, row);
-        const count = rowEndOffset(text, row) - start;
+        const slice = drawnSlice(span);
+        const start = rowStartOffset(text, row) + (slice?.start ?? 0);
+        const count = slice ? slice.end - slice.start : rowEndOffset(text, row) - start;
         return safeOffset(text, start + nearestBoundary(count, x, (i) => boundaryX(span, i)));
       }
     }
@@ -135,7 +135,8 @@ export class PointerSelection implements PointerState {
           range.setStart(rowSpan, 0);
           range.setEnd(caret.node, caret.offset);
           const start = rowStartOffset(text, row);
-          const within = Math.min(range.toString().length, rowEndOffset(text, row) - start);
+          // A very long row draws a slice of itself, after an empty gap.
+          const within = Math.min(range.toString().length + (drawnSlice(rowSpan as HTMLElement)?.start ?? 0), rowEndOffset(text, row) - start);
           return safeOffset(text, start + within);
         }
       }
@@ -194,7 +195,9 @@ export class PointerSelection implements PointerState {
     if (!insideLine && parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) {
       const row = rowOfOffset(text, target);
       const span = rowsOf(parts.views.highlight()).get(row);
-      if (span && span.textContent && boundaryX(span, target - rowStartOffset(text, row)) < editor.getBoundingClientRect().left) revealRowStart = true;
+      const drawnFrom = span ? drawnSlice(span)?.start ?? 0 : 0;
+      const at = target - rowStartOffset(text, row) - drawnFrom;
+      if (span && span.textContent && at >= 0 && boundaryX(span, at) < editor.getBoundingClientRect().left) revealRowStart = true;
     }
     editor.setSelectionRange(start, end, direction);
     parts.dispatcher.select(tab, start, end);
@@ -216,7 +219,7 @@ export class PointerSelection implements PointerState {
       editor.focus({ preventScroll: true });
       editor.scrollTop = scrollTop;
       parts.caretLine.show(text, start, end);
-      if (parts.caretLine.start === rowStartOffset(text, rowOfOffset(text, target)) && !input.hidden) this.drag.transferred = false;
+      if (parts.caretLine.rowStart === rowStartOffset(text, rowOfOffset(text, target)) && !input.hidden) this.drag.transferred = false;
     }
     if (!this.drag.transferred && parts.caretLine.start !== null && !input.hidden) {
       this.drag.caretLineStart = parts.caretLine.start;
@@ -298,6 +301,8 @@ export class PointerSelection implements PointerState {
       if (rowOfOffset(tab.text, drag.selectionStart) !== rowOfOffset(tab.text, drag.selectionEnd)) parts.caretLine.hide();
       parts.edits.syncSelection();
     } else {
+      // The editor may hold a slice of a long row that the drag went past: it takes the selection anew first.
+      if (parts.caretLine.start !== null && !input.hidden) parts.caretLine.show(tab.text, drag.selectionStart, drag.selectionEnd);
       if (parts.caretLine.start !== null && !input.hidden) {
         const direction = parts.el.editor.selectionDirection;
         input.setSelectionRange(drag.selectionStart - parts.caretLine.start, drag.selectionEnd - parts.caretLine.start, direction);
@@ -350,7 +355,11 @@ export class PointerSelection implements PointerState {
     const start = rowStart + span.start;
     const end = rowStart + span.end;
     const input = parts.el.caretLineInput;
-    if (source === "caret-line" && parts.caretLine.start === rowStart && !input.hidden) input.setSelectionRange(span.start, span.end);
+    const line = parts.caretLine;
+    if (source === "caret-line" && line.rowStart === rowStart && line.start !== null && !input.hidden) {
+      if (start >= line.start && end <= (line.end ?? end)) input.setSelectionRange(start - line.start, end - line.start);
+      else line.show(text, start, end);
+    }
     parts.el.editor.setSelectionRange(start, end);
     parts.dispatcher.select(tab, start, end);
     parts.edits.syncSelection();

@@ -9,6 +9,9 @@ import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } 
 import { colourRow } from "../colouring.ts";
 import { rowsOf } from "./row-list.ts";
 import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
+import { LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
+import { offsetInRowAtColumn } from "../hit-test.ts";
+import { drawnSlice } from "./boundaries.ts";
 
 
 /// Rows drawn as plain text until they come near the view.
@@ -16,8 +19,8 @@ const DEFERRED_ROW = "is-deferred-row";
 const VIEW_OVERSCAN = 80;
 
 /// A row as plain text, waiting to be drawn in full (`state` names why).
-function plainRowHtml(rowText: string, state = DEFERRED_ROW): string {
-  return `<span class="syntax-line ${state}">` + (rowText.length ? escapeHtml(rowText) : " ") + "</span>";
+function plainRowHtml(rowText: string, state = DEFERRED_ROW, inner?: string): string {
+  return `<span class="syntax-line ${state}">` + (inner ?? (rowText.length ? escapeHtml(rowText) : " ")) + "</span>";
 }
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
@@ -87,9 +90,69 @@ export class Renderer implements RowPainter {
 
   private rowInner(text: string, row: number, start: number, end: number, decorations: Decoration[], guideWidth: number): string {
     const rowText = text.slice(start, end);
-    const segments = colourRow(rowText, start, colouringContext(this.parts.scans, this.parts.host.activeTab(), text));
-    const extra = this.parts.features.rowDecorations(rowText, start, segments);
-    return buildRowHtml(rowText, start, extra.length ? decorations.concat(extra) : decorations, segments) + indentGuideHtml(guideWidth, this.tabStopPx());
+    const build = (shown: string) => {
+      const segments = colourRow(shown, start, colouringContext(this.parts.scans, this.parts.host.activeTab(), text));
+      const extra = this.parts.features.rowDecorations(shown, start, segments);
+      return buildRowHtml(shown, start, extra.length ? decorations.concat(extra) : decorations, segments);
+    };
+    const slice = this.viewSlice(rowText);
+    const m = this.parts.metrics.get();
+    return (slice ? slicedRowHtml(rowText, slice, m.characterWidth, m.tabSize, build) : build(rowText)) + indentGuideHtml(guideWidth, this.tabStopPx());
+  }
+
+  /// The slice of a very long row that the highlight layer draws: the
+  /// columns in view with a margin (null for a row drawn whole).
+  private viewSlice(rowText: string): RowSlice | null {
+    if (rowText.length <= LONG_ROW || this.parts.layout.wrapMode()) return null;
+    const m = this.parts.metrics.get();
+    const left = this.parts.layout.horizontalScrollLeft();
+    const width = this.parts.el.editor.clientWidth;
+    const from = offsetInRowAtColumn(rowText, left / m.characterWidth, m.tabSize);
+    const to = offsetInRowAtColumn(rowText, (left + width) / m.characterWidth, m.tabSize);
+    return rowSlice(rowText, from, to);
+  }
+
+  /// A row off screen as plain text; a very long one as its slice in view.
+  private plainRow(rowText: string, state = DEFERRED_ROW): string {
+    const slice = this.viewSlice(rowText);
+    if (!slice) return plainRowHtml(rowText, state);
+    const m = this.parts.metrics.get();
+    return plainRowHtml(rowText, state, slicedRowHtml(rowText, slice, m.characterWidth, m.tabSize, escapeHtml));
+  }
+
+  refreshSlicedRows(text: string): void {
+    const parts = this.parts;
+    if (lightMode(parts.host.activeTab()) || !parts.host.activeTab() || parts.layout.wrapMode()) return;
+    const layer = rowsOf(parts.views.highlight());
+    const starts = rowIndex(text).starts;
+    const total = starts.length;
+    if (layer.length !== total) return;
+    const { start, end } = parts.layout.visibleRowRange(text, 0);
+    const stale: number[] = [];
+    const m = parts.metrics.get();
+    const left = parts.layout.horizontalScrollLeft();
+    const width = parts.el.editor.clientWidth;
+    for (let row = rowOfOffset(text, start); row <= Math.min(total, rowOfOffset(text, end)); row++) {
+      const rowStart = starts[row - 1];
+      const rowEnd = row < total ? starts[row] - 1 : text.length;
+      if (rowEnd - rowStart <= LONG_ROW) continue;
+      const span = layer.get(row);
+      const slice = span ? drawnSlice(span) : null;
+      if (!span || !slice) continue;
+      const rowText = text.slice(rowStart, rowEnd);
+      const from = offsetInRowAtColumn(rowText, left / m.characterWidth, m.tabSize);
+      const to = offsetInRowAtColumn(rowText, (left + width) / m.characterWidth, m.tabSize);
+      if (!sliceHolds(slice, from, to, rowText.length)) stale.push(row);
+    }
+    if (!stale.length) return;
+    const deferred = stale.filter((row) => layer.get(row)!.classList.contains(DEFERRED_ROW));
+    const drawn = stale.filter((row) => !deferred.includes(row));
+    for (const row of deferred) {
+      const rowText = text.slice(starts[row - 1], row < total ? starts[row] - 1 : text.length);
+      const slice = this.viewSlice(rowText);
+      if (slice) layer.get(row)!.innerHTML = slicedRowHtml(rowText, slice, m.characterWidth, m.tabSize, escapeHtml);
+    }
+    if (drawn.length) this.renderRows(text, drawn, undefined, false);
   }
 
   private rowsHtml(text: string, first: number, last: number, byRow: Map<number, Decoration[]>, widths: number[] | null): string[] {
@@ -140,9 +203,9 @@ export class Renderer implements RowPainter {
     const html = this.rowsHtml(text, near.first, near.last, byRow, widths);
     if (near.first > 1 || near.last < rows) {
       const before: string[] = new Array(near.first - 1);
-      for (let row = 1; row < near.first; row++) before[row - 1] = plainRowHtml(rowTexts[row - 1]);
+      for (let row = 1; row < near.first; row++) before[row - 1] = this.plainRow(rowTexts[row - 1]);
       const after: string[] = new Array(rows - near.last);
-      for (let row = near.last + 1; row <= rows; row++) after[row - near.last - 1] = plainRowHtml(rowTexts[row - 1]);
+      for (let row = near.last + 1; row <= rows; row++) after[row - near.last - 1] = this.plainRow(rowTexts[row - 1]);
       rowsOf(layer).setRows(before.concat(html, after), true);
     } else rowsOf(layer).setRows(html);
     parts.layout.applyWrapWidth();
@@ -390,7 +453,7 @@ export class Renderer implements RowPainter {
     const plain: string[] = [];
     for (let row = change.startRow; row <= last; row++) {
       const rowText = after.slice(starts[row - 1], row < starts.length ? starts[row] - 1 : after.length);
-      plain.push(plainRowHtml(rowText, "is-pending-paste-render"));
+      plain.push(this.plainRow(rowText, "is-pending-paste-render"));
     }
     this.spliceRows(parts.views.highlight(), change.startRow, change.removedRows, plain);
     this.spliceRows(parts.views.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));

@@ -53,6 +53,7 @@ export class ScrollHandlers {
     tab.scrollLeft = parts.layout.horizontalScrollLeft();
     parts.host.saveSession();
     parts.layout.syncLayers();
+    parts.painter.refreshSlicedRows(tab.text);
     if (parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) this.replaceCaretLine(tab.text);
     parts.painter.scheduleTransientDecorations();
   }
@@ -77,6 +78,7 @@ export class ScrollHandlers {
       parts.host.saveSession();
     }
     parts.layout.syncLayers();
-    if (tab && parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) parts.caretLine.show(tab.text);
+    if (tab) parts.painter.refreshSlicedRows(tab.text);
+    if (tab && parts.caretLine.start !== null && !parts.el.caretLineInput.hidden) this.replaceCaretLine(tab.text);
   }
 }

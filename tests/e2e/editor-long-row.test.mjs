@@ -1,0 +1,109 @@
+// A minified file in the real application: a row far longer than the view is
+// drawn and edited through a slice of itself, and everything the user does
+// still acts on the whole row.
+import test from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { makeUserFolders, waitFor } from "./harness.mjs";
+import { clickPoint, ctrl, editorReady, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
+
+// A tab near the start moves every later character by whole tab stops.
+const ROW = "\t" + Array.from({ length: 30_000 }, (_, i) => `v${i}=${i % 97};`).join("");
+const SOURCE = ROW + "\nend();\n";
+
+// The text area catches up with typed keys once typing pauses.
+const tabText = (app) => app.exec("return document.getElementById('editor').value");
+
+/// What the layers hold of row 1 and where the glyph at a row offset is drawn
+/// in the highlight layer, in the editing-line layer, and where it belongs.
+function rowState(app, offset) {
+  return app.exec(`
+    const offset = arguments[0];
+    const editor = document.getElementById('editor');
+    const style = getComputedStyle(editor);
+    const canvas = document.createElement('canvas').getContext('2d');
+    canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+    const cell = canvas.measureText('0').width + (parseFloat(style.letterSpacing) || 0);
+    const row = document.querySelector('.highlight-layer-view[data-active="true"] .syntax-line');
+    const input = document.getElementById('input-line-editor');
+    const layer = document.getElementById('editing-line-layer');
+    const glyphX = (element) => {
+      const gap = element.querySelector(':scope > .row-slice-gap');
+      let left = offset - (gap ? Number(gap.dataset.from) : 0);
+      if (left < 0) return null;
+      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (left < node.data.length) {
+          const range = document.createRange();
+          range.setStart(node, left);
+          range.setEnd(node, left + 1);
+          return range.getBoundingClientRect().left;
+        }
+        left -= node.data.length;
+      }
+      return null;
+    };
+    // Cells before the offset: the leading tab is one tab stop (4 cells).
+    const cells = offset === 0 ? 0 : 4 + offset - 1;
+    const scrollLeft = Number(document.getElementById('editor-horizontal-scrollbar').scrollLeft);
+    return {
+      highlightChars: row.textContent.length,
+      inputChars: input.value.length,
+      layerChars: layer.hidden ? -1 : layer.textContent.length,
+      focus: document.activeElement ? document.activeElement.id : '',
+      highlightX: glyphX(row),
+      layerX: layer.hidden ? null : glyphX(layer),
+      expectedX: editor.getBoundingClientRect().left + parseFloat(style.paddingLeft) + cells * cell - scrollLeft,
+    };`, offset);
+}
+
+test("a very long row is drawn and edited in slices, and saved whole", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "bundle.min.js", SOURCE);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  let state = await rowState(app, 0);
+  assert.ok(state.highlightChars < 10_000, `the highlight layer holds a slice of the row (${state.highlightChars} of ${ROW.length})`);
+
+  // End goes to the row's end: the view follows and the slices move with it.
+  await app.exec("document.getElementById('editor').focus(); document.getElementById('editor').setSelectionRange(3, 3); document.getElementById('editor').dispatchEvent(new Event('select')); return true");
+  await waitFor(async () => (await rowState(app, 0)).focus === "input-line-editor", { what: "the caret-line editor" });
+  await press(app, KEY.end);
+  await press(app, ..."XY");
+  let expected = ROW + "XY" + "\nend();\n";
+  await waitFor(async () => (await tabText(app)) === expected, { what: "the keys typed at the row's end" });
+  const end = ROW.length + 2;
+  await waitFor(async () => (await rowState(app, end - 3)).highlightX !== null, { what: "the row's end drawn" });
+  state = await rowState(app, end - 3);
+  assert.ok(state.inputChars < 10_000 && state.layerChars < 10_000, `the caret-line editor holds a slice (${state.inputChars}, ${state.layerChars})`);
+  for (const [name, x] of [["highlight layer", state.highlightX], ["editing-line layer", state.layerX]]) {
+    assert.ok(x !== null && Math.abs(x - state.expectedX) < 1, `the ${name} draws the glyph where it belongs (${x} against ${state.expectedX})`);
+  }
+
+  // Left past the slice's edge: the caret keeps going through the row.
+  await press(app, ...Array.from({ length: 2_000 }, () => "\uE012"));
+  await press(app, "Q");
+  const at = ROW.length + 2 - 2_000;
+  expected = expected.slice(0, at) + "Q" + expected.slice(at);
+  await waitFor(async () => (await tabText(app)) === expected, { what: "a key typed 2,000 characters back" });
+
+  // A click lands on the character under the pointer.
+  const target = at + 40;
+  state = await rowState(app, target);
+  const y = await app.exec("const e = document.getElementById('editor'); const s = getComputedStyle(e); return e.getBoundingClientRect().top + parseFloat(s.paddingTop) + parseFloat(s.lineHeight) / 2");
+  await clickPoint(app, { x: Math.round(state.expectedX + 1), y: Math.round(y) });
+  await press(app, "K");
+  expected = expected.slice(0, target) + "K" + expected.slice(target);
+  await waitFor(async () => (await tabText(app)) === expected, { what: "a key typed where the click landed" });
+
+  // Home, Backspace-free edits at the start, and the save writes the whole row.
+  await press(app, KEY.home);
+  await press(app, "Z");
+  expected = "Z" + expected;
+  await waitFor(async () => (await tabText(app)) === expected, { what: "a key typed at the row's start" });
+  await ctrl(app, "s");
+  await waitFor(async () => !(await strip(app))[0].dirty, { what: "saved" });
+  assert.equal(fs.readFileSync(file, "utf8"), expected, "the file holds the whole edited row");
+  await ctrl(app, "z");
+  await waitFor(async () => (await tabText(app)) === expected.slice(1), { what: "undone" });
+});
