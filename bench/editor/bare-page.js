@@ -1,6 +1,6 @@
 // The floor for the benchmark: a bare text area in the same engine, with the
 // editor's font and row pitch, driven through the benchmark's small api.
-import { rowsOf, rowStart } from "./page-rows.js";
+import { placeIn } from "./page-rows.js";
 
 document.body.style.margin = "0";
 const area = document.createElement("textarea");
@@ -18,7 +18,7 @@ window.benchEditor = {
   coloured: () => true,
   caretTo(where) {
     const text = area.value;
-    const pos = rowStart(text, where === "top" ? 1 : where === "middle" ? Math.ceil(rowsOf(text) / 2) : rowsOf(text));
+    const pos = placeIn(text, where);
     area.focus();
     area.setSelectionRange(pos, pos);
     const row = text.slice(0, pos).split("\n").length;

@@ -2,6 +2,7 @@
 // and JavaScript language, driven through the same small api as the page's editor.
 import { EditorView, basicSetup } from "codemirror";
 import { EditorState } from "@codemirror/state";
+import { placeIn } from "./page-rows.js";
 import { javascript } from "@codemirror/lang-javascript";
 import { python } from "@codemirror/lang-python";
 import { html } from "@codemirror/lang-html";
@@ -29,7 +30,7 @@ window.benchEditor = {
   },
   caretTo(where) {
     const doc = view.state.doc;
-    const pos = where === "top" ? 0 : doc.line(where === "middle" ? Math.ceil(doc.lines / 2) : doc.lines).from;
+    const pos = doc.lines === 1 ? placeIn(doc.toString(), where) : where === "top" ? 0 : doc.line(where === "middle" ? Math.ceil(doc.lines / 2) : doc.lines).from;
     view.focus();
     view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
   },

@@ -1,6 +1,6 @@
 // The page's editor for the benchmark: the editor's own test page (the real
 // editor with a stand-in tab list), driven through the benchmark's small api.
-import { rowsOf, rowStart } from "./page-rows.js";
+import { placeIn } from "./page-rows.js";
 import "../../web/editor/testing/page.ts";
 
 const api = window.pavixEditorTest;
@@ -18,10 +18,11 @@ window.benchEditor = {
     const tab = api.active();
     const editor = document.getElementById("editor");
     const text = tab.text;
-    const pos = rowStart(text, where === "top" ? 1 : where === "middle" ? Math.ceil(rowsOf(text) / 2) : rowsOf(text));
+    const pos = placeIn(text, where);
     editor.focus();
     editor.setSelectionRange(pos, pos);
     tab.selectionStart = tab.selectionEnd = pos;
+    api.editor.parts.layout.revealCaret(text, pos);
     const m = api.editor.parts.metrics.get();
     const row = tab.text.slice(0, pos).split("\n").length;
     editor.scrollTop = Math.max(0, m.paddingTop + (row - 1) * m.lineHeight - 200);

@@ -5,7 +5,7 @@
 // Typing is timed from the key event to the frame after it, one key at a
 // time and at a steady 10 keys a second, at the top, the middle and the end.
 // Every figure is printed with its ratio against CodeMirror 6 and the text area.
-//   node webkit.mjs [--quick] [--large]
+//   node webkit.mjs [--quick] [--large] [--one-row]
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -22,11 +22,16 @@ const KEYS = quick ? 6 : 12;
 const MIB = 1024 * 1024;
 const BACKSPACE = "\uE003";
 
+const oneRow = process.argv.includes("--one-row");
 const files = [];
-for (const rows of quick ? [1_000, 10_000] : [1_000, 10_000]) {
+for (const rows of oneRow ? [] : [1_000, 10_000]) {
   for (const content of quick ? TYPING_CONTENTS.slice(0, 4) : TYPING_CONTENTS) {
     files.push({ name: `${content.name}, ${rows.toLocaleString("en")} rows`, extension: content.extension, text: content.rows(rows), places: ["top", "middle", "bottom"], steady: true });
   }
+}
+if (oneRow) {
+  // A minified file: the same row in every editor, keys at its start, middle and end.
+  files.push({ name: "JavaScript, 2.9 MiB in one row", extension: "js", text: javascriptOneRow(Math.round(2.9 * MIB)), places: ["top", "middle", "bottom"], steady: false, keys: 3 });
 }
 if (large) {
   files.push({ name: "JavaScript, 100,000 rows", extension: "js", text: javascriptRows(100_000), places: ["top", "bottom"], steady: false });

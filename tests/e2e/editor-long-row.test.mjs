@@ -46,7 +46,9 @@ function rowState(app, offset) {
     // Cells before the offset: the leading tab is one tab stop (4 cells).
     const cells = offset === 0 ? 0 : 4 + offset - 1;
     const scrollLeft = Number(document.getElementById('editor-horizontal-scrollbar').scrollLeft);
+    const held = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(editor);
     return {
+      textAreaChars: held.length,
       highlightChars: row.textContent.length,
       inputChars: input.value.length,
       layerChars: layer.hidden ? -1 : layer.textContent.length,
@@ -64,6 +66,7 @@ test("a very long row is drawn and edited in slices, and saved whole", async () 
   await editorReady(app);
   let state = await rowState(app, 0);
   assert.ok(state.highlightChars < 10_000, `the highlight layer holds a slice of the row (${state.highlightChars} of ${ROW.length})`);
+  assert.ok(state.textAreaChars < 10_000, `the text area holds a slice of the row (${state.textAreaChars} of ${ROW.length})`);
 
   // End goes to the row's end: the view follows and the slices move with it.
   await app.exec("document.getElementById('editor').focus(); document.getElementById('editor').setSelectionRange(3, 3); document.getElementById('editor').dispatchEvent(new Event('select')); return true");
@@ -81,11 +84,13 @@ test("a very long row is drawn and edited in slices, and saved whole", async () 
   }
 
   // Left past the slice's edge: the caret keeps going through the row.
-  await press(app, ...Array.from({ length: 2_000 }, () => "\uE012"));
+  const heldStart = end - state.inputChars;
+  await app.exec("const input = document.getElementById('input-line-editor'); input.setSelectionRange(5, 5); return true");
+  await press(app, ...Array.from({ length: 12 }, () => "\uE012"));
   await press(app, "Q");
-  const at = ROW.length + 2 - 2_000;
+  const at = heldStart + 5 - 12;
   expected = expected.slice(0, at) + "Q" + expected.slice(at);
-  await waitFor(async () => (await tabText(app)) === expected, { what: "a key typed 2,000 characters back" });
+  await waitFor(async () => (await tabText(app)) === expected, { what: "a key typed past the held slice's start" });
 
   // A click lands on the character under the pointer.
   const target = at + 40;

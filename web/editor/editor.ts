@@ -9,6 +9,7 @@ import { MetricsCache } from "./dom/metrics.ts";
 import { EditDispatch } from "./dom/dispatch.ts";
 import { TextAreaSync } from "./dom/text-area.ts";
 import { TextWindow } from "./dom/text-window.ts";
+import { TextCuts } from "./dom/text-cuts.ts";
 import { TextSurface } from "./dom/surface.ts";
 import { Renderer } from "./dom/render.ts";
 import { CaretLineEditor } from "./dom/caret-line-editor.ts";
@@ -96,12 +97,20 @@ export interface Editor {
 function buildParts(elements: EditorElements, host: EditorHost, features: EditorFeatures) {
   const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor), scans: new SyntaxScanCache() } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
   // Made first, so its listeners on the text area run before the input handlers'.
+  const replace = (start: number, end: number, text: string) => parts.edits.replaceRange(start, end, text, start + text.length, start + text.length);
+  const cuts = new TextCuts(elements.editor, {
+    busy: () => parts.input.composing,
+    cutting: () => !parts.layout.wrapMode(),
+    metrics: () => parts.metrics.get(),
+    view: () => ({ left: parts.layout.horizontalScrollLeft(), width: elements.editor.clientWidth }),
+    replace,
+  });
   const textWindow = new TextWindow(elements.editor, {
     // Pointer selection is made by the page in document offsets, so only a composition holds the window.
     busy: () => parts.input.composing,
     metrics: () => parts.metrics.get(),
-    replace: (start, end, text) => parts.edits.replaceRange(start, end, text, start + text.length, start + text.length),
-  });
+    replace,
+  }, cuts);
   const textArea = new TextAreaSync(parts, textWindow);
   const caretLine = new CaretLineEditor(parts);
   const input = new InputHandlers(parts);

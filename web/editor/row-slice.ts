@@ -6,6 +6,7 @@
 import { ROW_DETAIL_LIMIT } from "./row-html.ts";
 import { escapeHtml } from "./row-html.ts";
 import { snapToCharacter } from "./caret-moves.ts";
+import { offsetInRowAtColumn } from "./hit-test.ts";
 
 /// Rows longer than this are sliced. A bare text area lays out a row of
 /// 10,000 characters in about 26 ms, so shorter rows are drawn whole.
@@ -35,6 +36,14 @@ export function rowSlice(rowText: string, from: number, to: number): RowSlice | 
   if (start < ROW_DETAIL_LIMIT) start = 0;
   const end = snapToCharacter(rowText, Math.min(length, high + SLICE_MARGIN), true);
   return { start: snapToCharacter(rowText, start), end };
+}
+
+/// The row offsets that the columns in view cover (`left` and `width` in px).
+export function columnsInView(rowText: string, left: number, width: number, characterWidth: number, tabSize: number): { from: number; to: number } {
+  return {
+    from: offsetInRowAtColumn(rowText, left / characterWidth, tabSize),
+    to: offsetInRowAtColumn(rowText, (left + width) / characterWidth, tabSize),
+  };
 }
 
 /// True when a slice still shows from..to with at least half its margin on

@@ -75,6 +75,18 @@ export interface Dispatch {
   historyDepth(tabId: string): { undo: number; redo: number };
 }
 
+/// The text area's copy of a document with very long rows, each held as a
+/// slice of itself (the scroll mode outside light mode).
+export interface HeldCuts {
+  readonly active: boolean;
+  load(text: string): void;
+  documentText(): string;
+  selection(): { start: number; end: number; direction: SelectionDirection };
+  select(start: number, end: number, direction: SelectionDirection): void;
+  replaceRange(replacement: string, start: number, end: number, mode: SelectionMode): void;
+  scrollWidth(): number;
+}
+
 /// The window of rows the text area holds in light mode (its value and
 /// selection are read and written in document terms either way).
 export interface TextWindowPart {

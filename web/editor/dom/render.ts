@@ -9,8 +9,7 @@ import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } 
 import { colourRow } from "../colouring.ts";
 import { rowsOf } from "./row-list.ts";
 import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
-import { LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
-import { offsetInRowAtColumn } from "../hit-test.ts";
+import { columnsInView, LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
 import { drawnSlice } from "./boundaries.ts";
 
 
@@ -104,12 +103,13 @@ export class Renderer implements RowPainter {
   /// columns in view with a margin (null for a row drawn whole).
   private viewSlice(rowText: string): RowSlice | null {
     if (rowText.length <= LONG_ROW || this.parts.layout.wrapMode()) return null;
-    const m = this.parts.metrics.get();
-    const left = this.parts.layout.horizontalScrollLeft();
-    const width = this.parts.el.editor.clientWidth;
-    const from = offsetInRowAtColumn(rowText, left / m.characterWidth, m.tabSize);
-    const to = offsetInRowAtColumn(rowText, (left + width) / m.characterWidth, m.tabSize);
+    const { from, to } = this.columnsInView(rowText);
     return rowSlice(rowText, from, to);
+  }
+
+  private columnsInView(rowText: string): { from: number; to: number } {
+    const m = this.parts.metrics.get();
+    return columnsInView(rowText, this.parts.layout.horizontalScrollLeft(), this.parts.el.editor.clientWidth, m.characterWidth, m.tabSize);
   }
 
   /// A row off screen as plain text; a very long one as its slice in view.
@@ -130,8 +130,6 @@ export class Renderer implements RowPainter {
     const { start, end } = parts.layout.visibleRowRange(text, 0);
     const stale: number[] = [];
     const m = parts.metrics.get();
-    const left = parts.layout.horizontalScrollLeft();
-    const width = parts.el.editor.clientWidth;
     for (let row = rowOfOffset(text, start); row <= Math.min(total, rowOfOffset(text, end)); row++) {
       const rowStart = starts[row - 1];
       const rowEnd = row < total ? starts[row] - 1 : text.length;
@@ -140,8 +138,7 @@ export class Renderer implements RowPainter {
       const slice = span ? drawnSlice(span) : null;
       if (!span || !slice) continue;
       const rowText = text.slice(rowStart, rowEnd);
-      const from = offsetInRowAtColumn(rowText, left / m.characterWidth, m.tabSize);
-      const to = offsetInRowAtColumn(rowText, (left + width) / m.characterWidth, m.tabSize);
+      const { from, to } = this.columnsInView(rowText);
       if (!sliceHolds(slice, from, to, rowText.length)) stale.push(row);
     }
     if (!stale.length) return;

@@ -347,6 +347,12 @@ export class TextSurface implements Layout {
     this.parts.caretLine.hide();
     const tab = this.parts.host.activeTab();
     if (tab) {
+      // Wrapping needs every row whole in the text area; the scroll mode holds very long rows in part.
+      if (!lightMode(tab)) {
+        this.parts.textArea.flushTextArea();
+        this.parts.textArea.load(tab.text, false);
+        this.el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
+      }
       this.renderLineNumbers(tab.text);
       this.parts.painter.renderDocument(tab.text, false);
       this.refreshActiveRowMarks(tab.text);

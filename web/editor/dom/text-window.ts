@@ -11,6 +11,9 @@
 /// the text area shows the part of it inside.
 import { countLineBreaks, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
+import { insertedText } from "../input-text.ts";
+import { LONG_ROW } from "../row-slice.ts";
+import type { HeldCuts } from "./parts.ts";
 import { FIRST_WINDOW_MIN_ROWS, insideWindow, rowsWellInside, toWindowOffset, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
 
 type Direction = "forward" | "backward" | "none";
@@ -29,6 +32,7 @@ const nativeDirection = Object.getOwnPropertyDescriptor(proto, "selectionDirecti
 const nativeSetSelectionRange = proto.setSelectionRange;
 const nativeScrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop")!;
 const nativeScrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight")!;
+const nativeScrollWidth = Object.getOwnPropertyDescriptor(Element.prototype, "scrollWidth")!;
 /// The bar's own height is kept below what the engine lays out reliably; past it the bar moves in proportion.
 const MAX_BAR_HEIGHT = 16_000_000;
 const nativeSetRangeText = proto.setRangeText as (replacement: string, start: number, end: number, mode?: SelectionMode) => void;
@@ -58,30 +62,37 @@ export class TextWindow {
   /// The last change the engine made inside the window, with the documents it lies between.
   private lastChange: { before: string; after: string; change: TextChange | null } | null = null;
 
-  constructor(private area: HTMLTextAreaElement, private host: TextWindowHost) {
+  /// `cuts` holds very long rows in part outside light mode.
+  constructor(private area: HTMLTextAreaElement, private host: TextWindowHost, private cuts: HeldCuts) {
     const self = this;
+    // Outside light mode the text area holds the whole document, or, with very long rows, slices of them.
+    const cut = () => !self.win && cuts.active;
     Object.defineProperties(area, {
       value: {
         configurable: true,
-        get: () => (self.win ? self.documentText() : nativeValue.get!.call(area)),
-        set: (text: string) => (self.enabled ? self.setDocument(String(text)) : nativeValue.set!.call(area, text)),
+        get: () => (self.win ? self.documentText() : cut() ? cuts.documentText() : nativeValue.get!.call(area)),
+        set: (text: string) => (self.enabled ? self.setDocument(String(text)) : cuts.load(String(text))),
       },
-      selectionStart: { configurable: true, get: () => (self.win ? self.selection().start : nativeStart.get!.call(area)) },
-      selectionEnd: { configurable: true, get: () => (self.win ? self.selection().end : nativeEnd.get!.call(area)) },
-      selectionDirection: { configurable: true, get: () => (self.win ? self.selection().direction : nativeDirection.get!.call(area)) },
+      selectionStart: { configurable: true, get: () => (self.win ? self.selection().start : cut() ? cuts.selection().start : nativeStart.get!.call(area)) },
+      selectionEnd: { configurable: true, get: () => (self.win ? self.selection().end : cut() ? cuts.selection().end : nativeEnd.get!.call(area)) },
+      selectionDirection: { configurable: true, get: () => (self.win ? self.selection().direction : cut() ? cuts.selection().direction : nativeDirection.get!.call(area)) },
       setSelectionRange: {
         configurable: true,
         value: (start: number, end: number, direction?: Direction) =>
-          self.win ? self.select(start, end, direction ?? "forward") : nativeSetSelectionRange.call(area, start, end, direction),
+          self.win ? self.select(start, end, direction ?? "forward") : cut() ? cuts.select(start, end, direction ?? "forward") : nativeSetSelectionRange.call(area, start, end, direction),
       },
       setRangeText: {
         configurable: true,
         value: (replacement: string, start?: number, end?: number, mode?: SelectionMode) => {
-          if (!self.win) return start === undefined ? nativeSetRangeText.call(area, replacement, nativeStart.get!.call(area), nativeEnd.get!.call(area)) : nativeSetRangeText.call(area, replacement, start, end!, mode);
-          const selection = self.selection();
-          self.replaceRange(replacement, start ?? selection.start, end ?? selection.end, mode ?? "preserve");
+          if (!self.win && !cuts.active && replacement.length <= LONG_ROW) {
+            return start === undefined ? nativeSetRangeText.call(area, replacement, nativeStart.get!.call(area), nativeEnd.get!.call(area)) : nativeSetRangeText.call(area, replacement, start, end!, mode);
+          }
+          const selection = self.win ? self.selection() : cut() ? cuts.selection() : { start: nativeStart.get!.call(area) as number, end: nativeEnd.get!.call(area) as number };
+          if (self.win) self.replaceRange(replacement, start ?? selection.start, end ?? selection.end, mode ?? "preserve");
+          else cuts.replaceRange(replacement, start ?? selection.start, end ?? selection.end, mode ?? "preserve");
         },
       },
+      scrollWidth: { configurable: true, get: () => (cut() ? cuts.scrollWidth() : nativeScrollWidth.get!.call(area)) },
     });
     Object.defineProperties(area, {
       scrollTop: {
@@ -126,7 +137,7 @@ export class TextWindow {
         delete this.area.dataset.windowed;
         this.bar.hidden = true;
       }
-      if (nativeValue.get!.call(this.area) !== text) nativeValue.set!.call(this.area, text);
+      this.cuts.load(text);
       return;
     }
     this.enabled = true;
@@ -436,19 +447,4 @@ export class TextWindow {
     this.place(windowAround(this.doc, firstVisible, lastVisible));
     this.show(selection);
   }
-}
-
-/// The text an input event puts in place of the selection; null for input
-/// the window leaves to the engine (history, formatting).
-function insertedText(event: InputEvent): string | null {
-  const type = event.inputType;
-  if (type.startsWith("delete")) return "";
-  if (type === "insertLineBreak" || type === "insertParagraph") return "\n";
-  if (type === "insertFromPaste" || type === "insertFromDrop" || type === "insertReplacementText") {
-    const data = event.dataTransfer?.getData("text/plain") || event.data || "";
-    // Without the text at hand the engine's own handling is left to run.
-    return data ? data.replace(/\r\n?/g, "\n") : null;
-  }
-  if (type.startsWith("insert")) return event.data ?? "";
-  return null;
 }

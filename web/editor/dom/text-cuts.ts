@@ -1,0 +1,354 @@
+/// The text area in the scroll mode holds each very long row of the document
+/// as a slice of itself: around the selection's ends in it, else around the
+/// columns in view. The engine lays out a text area's whole text on every
+/// change, so a row of megabytes would cost seconds on each. Rows stay rows,
+/// so the text area scrolls as the document does; its glyphs are not shown
+/// there, the layers draw the text.
+/// Readers of the text area see the whole document: the text window turns
+/// its value, selection and range replacement into document terms here.
+/// A selection that reaches into a cut is kept here; the text area shows
+/// the part of it that it holds.
+import { changeBetween } from "../text-change.ts";
+import { cutLongRows, editHeld, hasLongRow, heldExactly, shiftCuts, toDocument, toHeld, type Cut } from "../row-cuts.ts";
+import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
+import { rowEndOffset, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
+import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
+import { insertedText } from "../input-text.ts";
+import type { HeldCuts } from "./parts.ts";
+
+type Direction = "forward" | "backward" | "none";
+
+interface DocumentSelection {
+  start: number;
+  end: number;
+  direction: Direction;
+}
+
+/// The text area's own value, selection and width, beneath the overrides
+/// that give readers the document.
+class NativeTextArea {
+  private static proto = HTMLTextAreaElement.prototype;
+  private static value = Object.getOwnPropertyDescriptor(NativeTextArea.proto, "value")!;
+  private static start = Object.getOwnPropertyDescriptor(NativeTextArea.proto, "selectionStart")!;
+  private static end = Object.getOwnPropertyDescriptor(NativeTextArea.proto, "selectionEnd")!;
+  private static direction = Object.getOwnPropertyDescriptor(NativeTextArea.proto, "selectionDirection")!;
+  private static width = Object.getOwnPropertyDescriptor(Element.prototype, "scrollWidth")!;
+
+  constructor(private area: HTMLTextAreaElement) {}
+
+  value(): string {
+    return NativeTextArea.value.get!.call(this.area) as string;
+  }
+
+  setValue(text: string): void {
+    NativeTextArea.value.set!.call(this.area, text);
+  }
+
+  selection(): DocumentSelection {
+    const area = this.area;
+    return {
+      start: NativeTextArea.start.get!.call(area) as number,
+      end: NativeTextArea.end.get!.call(area) as number,
+      direction: ((NativeTextArea.direction.get!.call(area) as Direction | null) ?? "forward") as Direction,
+    };
+  }
+
+  setSelection(start: number, end: number, direction: Direction): void {
+    HTMLTextAreaElement.prototype.setSelectionRange.call(this.area, start, end, direction);
+  }
+
+  setRangeText(replacement: string, start: number, end: number, mode: SelectionMode): void {
+    HTMLTextAreaElement.prototype.setRangeText.call(this.area, replacement, start, end, mode);
+  }
+
+  scrollWidth(): number {
+    return NativeTextArea.width.get!.call(this.area) as number;
+  }
+}
+
+export interface TextCutsHost {
+  busy(): boolean;
+  /// False in the wrap mode, where a row's wrapped height needs all of it.
+  cutting(): boolean;
+  metrics(): { characterWidth: number; tabSize: number; paddingLeft: number; paddingRight: number };
+  /// The horizontal view: its left edge in px and its width.
+  view(): { left: number; width: number };
+  replace(start: number, end: number, text: string): void;
+}
+
+export class TextCuts implements HeldCuts {
+  active = false;
+  private doc = "";
+  private cuts: Cut[] = [];
+  /// The held text as last written into the text area or read from it.
+  private written = "";
+  /// A selection that reaches into a cut, in document offsets.
+  private wide: DocumentSelection | null = null;
+  private widest = { text: "", px: 0 };
+  private moveFrame: number | null = null;
+
+  private native: NativeTextArea;
+
+  constructor(private area: HTMLTextAreaElement, private host: TextCutsHost) {
+    this.native = new NativeTextArea(area);
+    area.addEventListener("keydown", (event) => this.keyDown(event), true);
+    area.addEventListener("beforeinput", (event) => this.beforeInput(event), true);
+    area.addEventListener("copy", (event) => this.copy(event, false), true);
+    area.addEventListener("cut", (event) => this.copy(event, true), true);
+    document.addEventListener("selectionchange", () => {
+      if (this.active && document.activeElement === area) this.scheduleMove();
+    });
+  }
+
+  /// Gives the text area a document: cut when it has a very long row, else whole.
+  load(text: string): void {
+    this.wide = null;
+    if (!this.host.cutting() || !hasLongRow(text)) {
+      this.active = false;
+      this.doc = "";
+      this.cuts = [];
+      this.written = "";
+      if (this.native.value() !== text) this.native.setValue(text);
+      return;
+    }
+    const focus = this.active ? this.focusOf(this.selection()) : this.native.selection().end;
+    this.active = true;
+    this.doc = text;
+    this.recut([Math.min(focus, text.length)]);
+  }
+
+  /// The document, with what the engine changed in the held text since it was last read.
+  documentText(): string {
+    const now = this.native.value();
+    if (now === this.written) return this.doc;
+    const change = changeBetween(this.written, now);
+    this.written = now;
+    if (!change) return this.doc;
+    // A removal keeps the cut text at its edges: deleting the line break
+    // before a row held in part joins the rows and loses nothing of either.
+    const removal = change.beforeEnd > change.beforeStart;
+    const start = toDocument(this.cuts, change.beforeStart, removal ? "start" : undefined);
+    const end = Math.max(start, toDocument(this.cuts, change.beforeEnd, removal ? "end" : undefined));
+    this.doc = this.doc.slice(0, start) + change.insertedText + this.doc.slice(end);
+    const delta = change.insertedText.length - (end - start);
+    this.cuts = this.cuts.filter((cut) => cut.at + cut.length <= start || cut.at >= end).map((cut) => (cut.at >= end ? { ...cut, at: cut.at + delta } : cut));
+    return this.doc;
+  }
+
+  /// The text area's full width: the widest cut row is measured by its cells.
+  scrollWidth(): number {
+    const doc = this.documentText();
+    if (this.widest.text !== doc) {
+      const m = this.host.metrics();
+      const starts = rowIndex(doc).starts;
+      let cells = 0;
+      for (let i = 0; i < starts.length; i++) {
+        const end = i + 1 < starts.length ? starts[i + 1] - 1 : doc.length;
+        if (end - starts[i] > LONG_ROW) cells = Math.max(cells, cellsBefore(doc.slice(starts[i], end), end - starts[i], m.tabSize));
+      }
+      this.widest = { text: doc, px: m.paddingLeft + m.paddingRight + cells * m.characterWidth };
+    }
+    return Math.max(this.native.scrollWidth(), this.widest.px);
+  }
+
+  // --- Cutting ------------------------------------------------------------------------------------
+
+  /// Cuts every long row again: rows holding one of `points` around them, the others around the view.
+  private recut(points: number[]): void {
+    const selection = this.wide ?? (this.written ? this.selection() : null);
+    const m = this.host.metrics();
+    const view = this.host.view();
+    const keep = (rowText: string, rowStart: number): RowSlice => {
+      const inRow = points.filter((p) => p >= rowStart && p <= rowStart + rowText.length).map((p) => p - rowStart);
+      if (inRow.length) {
+        const low = Math.min(...inRow);
+        const high = Math.max(...inRow);
+        if (high - low <= SLICE_MAX_SHOWN) return rowSlice(rowText, low, high)!;
+        return rowSlice(rowText, inRow[inRow.length - 1], inRow[inRow.length - 1])!;
+      }
+      const { from, to } = columnsInView(rowText, view.left, view.width, m.characterWidth, m.tabSize);
+      return rowSlice(rowText, from, to)!;
+    };
+    const { held, cuts } = cutLongRows(this.doc, keep);
+    this.cuts = cuts;
+    if (held !== this.written) {
+      const change = changeBetween(this.written, held);
+      if (change && this.written) this.native.setRangeText(change.insertedText, change.beforeStart, change.beforeEnd, "preserve");
+      else this.native.setValue(held);
+      this.written = held;
+    }
+    if (selection) this.show(selection);
+  }
+
+  /// Whether an offset lies held with a margin from any cut, or at the row's own edge.
+  private heldWell(offset: number): boolean {
+    if (!heldExactly(this.cuts, offset)) return false;
+    return this.cuts.every((cut) => offset < cut.at - SLICE_MARGIN / 2 || offset > cut.at + cut.length + SLICE_MARGIN / 2 || !this.sameRow(cut, offset));
+  }
+
+  private sameRow(cut: Cut, offset: number): boolean {
+    const at = cut.head ? cut.at + cut.length : cut.at;
+    return rowOfOffset(this.doc, at) === rowOfOffset(this.doc, offset);
+  }
+
+  // --- Selection ----------------------------------------------------------------------------------
+
+  /// The selection in document offsets: the one kept past a cut while the
+  /// text area still shows its part, else the text area's own.
+  selection(): DocumentSelection {
+    this.documentText();
+    const own = this.native.selection();
+    const start = toDocument(this.cuts, own.start);
+    const end = toDocument(this.cuts, own.end);
+    const wide = this.wide;
+    if (wide) {
+      if (own.start === toHeld(this.cuts, wide.start) && own.end === toHeld(this.cuts, wide.end)) return wide;
+      this.wide = null;
+    }
+    return { start, end, direction: own.direction };
+  }
+
+  private focusOf(selection: DocumentSelection): number {
+    return selection.direction === "backward" ? selection.start : selection.end;
+  }
+
+  select(start: number, end: number, direction: Direction): void {
+    this.documentText();
+    const length = this.doc.length;
+    const a = Math.max(0, Math.min(length, Math.min(start, end)));
+    const b = Math.max(0, Math.min(length, Math.max(start, end)));
+    const selection: DocumentSelection = { start: a, end: b, direction: start > end ? "backward" : direction };
+    const anchor = selection.direction === "backward" ? b : a;
+    const focus = this.focusOf(selection);
+    if (!this.host.busy() && (!this.heldWell(focus) || !heldExactly(this.cuts, anchor))) {
+      this.wide = null;
+      this.recut([anchor, focus]);
+    }
+    this.show(selection);
+  }
+
+  /// Shows the part of a selection the text area holds; keeps the selection when it reaches into a cut.
+  private show(selection: DocumentSelection): void {
+    const exact = heldExactly(this.cuts, selection.start) && heldExactly(this.cuts, selection.end) && editHeld(this.cuts, selection.start, selection.end);
+    this.wide = exact ? null : selection;
+    this.native.setSelection(toHeld(this.cuts, selection.start), toHeld(this.cuts, selection.end), selection.direction);
+  }
+
+  // --- Edits --------------------------------------------------------------------------------------
+
+  /// Replaces a range in document offsets; also when the text area holds
+  /// the whole document and the replacement brings a very long row.
+  replaceRange(replacement: string, start: number, end: number, mode: SelectionMode): void {
+    if (!this.active) {
+      this.doc = this.native.value();
+      this.cuts = [];
+      this.written = this.doc;
+    } else this.documentText();
+    const selection = this.active ? this.selection() : this.native.selection();
+    const a = Math.max(0, Math.min(start, end));
+    const b = Math.min(this.doc.length, Math.max(start, end));
+    if (editHeld(this.cuts, a, b) && !this.wide && replacement.length <= LONG_ROW) {
+      const heldStart = toHeld(this.cuts, a);
+      this.native.setRangeText(replacement, heldStart, toHeld(this.cuts, b), mode);
+      this.written = this.native.value();
+      this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
+      this.cuts = shiftCuts(this.cuts, a, b, replacement.length);
+      return;
+    }
+    const shift = replacement.length - (b - a);
+    this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
+    const moved = (offset: number) => (offset <= a ? offset : offset >= b ? offset + shift : a + replacement.length);
+    let next: DocumentSelection;
+    if (mode === "select") next = { start: a, end: a + replacement.length, direction: "forward" };
+    else if (mode === "start") next = { start: a, end: a, direction: "none" };
+    else if (mode === "end") next = { start: a + replacement.length, end: a + replacement.length, direction: "none" };
+    else next = { start: moved(selection.start), end: moved(selection.end), direction: selection.direction };
+    this.wide = null;
+    // The cuts are made anew for the new document.
+    const doc = this.doc;
+    this.cuts = [];
+    this.written = "";
+    this.load(doc);
+    if (this.active) this.select(next.start, next.end, next.direction);
+    else this.native.setSelection(next.start, next.end, next.direction);
+  }
+
+  // --- Keys that reach past a cut -----------------------------------------------------------------
+
+  private keyDown(event: KeyboardEvent): void {
+    if (!this.active || event.defaultPrevented || event.isComposing || this.host.busy()) return;
+    const primary = event.ctrlKey || event.metaKey;
+    const selection = this.selection();
+    const focus = this.focusOf(selection);
+    const anchor = selection.direction === "backward" ? selection.end : selection.start;
+    const empty = selection.start === selection.end;
+    const doc = this.doc;
+    const rowStart = rowStartOffset(doc, rowOfOffset(doc, focus));
+    const rowEnd = rowEndOffset(doc, rowOfOffset(doc, focus));
+    const longRow = rowEnd - rowStart > LONG_ROW;
+    let target: number | null = null;
+    const key = event.key;
+    if (primary && !event.altKey && (key === "Home" || key === "End")) target = key === "Home" ? 0 : doc.length;
+    else if (primary && !event.altKey && !event.shiftKey && key.toLowerCase() === "a") {
+      event.preventDefault();
+      this.select(0, doc.length, "forward");
+      this.area.dispatchEvent(new Event("select"));
+      return;
+    } else if (!primary && !event.altKey && longRow && (key === "Home" || key === "End")) target = key === "Home" ? rowStart : rowEnd;
+    else if (!primary && !event.altKey && (key === "ArrowUp" || key === "ArrowDown")) {
+      const next = offsetRowsAway(doc, focus, key === "ArrowUp" ? -1 : 1);
+      // Rows held whole keep the engine's own moves.
+      if (longRow || rowEndOffset(doc, rowOfOffset(doc, next)) - rowStartOffset(doc, rowOfOffset(doc, next)) > LONG_ROW) target = next;
+    } else if (!primary && !event.altKey && longRow && (key === "ArrowLeft" || key === "ArrowRight") && (empty || event.shiftKey)) {
+      const next = key === "ArrowLeft" ? previousCharacter(doc, focus) : nextCharacter(doc, focus);
+      // At the edge of a slice the engine would stop or step over a cut.
+      if (next !== focus && !editHeld(this.cuts, Math.min(focus, next), Math.max(focus, next))) target = next;
+    } else if (!primary && !event.altKey && !event.shiftKey && empty && longRow && (key === "Backspace" || key === "Delete")) {
+      const from = key === "Backspace" ? previousCharacter(doc, focus) : focus;
+      const to = key === "Backspace" ? focus : nextCharacter(doc, focus);
+      if (from !== to && !editHeld(this.cuts, from, to)) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        this.host.replace(from, to, "");
+      }
+      return;
+    }
+    if (target === null) return;
+    event.preventDefault();
+    if (event.shiftKey) this.select(Math.min(anchor, target), Math.max(anchor, target), target < anchor ? "backward" : "forward");
+    else this.select(target, target, "none");
+    this.area.dispatchEvent(new Event("select"));
+  }
+
+  private beforeInput(event: InputEvent): void {
+    if (!this.active || !this.wide || event.isComposing) return;
+    const text = insertedText(event);
+    if (text === null) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    const { start, end } = this.wide;
+    this.host.replace(start, end, text);
+  }
+
+  private copy(event: ClipboardEvent, cut: boolean): void {
+    if (!this.active || !this.wide || !event.clipboardData) return;
+    const { start, end } = this.wide;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    event.clipboardData.setData("text/plain", this.doc.slice(start, end));
+    if (cut) this.host.replace(start, end, "");
+  }
+
+  // --- Moving the slices --------------------------------------------------------------------------
+
+  private scheduleMove(): void {
+    if (this.moveFrame !== null) return;
+    this.moveFrame = requestAnimationFrame(() => {
+      this.moveFrame = null;
+      if (!this.active || this.host.busy()) return;
+      const selection = this.selection();
+      const focus = this.focusOf(selection);
+      if (!this.heldWell(focus)) this.select(selection.start, selection.end, selection.direction);
+    });
+  }
+}
