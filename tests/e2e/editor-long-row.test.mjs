@@ -112,3 +112,28 @@ test("a very long row is drawn and edited in slices, and saved whole", async () 
   await ctrl(app, "z");
   await waitFor(async () => (await tabText(app)) === expected.slice(1), { what: "undone" });
 });
+
+test("a selection across a very long row is cut and pasted whole, and select all copies every character", async () => {
+  const folders = makeUserFolders();
+  const text = "short\n" + ROW + "\nlast\n";
+  const file = writeFile(folders, "joined.min.js", text);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  const from = 2;
+  const to = text.length - 3;
+  await app.exec(`const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(${from}, ${to}); e.dispatchEvent(new Event('select')); return true`);
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === ${from} && e.selectionEnd === ${to}`), { what: "the selection across the row" });
+  await ctrl(app, "x");
+  let expected = text.slice(0, from) + text.slice(to);
+  await waitFor(async () => (await tabText(app)) === expected, { what: "the selection cut" });
+  await ctrl(app, KEY.end);
+  await ctrl(app, "v");
+  expected += text.slice(from, to);
+  await waitFor(async () => (await tabText(app)) === expected, { what: "the cut text pasted whole at the end" });
+
+  await ctrl(app, "a");
+  await ctrl(app, "c");
+  await ctrl(app, KEY.end);
+  await ctrl(app, "v");
+  await waitFor(async () => (await tabText(app)) === expected + expected, { what: "every character copied" });
+});

@@ -82,6 +82,10 @@ export function scanComments(
   const parenIsCondition: boolean[] = [];
   let lastWord = "";
   const hasForms = language === "ruby" || language === "perl" || language === "dos" || language === "vbnet";
+  // The first characters of the comment tokens: elsewhere no token is tried.
+  const tokenStarts = new Set<number>();
+  for (const pair of blocks) tokenStarts.add(pair.open.charCodeAt(0));
+  for (const token of line) tokenStarts.add(token.charCodeAt(0));
   let i = from;
   while (i < to) {
     const code = text.charCodeAt(i);
@@ -95,7 +99,7 @@ export function scanComments(
     }
     // Block openers first, then line tokens.
     let matched = false;
-    for (const pair of blocks) {
+    if (tokenStarts.has(code)) for (const pair of blocks) {
       if (text.startsWith(pair.open, i)) {
         const start = i;
         let depth = 1;
@@ -122,7 +126,7 @@ export function scanComments(
       }
     }
     if (matched) continue;
-    for (const token of line) {
+    if (tokenStarts.has(code)) for (const token of line) {
       if (text.startsWith(token, i)) {
         const end = rowEnd(text, i, to);
         comments.push({ start: i, end });

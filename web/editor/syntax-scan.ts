@@ -43,11 +43,17 @@ export function findUnmatched(text: string, language: string | null, skip: Range
       i = skip[skipIndex].end;
       continue;
     }
+    const code = text.charCodeAt(i);
+    // Only quotes and brackets (ASCII or full-width) matter; the rest is stepped over without a string per character.
+    if (code !== 34 && code !== 39 && code !== 96 && code !== 40 && code !== 41 && code !== 91 && code !== 93 && code !== 123 && code !== 125 && code < 0xff08) {
+      i++;
+      continue;
+    }
     let ch = text[i];
     if (ch in FULL_WIDTH) ch = FULL_WIDTH[ch];
     if (quotes && (ch === '"' || ch === "'" || ch === "`") && !isEscaped(text, i)) {
       let at = i + 1;
-      while (at < length && !(text[at] === ch && !isEscaped(text, at))) at++;
+      while (at < length && !(text.charCodeAt(at) === code && !isEscaped(text, at))) at++;
       if (at >= length) {
         unmatched.push({ start: i, end: i + 1 });
         break;
