@@ -137,3 +137,17 @@ test("a selection across a very long row is cut and pasted whole, and select all
   await ctrl(app, "v");
   await waitFor(async () => (await tabText(app)) === expected + expected, { what: "every character copied" });
 });
+
+test("a selection of a whole long row keeps its anchor when Shift moves its focus", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "one-row.min.js", ROW);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  await app.exec("const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(ROW_END, ROW_END); e.dispatchEvent(new Event('select')); return true".replace(/ROW_END/g, String(ROW.length)));
+  await ctrl(app, "a");
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === 0 && e.selectionEnd === ${ROW.length}`), { what: "the whole row selected" });
+  await press(app, [KEY.shift], "\uE012");
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === 0 && e.selectionEnd === ${ROW.length - 1}`), { what: "the focus one character back, the anchor kept" });
+  await press(app, "Z");
+  await waitFor(async () => (await tabText(app)) === "Z" + ROW.slice(-1), { what: "the selection replaced" });
+});

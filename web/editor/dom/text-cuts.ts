@@ -202,7 +202,18 @@ export class TextCuts implements HeldCuts {
     const end = toDocument(this.cuts, own.end);
     const wide = this.wide;
     if (wide) {
-      if (own.start === toHeld(this.cuts, wide.start) && own.end === toHeld(this.cuts, wide.end)) return wide;
+      const shownStart = toHeld(this.cuts, wide.start);
+      const shownEnd = toHeld(this.cuts, wide.end);
+      if (own.start === shownStart && own.end === shownEnd) return wide;
+      // The engine moved the focus (Shift with a key, a drag): the anchor kept in a cut stays.
+      const anchor = wide.direction === "backward" ? wide.end : wide.start;
+      const shownAnchor = wide.direction === "backward" ? shownEnd : shownStart;
+      const ownAnchor = own.direction === "backward" ? own.end : own.start;
+      const focus = own.direction === "backward" ? start : end;
+      if (own.start !== own.end && ownAnchor === shownAnchor) {
+        this.wide = anchor <= focus ? { start: anchor, end: focus, direction: "forward" } : { start: focus, end: anchor, direction: "backward" };
+        return this.wide;
+      }
       this.wide = null;
     }
     return { start, end, direction: own.direction };
