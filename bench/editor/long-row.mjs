@@ -1,11 +1,12 @@
 // A minified file: one row of 2.9 MiB in the real application. Times the
 // open (page start to the first coloured paint), keys at the start and in
 // the middle of the row (event to the frame after), and the web process's
-// memory, against a bare text area holding the same row in the same view.
+// memory, against a bare text area holding the same row in the same view;
+// then a second such file opened in the running editor.
 //   node long-row.mjs [--quick] [--bytes N]
 import fs from "node:fs";
 import path from "node:path";
-import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
+import { makeUserFolders, runPavix, startApp } from "../../tests/e2e/harness.mjs";
 import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
 import { javascriptOneRow } from "./generate.mjs";
 
@@ -88,6 +89,29 @@ try {
     }
   }
   console.log(`${"web process memory".padEnd(34)} ${webProcessMiB().toFixed(0).padStart(8)} MiB`);
+  // A second file of the same row opened in the running editor, as a second
+  // launch hands it over: to its first coloured paint, against a bare text
+  // area's first layout of the row in the same view.
+  const second = path.join(folders.work, "second.min.js");
+  fs.copyFileSync(file, second);
+  const asked = Date.now();
+  await runPavix({ folders, args: [second] });
+  await untilTrue(app, `return document.querySelector('#tab-list [role="tab"][data-active="true"] .tab-title')?.textContent === 'second.min.js' && document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "the second file", 10 * 60 * 1000);
+  await app.execAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+  const reopen = Date.now() - asked;
+  const layout = await app.exec(`
+    const area = document.createElement('textarea');
+    area.wrap = 'off';
+    area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre;font:15px monospace;line-height:25px';
+    document.body.append(area);
+    const text = document.getElementById('editor').value;
+    const start = performance.now();
+    area.value = text;
+    void area.scrollWidth;
+    const ms = performance.now() - start;
+    area.remove();
+    return ms;`);
+  console.log(`${"open in the running editor".padEnd(34)} ${String(reopen).padStart(9)} ms ${layout.toFixed(1).padStart(9)} ms   ratio ${(reopen / layout).toFixed(2)} (text area: its first layout)`);
 } finally {
   await app.stop();
 }

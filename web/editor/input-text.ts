@@ -12,3 +12,25 @@ export function insertedText(event: InputEvent): string | null {
   if (type.startsWith("insert")) return event.data ?? "";
   return null;
 }
+
+/// Typing, deleting or pasting over a selection that the text area holds
+/// only in part: the engine would change only that part, so the edit is
+/// made on the document instead.
+export function replaceWideSelection(event: InputEvent, wide: { start: number; end: number }, replace: (start: number, end: number, text: string) => void): void {
+  if (event.isComposing) return;
+  const text = insertedText(event);
+  if (text === null) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  replace(wide.start, wide.end, text);
+}
+
+/// Copy and cut of a selection that the text area holds only in part: the
+/// clipboard takes the document's text of it.
+export function copyWideSelection(event: ClipboardEvent, wide: { start: number; end: number }, text: string, cut: boolean, replace: (start: number, end: number, text: string) => void): void {
+  if (!event.clipboardData) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  event.clipboardData.setData("text/plain", text.slice(wide.start, wide.end));
+  if (cut) replace(wide.start, wide.end, "");
+}

@@ -13,7 +13,7 @@ import { cutLongRows, editHeld, hasLongRow, heldExactly, shiftCuts, toDocument, 
 import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
 import { rowEndOffset, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
-import { insertedText } from "../input-text.ts";
+import { copyWideSelection, replaceWideSelection } from "../input-text.ts";
 import type { HeldCuts } from "./parts.ts";
 
 type Direction = "forward" | "backward" | "none";
@@ -332,22 +332,11 @@ export class TextCuts implements HeldCuts {
   }
 
   private beforeInput(event: InputEvent): void {
-    if (!this.active || !this.wide || event.isComposing) return;
-    const text = insertedText(event);
-    if (text === null) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    const { start, end } = this.wide;
-    this.host.replace(start, end, text);
+    if (this.active && this.wide) replaceWideSelection(event, this.wide, this.host.replace);
   }
 
   private copy(event: ClipboardEvent, cut: boolean): void {
-    if (!this.active || !this.wide || !event.clipboardData) return;
-    const { start, end } = this.wide;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    event.clipboardData.setData("text/plain", this.doc.slice(start, end));
-    if (cut) this.host.replace(start, end, "");
+    if (this.active && this.wide) copyWideSelection(event, this.wide, this.doc, cut, this.host.replace);
   }
 
   // --- Moving the slices --------------------------------------------------------------------------

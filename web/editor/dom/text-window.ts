@@ -11,7 +11,7 @@
 /// the text area shows the part of it inside.
 import { countLineBreaks, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
-import { insertedText } from "../input-text.ts";
+import { copyWideSelection, replaceWideSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
 import type { HeldCuts } from "./parts.ts";
 import { FIRST_WINDOW_MIN_ROWS, insideWindow, rowsWellInside, toWindowOffset, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
@@ -406,22 +406,11 @@ export class TextWindow {
   }
 
   private beforeInput(event: InputEvent): void {
-    if (!this.win || !this.wide || event.isComposing) return;
-    const text = insertedText(event);
-    if (text === null) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    const { start, end } = this.wide;
-    this.host.replace(start, end, text);
+    if (this.win && this.wide) replaceWideSelection(event, this.wide, this.host.replace);
   }
 
   private copy(event: ClipboardEvent, cut: boolean): void {
-    if (!this.win || !this.wide || !event.clipboardData) return;
-    const { start, end } = this.wide;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    event.clipboardData.setData("text/plain", this.doc.slice(start, end));
-    if (cut) this.host.replace(start, end, "");
+    if (this.win && this.wide) copyWideSelection(event, this.wide, this.doc, cut, this.host.replace);
   }
 
   // --- Moving the window -----------------------------------------------------------------------
