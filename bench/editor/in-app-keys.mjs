@@ -1,5 +1,13 @@
 // Pieces of the benchmarks that drive the real application: key timings and memory.
 import fs from "node:fs";
+import { javascriptRows } from "./generate.mjs";
+
+/// Writes a JavaScript file of `size` bytes, ending in a line break.
+export function writeRowsFile(file, size) {
+  let text = "";
+  for (let rows = 1_000; text.length < size; rows *= 2) text = javascriptRows(rows);
+  fs.writeFileSync(file, text.slice(0, size - 1) + "\n");
+}
 
 /// Page script: clears the key timings and, once per page, times every key
 /// from its event to the frame after it into window.__keyLatencies.
@@ -17,6 +25,20 @@ export const KEY_TIMER = `
     }, true);
   }
 `;
+
+/// Page script (argument: "top", "middle" or "end"): puts the caret at the
+/// document's start, at the start of the row after its middle, or at its end,
+/// and starts the key timer above.
+export const PLACE_CARET = `
+  const [where] = arguments;
+  const area = document.getElementById('editor');
+  const value = area.value;
+  const pos = where === 'top' ? 0 : where === 'end' ? value.length : value.indexOf('\\n', Math.floor(value.length / 2)) + 1;
+  area.focus();
+  area.setSelectionRange(pos, pos);
+  area.dispatchEvent(new Event('select'));
+  ${KEY_TIMER}
+  return true;`;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

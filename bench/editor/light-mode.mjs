@@ -7,7 +7,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { KEY_TIMER, typeTimedKeys, untilTrue, webMemory } from "./in-app-keys.mjs";
+import { PLACE_CARET, typeTimedKeys, untilTrue, webMemory, writeRowsFile } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const KEYS = process.argv.includes("--quick") ? 8 : 20;
@@ -17,26 +17,13 @@ const folders = makeUserFolders("pavix-bench-light-");
 const small = path.join(folders.work, "rows-1000.js");
 fs.writeFileSync(small, javascriptRows(1_000));
 const large = path.join(folders.work, "large-50mib.js");
-let text = "";
-for (let rows = 1_000; text.length < 50 * MiB; rows *= 2) text = javascriptRows(rows);
-fs.writeFileSync(large, text.slice(0, 50 * MiB - 1) + "\n");
+writeRowsFile(large, 50 * MiB);
 
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((p / 100) * values.length))];
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const PREPARE = `
-  const [where] = arguments;
-  const area = document.getElementById('editor');
-  const value = area.value;
-  const pos = where === 'top' ? 0 : where === 'end' ? value.length : value.indexOf('\\n', Math.floor(value.length / 2)) + 1;
-  area.focus();
-  area.setSelectionRange(pos, pos);
-  area.dispatchEvent(new Event('select'));
-  ${KEY_TIMER}
-  return true;`;
-
 async function keys(app, where) {
-  await app.exec(PREPARE, where);
+  await app.exec(PLACE_CARET, where);
   await pause(1000);
   return typeTimedKeys(app, KEYS);
 }

@@ -9,7 +9,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { untilTrue, webMemory } from "./in-app-keys.mjs";
+import { untilTrue, webMemory, writeRowsFile } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const MiB = 1024 * 1024;
@@ -20,10 +20,7 @@ const folders = makeUserFolders("pavix-profile-light-");
 const small = path.join(folders.work, "small.js");
 fs.writeFileSync(small, javascriptRows(100));
 const large = path.join(folders.work, "large.js");
-let text = "";
-for (let rows = 1_000; text.length < size; rows *= 2) text = javascriptRows(rows);
-fs.writeFileSync(large, text.slice(0, size - 1) + "\n");
-text = "";
+writeRowsFile(large, size);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const INSTRUMENT = `

@@ -14,7 +14,7 @@ import { PendingChoice, renderFeaturesFor, type OpenMode } from "./large-file.ts
 import { DocumentFiles } from "./opening.ts";
 import { SessionSaver } from "./session.ts";
 import { TabList } from "./tab-list.ts";
-import { ensureMarkdownView, isTabDirty, newTabRecord, tabDisplayName, type TabRecord } from "./tab-record.ts";
+import { ensureMarkdownView, isTabDirty, newTabRecord, noteTextEdit, tabDisplayName, type TabRecord } from "./tab-record.ts";
 import { encodingFromSelect, encodingLabel, lineEndingFromSelect, lineEndingLabel, lineEndingValue } from "./text-format.ts";
 import { extensionOf } from "../editor/language.ts";
 
@@ -447,7 +447,9 @@ export function changeActiveFormat(select: "encoding" | "line-ending", value: st
 }
 
 /// An edit of the active record's text (from the editor core or the stand-in).
-export function tabTextChanged(record: TabRecord): void {
+/// `before` and `change`: the text before the edit and the edit, when the editor knows them.
+export function tabTextChanged(record: TabRecord, before?: string, change?: { beforeStart: number; beforeEnd: number; insertedText: string } | null): void {
+  if (before !== undefined) noteTextEdit(record, before, change ?? null);
   if (tabs.activeTabId === record.id && documentHooks.previewShowing(record)) documentHooks.refreshMarkdownPreview();
   stripView.updateDirtyDot(record);
   refreshTabStatus(record);

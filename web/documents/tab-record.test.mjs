@@ -84,6 +84,45 @@ test("dirty when text, line ending or encoding differ from the saved ones", () =
   for (const [change, dirty] of cases) assert.equal(tabs.isTabDirty({ ...clean, ...change }), dirty, JSON.stringify(change));
 });
 
+test("dirty after the editor's edits: back to the saved text is clean, whatever way it came back", () => {
+  // Each step: an edit (start, end, inserted) made through the editor, a save, a load of a new saved text, or a change of the text from elsewhere.
+  const edit = (a, b, inserted) => (record) => {
+    const before = record.text;
+    record.text = before.slice(0, a) + inserted + before.slice(b);
+    tabs.noteTextEdit(record, before, { beforeStart: a, beforeEnd: b, insertedText: inserted });
+  };
+  const save = (record) => (record.savedText = record.text);
+  const elsewhere = (text) => (record) => (record.text = text);
+  const reloaded = (text) => (record) => (record.savedText = text);
+  const cases = [
+    ["an edit", [edit(5, 5, "x")], true],
+    ["typed, then deleted again", [edit(5, 5, "x"), edit(5, 6, "")], false],
+    ["an edit and its undo", [edit(2, 4, "XYZ"), edit(2, 5, "23")], false],
+    ["a character replaced by another", [edit(3, 4, "Q")], true],
+    ["replaced, then put back", [edit(3, 4, "Q"), edit(3, 4, "3")], false],
+    ["two edits far apart that keep the length", [edit(1, 2, "A"), edit(12, 13, "B")], true],
+    ["two edits far apart, both undone", [edit(1, 2, "A"), edit(12, 13, "B"), edit(12, 13, "c"), edit(1, 2, "1")], false],
+    ["saved after an edit", [edit(5, 5, "x"), save], false],
+    ["saved, then edited back to the old text", [edit(5, 5, "x"), save, edit(5, 6, "")], true],
+    ["saved, edited back, then the edit again", [edit(5, 5, "x"), save, edit(5, 6, ""), edit(5, 5, "x")], false],
+    // Two steps, the second undone, saved; then undo, redo back to the saved state, and redo past it.
+    ["undone to before the saved state", [edit(5, 5, "x"), edit(9, 9, "y"), edit(9, 10, ""), save, edit(5, 6, "")], true],
+    ["redone to the saved state", [edit(5, 5, "x"), edit(9, 9, "y"), edit(9, 10, ""), save, edit(5, 6, ""), edit(5, 5, "x")], false],
+    ["redone past the saved state", [edit(5, 5, "x"), edit(9, 9, "y"), edit(9, 10, ""), save, edit(5, 6, ""), edit(5, 5, "x"), edit(9, 9, "y")], true],
+    ["edited, then changed elsewhere to another text of the saved length", [edit(5, 5, "x"), edit(5, 6, ""), elsewhere("0123456789abcdeZ")], true],
+    ["edited, then changed elsewhere back to the saved text", [edit(0, 1, "Z"), elsewhere("0123456789abcdef")], false],
+    ["edited, then the saved text reloaded with that edit", [edit(0, 1, "Z"), reloaded("Z123456789abcdef")], false],
+    ["edited back, then the saved text reloaded with another one", [edit(0, 1, "Z"), edit(0, 1, "0"), reloaded("0123456789abcdeY")], true],
+    // The text changed at its end; the edit reported does not fit it and is not trusted.
+    ["an edit that does not fit the text", [(record) => { const before = record.text; record.text = "0123456789abcdeQ"; tabs.noteTextEdit(record, before, { beforeStart: 0, beforeEnd: 1, insertedText: "Z" }); }], true],
+  ];
+  for (const [what, steps, dirty] of cases) {
+    const record = tabs.newTabRecord({ text: "0123456789abcdef" });
+    for (const step of steps) step(record);
+    assert.equal(tabs.isTabDirty(record), dirty, what);
+  }
+});
+
 test("fingerprint equality", () => {
   const cases = [
     [{ length: 1, modifiedMs: 2 }, { length: 1, modifiedMs: 2 }, true],

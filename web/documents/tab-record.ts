@@ -202,9 +202,58 @@ export function ensureMarkdownView(record: TabRecord): void {
   };
 }
 
+/// What is known of where a record's text differs from its saved text: the
+/// two agree on their first `prefix` and last `suffix` characters. The
+/// editor's edits carry it, so when the text is as long as the saved text
+/// again (a character typed and deleted, an edit and its undo) the dirty
+/// test compares only the span the edits touched instead of the two whole
+/// documents. It holds for these two texts only and is never trusted for others.
+interface SavedSpan {
+  text: string;
+  savedText: string;
+  prefix: number;
+  suffix: number;
+}
+
+const savedSpans = new WeakMap<StoredTab, SavedSpan>();
+
+/// An edit of the record's text, from `before` to the text it holds now:
+/// `before` with beforeStart..beforeEnd replaced by `insertedText`.
+export function noteTextEdit(record: StoredTab, before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string } | null): void {
+  const text = record.text;
+  const saved = record.savedText;
+  const fits =
+    change !== null && change.beforeStart >= 0 && change.beforeStart <= change.beforeEnd && change.beforeEnd <= before.length &&
+    text.length === before.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length &&
+    text.startsWith(change.insertedText, change.beforeStart);
+  const span = savedSpans.get(record);
+  let known: { prefix: number; suffix: number } | null = null;
+  if (fits && span && span.savedText === saved && span.text === before) known = span;
+  else if (fits && before === saved) known = { prefix: before.length, suffix: before.length };
+  if (!known || !change) {
+    savedSpans.delete(record);
+    return;
+  }
+  savedSpans.set(record, {
+    text,
+    savedText: saved,
+    prefix: Math.min(known.prefix, change.beforeStart),
+    suffix: Math.min(known.suffix, before.length - change.beforeEnd),
+  });
+}
+
 /// Unsaved text, line ending or encoding.
 export function isTabDirty(record: StoredTab): boolean {
-  return record.text !== record.savedText || record.lineEnding !== record.savedLineEnding || record.encoding !== record.savedEncoding;
+  if (record.lineEnding !== record.savedLineEnding || record.encoding !== record.savedEncoding) return true;
+  const { text, savedText } = record;
+  if (text.length !== savedText.length) return true;
+  const span = savedSpans.get(record);
+  if (span && span.text === text && span.savedText === savedText) {
+    const start = Math.min(span.prefix, text.length);
+    const end = Math.max(start, text.length - span.suffix);
+    return text.slice(start, end) !== savedText.slice(start, end);
+  }
+  return text !== savedText;
 }
 
 /// The name a tab shows: the guide title for the guide tab, the base name

@@ -44,10 +44,10 @@ test("an undo step records the selection before and leads back to it", () => {
   assert.equal(tab.text, "ac");
   assert.deepEqual(dispatch.historyDepth("t"), { undo: 1, redo: 0 });
   const undone = dispatch.stepHistory(tab, "undo");
-  assert.deepEqual(undone, { text: "abc", selectionStart: 1, selectionEnd: 2 });
+  assert.deepEqual(undone, { text: "abc", selectionStart: 1, selectionEnd: 2, change: { beforeStart: 1, beforeEnd: 1, nextStart: 1, nextEnd: 2, removedText: "", insertedText: "b" } });
   // The caller applies the result without recording; redo then leads forward again.
   dispatch.dispatch(tab, transactionBetween(tab.text, undone.text, { start: 1, end: 2 }), { textArea: "none" });
-  assert.deepEqual(dispatch.stepHistory(tab, "redo"), { text: "ac", selectionStart: 1, selectionEnd: 1 });
+  assert.deepEqual(dispatch.stepHistory(tab, "redo"), { text: "ac", selectionStart: 1, selectionEnd: 1, change: { beforeStart: 1, beforeEnd: 2, nextStart: 1, nextEnd: 1, removedText: "b", insertedText: "" } });
   dispatch.forgetHistory("t");
   assert.deepEqual(dispatch.historyDepth("t"), { undo: 0, redo: 0 });
 });

@@ -2,6 +2,7 @@
 /// record, the settings in force and the effects of an edit outside the
 /// editor (changed mark, status line, diagnostics, session).
 import type { BehaviorSettings, ViewSettings } from "../shell/settings.ts";
+import type { TextChange } from "./text-change.ts";
 
 /// The fields of a tab record that the editor reads and writes.
 export interface EditorTab {
@@ -32,8 +33,8 @@ export interface EditorHost {
   behaviorSettings(): EditorBehaviorSettings;
   syntaxTheme(): EditorThemeColours;
   dropDiagnostics(tab: EditorTab): void;
-  /// The tab's text changed: refresh its changed mark and the status line.
-  tabChanged(tab: EditorTab): void;
+  /// The tab's text changed (from `before`, by `change`): refresh its changed mark and the status line.
+  tabChanged(tab: EditorTab, before: string, change: TextChange | null): void;
   refreshStatus(): void;
   saveSession(): void;
   /// Whether a comparison view is open (the caches keep nothing then).

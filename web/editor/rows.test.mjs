@@ -62,3 +62,62 @@ test("the split of a text made from the previous split and an edit matches a fre
     text = after;
   }
 });
+
+test("a split carried across edits within rows answers like a fresh one, and the split before each edit stays right", () => {
+  const fresh = (text) => {
+    const starts = [0];
+    for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
+    return starts;
+  };
+  // Reads every row through the row functions only, which leave a carried split unmade.
+  const check = (text, label) => {
+    const starts = fresh(text);
+    assert.equal(rows.rowCount(text), starts.length, `${label}: row count`);
+    for (let row = 1; row <= starts.length; row++) {
+      assert.equal(rows.rowStartOffset(text, row), starts[row - 1], `${label}: start of row ${row}`);
+      assert.equal(rows.rowEndOffset(text, row), row < starts.length ? starts[row] - 1 : text.length, `${label}: end of row ${row}`);
+    }
+    for (let offset = 0; offset <= text.length; offset++) {
+      let row = 1;
+      while (row < starts.length && starts[row] <= offset) row++;
+      assert.equal(rows.rowOfOffset(text, offset), row, `${label}: row of ${offset}`);
+    }
+  };
+  let seed = 11;
+  const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
+  let text = "alpha\nbeta\n\ngamma delta\nepsilon\nzeta";
+  // Mostly typing and deleting inside one row, now and then in another row or across a break.
+  for (let round = 0; round < 400; round++) {
+    const starts = fresh(text);
+    const row = round % 40 < 30 ? 4 : 1 + random(starts.length);
+    const rowStart = starts[row - 1];
+    const rowEnd = row < starts.length ? starts[row] - 1 : text.length;
+    const kind = random(10);
+    let a = rowStart + random(rowEnd - rowStart + 1);
+    let b = a;
+    let insertedText = "x";
+    if (kind < 3 && a > rowStart) [a, insertedText] = [a - 1, ""];
+    else if (kind === 3) [b, insertedText] = [Math.min(text.length, a + 3), ""];
+    else if (kind === 4) insertedText = "\n";
+    else if (kind === 5) insertedText = "yz";
+    const after = text.slice(0, a) + insertedText + text.slice(b);
+    rows.seedRowIndex(text, after, { beforeStart: a, beforeEnd: b, insertedText });
+    // Now and then the whole array is read first, as the row layers do; the split before must not move with it.
+    if (round % 7 === 0) assert.deepEqual([...rows.rowIndex(after).starts], fresh(after), `round ${round}: whole split`);
+    check(after, `round ${round}: after`);
+    check(text, `round ${round}: before`);
+    text = after;
+  }
+});
+
+test("an edit that does not fit its change leaves the split to a fresh scan", () => {
+  const before = "ab\ncd\nef";
+  const after = "ab\ncXd\nef";
+  // Claims "Y" was inserted where "X" was.
+  rows.seedRowIndex(before, after, { beforeStart: 4, beforeEnd: 4, insertedText: "Y" });
+  assert.deepEqual([...rows.rowIndex(after).starts], [0, 3, 7]);
+  // Claims a break was inserted: a carried split would have four rows.
+  const broken = "ab\ncd\nefg";
+  rows.seedRowIndex(before, broken, { beforeStart: 8, beforeEnd: 8, insertedText: "\n" });
+  assert.equal(rows.rowCount(broken), 3);
+});

@@ -9,25 +9,66 @@ export interface Range {
 /// The rows of one text with their start offsets.
 export interface RowIndex {
   text: string;
-  /// A typed array, so carrying a split across an edit is one block copy and one tight loop.
-  starts: Float64Array;
+  /// A typed array, so carrying a split across an edit is one block copy and
+  /// one tight loop. Reading it makes a carried split whole (see `Split`).
+  readonly starts: Float64Array;
 }
 
-function buildIndex(text: string): RowIndex {
+/// A split whose starts from row index `from` on lie `shift` after those
+/// of its base array. An edit inside one row moves every later start by the
+/// same amount, so the split after it shares the one before's array and
+/// keeps the move apart: typing along a row of a file of a million rows then
+/// copies nothing. The array is made whole once something reads it directly.
+class Split implements RowIndex {
+  constructor(
+    readonly text: string,
+    private base: Float64Array,
+    private from = 0,
+    private shift = 0,
+  ) {}
+
+  get starts(): Float64Array {
+    if (this.shift !== 0) {
+      // Arrays are shared between splits, so the moved one is a copy.
+      const moved = this.base.slice();
+      for (let i = this.from; i < moved.length; i++) moved[i] += this.shift;
+      this.base = moved;
+      this.shift = 0;
+    }
+    return this.base;
+  }
+
+  get count(): number {
+    return this.base.length;
+  }
+
+  /// Start offset of the row at index `i` (row i + 1).
+  at(i: number): number {
+    return i >= this.from ? this.base[i] + this.shift : this.base[i];
+  }
+
+  /// The split of `text`, whose starts from index `from` on lie `shift` after these.
+  moved(text: string, from: number, shift: number): Split {
+    if (this.shift === 0 || shift === 0) return shift === 0 ? new Split(text, this.base, this.from, this.shift) : new Split(text, this.base, from, shift);
+    if (from === this.from) return new Split(text, this.base, from, this.shift + shift);
+    return new Split(text, this.starts, from, shift);
+  }
+}
+
+function buildIndex(text: string): Split {
   let count = 1;
   for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) count++;
   const starts = new Float64Array(count);
   let row = 1;
   for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) starts[row++] = at + 1;
-  return { text, starts };
+  return new Split(text, starts);
 }
 
 // The splits of the last two texts seen (an edit compares the text before and after it).
-let cached: RowIndex = { text: "", starts: new Float64Array(1) };
-let previous: RowIndex = cached;
+let cached: Split = new Split("", new Float64Array(1));
+let previous: Split = cached;
 
-/// The split of a text into rows, kept for the last two texts seen.
-export function rowIndex(text: string): RowIndex {
+function split(text: string): Split {
   if (cached.text === text) return cached;
   if (previous.text === text) {
     [cached, previous] = [previous, cached];
@@ -36,6 +77,11 @@ export function rowIndex(text: string): RowIndex {
   previous = cached;
   cached = buildIndex(text);
   return cached;
+}
+
+/// The split of a text into rows, kept for the last two texts seen.
+export function rowIndex(text: string): RowIndex {
+  return split(text);
 }
 
 /// Keeps the split of `after` made from that of `before` and the change
@@ -48,31 +94,37 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
   if (cached.text === after || before === after) return;
   // A change that does not fit is left to a fresh split.
   if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !after.startsWith(insertedText, beforeStart)) return;
-  const old = rowIndex(before).starts;
+  const old = split(before);
   // Rows starting at or before the change stay.
   let low = 0;
-  let high = old.length;
+  let high = old.count;
   while (low < high) {
     const mid = (low + high) >> 1;
-    if (old[mid] <= beforeStart) low = mid + 1;
+    if (old.at(mid) <= beforeStart) low = mid + 1;
     else high = mid;
   }
   const added: number[] = [];
   for (let at = insertedText.indexOf("\n"); at !== -1; at = insertedText.indexOf("\n", at + 1)) added.push(beforeStart + at + 1);
   // Rows starting after the removed text move by the change in length.
   let index = low;
-  while (index < old.length && old[index] <= beforeEnd) index++;
-  const starts = new Float64Array(low + added.length + old.length - index);
-  starts.set(old.subarray(0, low));
+  while (index < old.count && old.at(index) <= beforeEnd) index++;
+  previous = old;
+  if (added.length === 0 && index === low) {
+    // No row begins or ends: the rows after the change move, and that is kept apart.
+    cached = old.moved(after, low, shift);
+    return;
+  }
+  const oldStarts = old.starts;
+  const starts = new Float64Array(low + added.length + oldStarts.length - index);
+  starts.set(oldStarts.subarray(0, low));
   starts.set(added, low);
   let to = low + added.length;
-  for (; index < old.length; index++) starts[to++] = old[index] + shift;
-  previous = cached.text === before ? cached : previous;
-  cached = { text: after, starts };
+  for (; index < oldStarts.length; index++) starts[to++] = oldStarts[index] + shift;
+  cached = new Split(after, starts);
 }
 
 export function rowCount(text: string): number {
-  return rowIndex(text).starts.length;
+  return split(text).count;
 }
 
 /// Counts the LFs of a text without building an index.
@@ -92,13 +144,13 @@ function clamp(value: number, low: number, high: number): number {
 
 /// Row of an offset: one plus the number of LFs before it.
 export function rowOfOffset(text: string, offset: number): number {
-  const starts = rowIndex(text).starts;
+  const starts = split(text);
   const target = clamp(offset, 0, text.length);
   let low = 0;
-  let high = starts.length - 1;
+  let high = starts.count - 1;
   while (low < high) {
     const mid = (low + high + 1) >> 1;
-    if (starts[mid] <= target) low = mid;
+    if (starts.at(mid) <= target) low = mid;
     else high = mid - 1;
   }
   return low + 1;
@@ -106,18 +158,18 @@ export function rowOfOffset(text: string, offset: number): number {
 
 /// Start offset of row n; the text length when there are fewer rows.
 export function rowStartOffset(text: string, row: number): number {
-  const starts = rowIndex(text).starts;
+  const starts = split(text);
   if (row <= 1) return 0;
-  if (row > starts.length) return text.length;
-  return starts[row - 1];
+  if (row > starts.count) return text.length;
+  return starts.at(row - 1);
 }
 
 /// End offset of row n (at its LF, or the text's end).
 export function rowEndOffset(text: string, row: number): number {
-  const starts = rowIndex(text).starts;
+  const starts = split(text);
   if (row < 1) row = 1;
-  if (row >= starts.length) return text.length;
-  return starts[row] - 1;
+  if (row >= starts.count) return text.length;
+  return starts.at(row) - 1;
 }
 
 /// The line range of an offset: after the previous LF to the next LF.

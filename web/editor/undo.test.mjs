@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
 const { UndoHistory } = await load("undo.ts");
-const { changeFromSelection, computeDelta, deltaFits } = await load("text-change.ts");
+const { applyChange, changeFromSelection, computeDelta, deltaFits } = await load("text-change.ts");
 
 // Types `count` characters one by one at the end of `text`, recording each step.
 function typeAll(history, tab, text, count, char = "x") {
@@ -51,9 +51,34 @@ test("undo restores the text and the selection before the edit; redo puts it bac
   const after = "0123456789Zabc";
   history.record("t", before, 10, 10, after, 11, 11);
   const undone = history.undo("t", after);
-  assert.deepEqual(undone, { text: before, selectionStart: 10, selectionEnd: 10 });
+  assert.deepEqual({ ...undone, change: undefined }, { text: before, selectionStart: 10, selectionEnd: 10, change: undefined });
   const redone = history.redo("t", before);
-  assert.deepEqual(redone, { text: after, selectionStart: 11, selectionEnd: 11 });
+  assert.deepEqual({ ...redone, change: undefined }, { text: after, selectionStart: 11, selectionEnd: 11, change: undefined });
+});
+
+test("undo and redo give the change that leads from the text they were given to their result", () => {
+  const cases = [
+    // before, after, the step's delta when the recorder knows it (else it is found from the texts)
+    ["hello world", "hello, world", null],
+    ["aaaa", "aaaaa", { start: 1, removedText: "", insertedText: "a", beforeLength: 4, afterLength: 5 }],
+    ["one\ntwo\nthree", "one\nthree", null],
+    ["abc", "aXYc", { start: 1, removedText: "b", insertedText: "XY", beforeLength: 3, afterLength: 4 }],
+    ["", "first text", null],
+  ];
+  for (const [before, after, delta] of cases) {
+    const history = new UndoHistory();
+    history.record("t", before, 0, 0, after, 1, 1, delta);
+    const undone = history.undo("t", after);
+    assert.equal(applyChange(after, undone.change), before, `undo of ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+    assert.equal(undone.change.nextEnd - undone.change.nextStart, undone.change.insertedText.length);
+    const redone = history.redo("t", before);
+    assert.equal(applyChange(before, redone.change), after, `redo of ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+    // The change is the recorded step's own, not another one that gives the same text.
+    if (delta) {
+      assert.deepEqual([undone.change.beforeStart, undone.change.insertedText], [delta.start, delta.removedText]);
+      assert.deepEqual([redone.change.beforeStart, redone.change.insertedText], [delta.start, delta.insertedText]);
+    }
+  }
 });
 
 test("a new step discards the redo list", () => {

@@ -1,7 +1,7 @@
 /// Per-tab undo history of text deltas, bounded by a count and a size
 /// budget and guarded by state ids so a step only applies to the text it
 /// was recorded for.
-import { computeDelta, deltaFits, type TextDelta } from "./text-change.ts";
+import { changeFromDelta, computeDelta, deltaFits, type TextChange, type TextDelta } from "./text-change.ts";
 
 export interface UndoEntry {
   delta: TextDelta;
@@ -24,11 +24,14 @@ interface TabHistory {
   weightRedo: number;
 }
 
-/// The text and selection an undo or redo leads to.
+/// The text and selection an undo or redo leads to, with the change from
+/// the text it was given to that text (so no one has to find it again by
+/// comparing two whole documents).
 export interface HistoryResult {
   text: string;
   selectionStart: number;
   selectionEnd: number;
+  change: TextChange;
 }
 
 function weight(entry: UndoEntry): number {
@@ -114,7 +117,8 @@ export class UndoHistory {
     history.weightRedo += weight(entry);
     this.trim(history, "redo");
     this.stateIds.set(tabId, entry.beforeStateId);
-    return { text: result, selectionStart: entry.beforeStart, selectionEnd: entry.beforeEnd };
+    const change = changeFromDelta({ ...delta, removedText: delta.insertedText, insertedText: delta.removedText });
+    return { text: result, selectionStart: entry.beforeStart, selectionEnd: entry.beforeEnd, change };
   }
 
   /// Redoes the last undone step if it fits `text`; null when refused.
@@ -132,7 +136,7 @@ export class UndoHistory {
     history.weightUndo += weight(entry);
     this.trim(history, "undo");
     this.stateIds.set(tabId, entry.afterStateId);
-    return { text: result, selectionStart: entry.afterStart, selectionEnd: entry.afterEnd };
+    return { text: result, selectionStart: entry.afterStart, selectionEnd: entry.afterEnd, change: changeFromDelta(delta) };
   }
 
   /// Marks the tab's text as changed outside the history, so older steps no longer apply.

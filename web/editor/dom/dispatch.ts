@@ -41,7 +41,7 @@ export class EditDispatch implements Dispatch {
     this.writeSelection(tab, selection);
     if (options.announce === false) return;
     this.host.dropDiagnostics(tab);
-    this.host.tabChanged(tab);
+    this.host.tabChanged(tab, transaction.before, transaction.change);
   }
 
   /// Moves a tab's selection (the text areas are the caller's).

@@ -167,7 +167,8 @@ export class Edits implements EditCommands {
     const result = parts.dispatcher.stepHistory(tab, direction);
     if (!result) return false;
     this.parts.features.clearSearchMarks();
-    this.applyEditorText(result.text, result.selectionStart, result.selectionEnd);
+    // The step's own change is applied: finding it by comparing the two texts costs the document's length.
+    if (this.editableTab()) this.applyTransaction(tab, transactionBetween(tab.text, result.text, { start: result.selectionStart, end: result.selectionEnd }, result.change), null);
     return true;
   }
 

@@ -28,7 +28,8 @@ export interface Metrics {
 /// What the dispatch needs from the page: the effects of an edit outside the editor.
 export interface DispatchHost {
   dropDiagnostics(tab: EditorTab): void;
-  tabChanged(tab: EditorTab): void;
+  /// `before` and `change`: the text the edit was made on and the edit.
+  tabChanged(tab: EditorTab, before: string, change: TextChange | null): void;
 }
 
 /// The text area's side of a change (its copy of the text may lag behind the document).
