@@ -106,6 +106,34 @@ test("what a save after a change sends", async () => {
   }
 });
 
+test("a tab scrolled and selected in within the save of another tab's text gets its view stored", async () => {
+  const f = fixture();
+  f.saver.setSnapshot(f.state.tabs);
+  f.saver.arm();
+  // Typing in a, then switching to b and selecting and scrolling there, all within one save's delay.
+  f.state.tabs[0].text += "!";
+  f.state.activeId = "b";
+  Object.assign(f.state.tabs[1], { scrollTop: 600, selectionStart: 0, selectionEnd: 4 });
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  assert.deepEqual(commands(f.calls), ["save_open_file_session", "save_open_file_session_view_state"]);
+  assert.deepEqual(f.calls[0][1].tabs.map((tab) => tab.id), ["a"], "only the changed text is sent");
+  assert.deepEqual(f.calls[1][1].tabs.find((tab) => tab.id === "b"), { id: "b", scrollTop: 600, scrollLeft: 0, selectionStart: 0, selectionEnd: 4 });
+  assert.equal(f.calls[1][1].activeTabId, "b");
+
+  // Once stored, a text change alone sends no view save; a failed view save makes the next full save send the views again.
+  f.state.tabs[0].text += "?";
+  await f.saver.flushSessionSave();
+  assert.deepEqual(commands(f.calls).slice(2), ["save_open_file_session"]);
+  f.state.tabs[1].scrollTop = 0;
+  f.state.fail = true;
+  assert.equal(await f.saver.flushSessionSave(), "failed");
+  assert.deepEqual(f.calls.at(-1), ["log", "Failed to save open file session view state."]);
+  f.state.fail = false;
+  f.state.tabs[0].text += "!";
+  await f.saver.flushSessionSave();
+  assert.deepEqual(commands(f.calls).slice(-2), ["save_open_file_session", "save_open_file_session_view_state"]);
+});
+
 test("a closed tab is never taken for unchanged, even when the rest matches", async () => {
   const f = fixture({ ids: ["a"] });
   f.saver.setSnapshot(f.state.tabs);

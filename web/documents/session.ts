@@ -96,6 +96,10 @@ export class SessionSaver {
   /// for sure: set by the restore and by every save that succeeded, cleared
   /// by a failed one.
   private storedSavedTexts = new Map<string, string>();
+  /// The scroll and selection the store holds for each tab id, as far as it
+  /// is known for sure. A full save sends only the changed records, so the
+  /// others' views follow in a view save when they moved.
+  private storedViews = new Map<string, string>();
   private tabSetChanged = false;
   private timer: unknown = null;
   private chain: Promise<unknown> = Promise.resolve();
@@ -119,13 +123,17 @@ export class SessionSaver {
   setSnapshot(records: readonly StoredTab[]): void {
     this.snapshot = records.map(copyTabRecord);
     this.storedSavedTexts = new Map(records.map((record) => [record.id, record.savedText]));
+    this.storedViews = new Map(records.map((record) => [record.id, viewKey(record)]));
   }
 
   /// Records were closed or moved away: they leave the snapshot, and the
   /// next save is a full one.
   releaseTabs(ids: ReadonlySet<string>): void {
     if (this.snapshot) this.snapshot = this.snapshot.filter((entry) => !ids.has(entry.id));
-    for (const id of ids) this.storedSavedTexts.delete(id);
+    for (const id of ids) {
+      this.storedSavedTexts.delete(id);
+      this.storedViews.delete(id);
+    }
     this.tabSetChanged = true;
   }
 
@@ -169,13 +177,7 @@ export class SessionSaver {
     const activeTabId = active?.id ?? null;
     if (this.isViewOnly(records)) {
       this.host.captureActiveView();
-      try {
-        await this.host.call("save_open_file_session_view_state", { activePath, tabs: records.map(tabViewState), activeTabId });
-        return "view";
-      } catch (error) {
-        this.host.log("Failed to save open file session view state.", error);
-        return "failed";
-      }
+      return (await this.saveViews(records, activePath, activeTabId)) ? "view" : "failed";
     }
     this.host.captureActiveView();
     const copies = records.map(copyTabRecord);
@@ -197,14 +199,41 @@ export class SessionSaver {
       this.host.log("Failed to save open file session.", error);
       // The store may or may not hold what was sent: the next save sends every saved text.
       this.storedSavedTexts.clear();
+      // The records left out kept their stored views either way.
+      for (const copy of changed) this.storedViews.delete(copy.id);
       return "failed";
     }
-    for (const copy of changed) this.storedSavedTexts.set(copy.id, copy.savedText);
+    for (const copy of changed) {
+      this.storedSavedTexts.set(copy.id, copy.savedText);
+      this.storedViews.set(copy.id, viewKey(copy));
+    }
     const now = sessionRecords(this.host.tabs(), this.host.activeTabId()).records;
     if (now.length === copies.length && now.every((record, index) => record.id === copies[index].id)) {
       this.snapshot = copies;
       this.tabSetChanged = false;
     }
+    // A record left out as unchanged may have been scrolled or selected in
+    // since its view was stored (a tab switched to within the same save).
+    // The texts are stored by now, so a failure here is logged and no more.
+    if (copies.some((copy) => this.storedViews.get(copy.id) !== viewKey(copy))) await this.saveViews(copies, activePath, activeTabId);
     return "full";
   }
+
+  private async saveViews(records: readonly StoredTab[], activePath: string | null, activeTabId: string | null): Promise<boolean> {
+    try {
+      await this.host.call("save_open_file_session_view_state", { activePath, tabs: records.map(tabViewState), activeTabId });
+    } catch (error) {
+      this.host.log("Failed to save open file session view state.", error);
+      this.storedViews.clear();
+      return false;
+    }
+    for (const record of records) this.storedViews.set(record.id, viewKey(record));
+    return true;
+  }
+}
+
+/// A record's scroll and selection as the store keeps them, in one comparable text.
+function viewKey(record: StoredTab): string {
+  const view = tabViewState(record);
+  return `${view.scrollTop},${view.scrollLeft},${view.selectionStart},${view.selectionEnd}`;
 }
