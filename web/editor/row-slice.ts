@@ -8,9 +8,11 @@ import { escapeHtml } from "./row-html.ts";
 import { snapToCharacter } from "./caret-moves.ts";
 import { offsetInRowAtColumn } from "./hit-test.ts";
 
-/// Rows longer than this are sliced. A bare text area lays out a row of
-/// 10,000 characters in about 26 ms, so shorter rows are drawn whole.
-export const LONG_ROW = 20_000;
+/// Rows longer than this are sliced. Measured in the editor: a key in a
+/// row of 10,000 characters held whole costs about what a key in a sliced
+/// row of any length does (60 to 100 ms against 30 to 76 ms at 40,000), and
+/// one of 19,000 about twice that.
+export const LONG_ROW = 10_000;
 /// Characters kept either side of the part that must be seen.
 export const SLICE_MARGIN = 1_500;
 /// The longest part a slice is made to show; a selection longer than this
