@@ -19,7 +19,8 @@ Result<void> register_files_commands(CommandTable& table)
         [](CommandCall& call) { return files::file_byte_length(call.args.text("path")); }));
     TRY(table.bind(inline_command("file_fingerprint", { arg::text("path") }),
         [](CommandCall& call) { return files::file_fingerprint(call.args.text("path")); }));
-    TRY(table.bind(inline_command("read_file_text", { arg::text("path") }),
+    // In the background: reading and encoding a large file's text would hold the window.
+    TRY(table.bind(background_command("read_file_text", { arg::text("path") }),
         [](CommandCall& call) -> Result<Json> { return Json(TRY(files::read_file_text(call.args.text("path")))); }));
     TRY(table.bind(inline_command("write_file_text", { arg::text("path"), arg::text("contents") }),
         [](CommandCall& call) { return null_reply(files::write_file_text(call.args.text("path"), call.args.text("contents"))); }));

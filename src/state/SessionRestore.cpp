@@ -58,6 +58,7 @@ void migrate_state_file_tabs(host::App& app, fs::path const& session_folder, Sav
 
 SavedAppState assemble_saved_app_state(host::App& app)
 {
+    std::lock_guard guard(session_store_lock());
     SavedAppState state = load_app_state(app);
     auto folder = session_folder_path(app);
     if (folder.is_error())
@@ -94,6 +95,7 @@ SavedAppState assemble_saved_app_state(host::App& app)
 
 Result<void> save_open_file_session_view_state(host::App& app, ViewStateInput const& input)
 {
+    std::lock_guard guard(session_store_lock());
     auto folder = TRY(session_folder_path(app));
     fs::path manifest_path = folder / MANIFEST_FILE_NAME;
     if (!entry_exists(manifest_path))

@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 namespace pavix {
 
+std::recursive_mutex& session_store_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 std::string content_file_name(std::string_view id, std::string_view content_json)
 {
     Sha256 hash;
@@ -257,6 +263,7 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
 
 Result<void> save_open_file_session(host::App& app, SessionInput input)
 {
+    std::lock_guard guard(session_store_lock());
     input.open_paths = existing_file_paths(input.open_paths);
     if (input.active_path && !files::path_is_file(*input.active_path))
         input.active_path.reset();

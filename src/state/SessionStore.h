@@ -9,6 +9,7 @@
 #include <base/Result.h>
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 namespace pavix::host {
@@ -19,6 +20,12 @@ namespace pavix {
 
 inline constexpr char const* MANIFEST_FILE_NAME = "manifest.json";
 inline constexpr char const* TABS_FOLDER_NAME = "tabs";
+
+// Held by every reading and writing of the store: the session save runs on
+// the task pool and must not interleave with a view save or a restore on the
+// main thread. Recursive: a view save on a store without a manifest restores
+// it first.
+std::recursive_mutex& session_store_lock();
 
 // 64 lower-case hexadecimal digits of SHA-256 over the id, a zero byte and
 // the content record's JSON text, then ".json".

@@ -44,7 +44,9 @@ Result<void> register_state_commands(CommandTable& table)
         [](CommandCall& call) -> Result<Json> {
             return null_reply(save_workspace_state(call.app, call.args.optional_text("workspacePath"), call.args.u32("sidebarWidth")));
         }));
-    TRY(table.bind(inline_command("save_open_file_session",
+    // In the background: the texts of large documents would hold the window
+    // (decoding, writing and hashing them takes seconds for tens of megabytes).
+    TRY(table.bind(background_command("save_open_file_session",
                        { arg::app(), arg::texts("paths"), arg::optional_text("activePath"), arg::records("tabs", "SavedTabState"),
                            arg::texts("tabOrder"), arg::optional_text("activeTabId") }),
         [](CommandCall& call) -> Result<Json> {
