@@ -151,3 +151,24 @@ test("a selection of a whole long row keeps its anchor when Shift moves its focu
   await press(app, "Z");
   await waitFor(async () => (await tabText(app)) === "Z" + ROW.slice(-1), { what: "the selection replaced" });
 });
+
+test("several carets in a very long row take keys at every caret", async () => {
+  const folders = makeUserFolders();
+  const row = "alpha beta ".repeat(3_000);
+  const file = writeFile(folders, "words.min.txt", row);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  const at = row.indexOf("beta", 20_000) + 1;
+  await app.exec(`const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(${at}, ${at}); e.dispatchEvent(new Event('select')); return true`);
+  await waitFor(async () => (await rowState(app, 0)).focus === "input-line-editor", { what: "the caret-line editor" });
+  await ctrl(app, "d");
+  await ctrl(app, "d");
+  await press(app, "Z");
+  const first = at - 1;
+  const second = row.indexOf("beta", first + 4);
+  let expected = row.slice(0, first) + "Z" + row.slice(first + 4, second) + "Z" + row.slice(second + 4);
+  await waitFor(async () => (await tabText(app)) === expected, { what: "both words replaced" });
+  await press(app, "\uE012", "Y");
+  expected = row.slice(0, first) + "YZ" + row.slice(first + 4, second) + "YZ" + row.slice(second + 4);
+  await waitFor(async () => (await tabText(app)) === expected, { what: "Left and a key at both carets" });
+});

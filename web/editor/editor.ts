@@ -100,6 +100,7 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
   const replace = (start: number, end: number, text: string) => parts.edits.replaceRange(start, end, text, start + text.length, start + text.length);
   const cuts = new TextCuts(elements.editor, {
     busy: () => parts.input.composing,
+    severalCarets: () => features.caretCount() >= 2,
     cutting: () => !parts.layout.wrapMode(),
     metrics: () => parts.metrics.get(),
     view: () => ({ left: parts.layout.horizontalScrollLeft(), width: elements.editor.clientWidth }),

@@ -68,6 +68,8 @@ class NativeTextArea {
 
 export interface TextCutsHost {
   busy(): boolean;
+  /// Several carets take their own keys.
+  severalCarets(): boolean;
   /// False in the wrap mode, where a row's wrapped height needs all of it.
   cutting(): boolean;
   metrics(): { characterWidth: number; tabSize: number; paddingLeft: number; paddingRight: number };
@@ -287,7 +289,7 @@ export class TextCuts implements HeldCuts {
   // --- Keys that reach past a cut -----------------------------------------------------------------
 
   private keyDown(event: KeyboardEvent): void {
-    if (!this.active || event.defaultPrevented || event.isComposing || this.host.busy()) return;
+    if (!this.active || event.defaultPrevented || event.isComposing || this.host.busy() || this.host.severalCarets()) return;
     const primary = event.ctrlKey || event.metaKey;
     const selection = this.selection();
     const focus = this.focusOf(selection);
@@ -332,7 +334,7 @@ export class TextCuts implements HeldCuts {
   }
 
   private beforeInput(event: InputEvent): void {
-    if (this.active && this.wide) replaceWideSelection(event, this.wide, this.host.replace);
+    if (this.active && this.wide && !this.host.severalCarets()) replaceWideSelection(event, this.wide, this.host.replace);
   }
 
   private copy(event: ClipboardEvent, cut: boolean): void {
