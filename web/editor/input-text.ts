@@ -1,3 +1,8 @@
+/// What the text area's own editing does, in document terms, for text areas
+/// that hold only part of the document: the text an input event puts in,
+/// typing over and copying a selection held in part, and the selection a
+/// range replacement leaves.
+
 /// The text an input event puts in place of the selection; null for input
 /// left to the engine (history, formatting).
 export function insertedText(event: InputEvent): string | null {
@@ -33,4 +38,23 @@ export function copyWideSelection(event: ClipboardEvent, wide: { start: number; 
   event.stopImmediatePropagation();
   event.clipboardData.setData("text/plain", text.slice(wide.start, wide.end));
   if (cut) replace(wide.start, wide.end, "");
+}
+
+type Direction = "forward" | "backward" | "none";
+
+/// The selection after replacing document offsets [a, b) with `length`
+/// characters, as a text area's range replacement leaves it in each mode.
+export function selectionAfterRangeText(
+  selection: { start: number; end: number; direction: Direction },
+  a: number,
+  b: number,
+  length: number,
+  mode: SelectionMode,
+): { start: number; end: number; direction: Direction } {
+  if (mode === "select") return { start: a, end: a + length, direction: "forward" };
+  if (mode === "start") return { start: a, end: a, direction: "none" };
+  if (mode === "end") return { start: a + length, end: a + length, direction: "none" };
+  const shift = length - (b - a);
+  const moved = (offset: number) => (offset <= a ? offset : offset >= b ? offset + shift : a + length);
+  return { start: moved(selection.start), end: moved(selection.end), direction: selection.direction };
 }

@@ -13,7 +13,7 @@ import { cutLongRows, editHeld, hasLongRow, heldExactly, shiftCuts, toDocument, 
 import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
 import { rowEndOffset, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
-import { copyWideSelection, replaceWideSelection } from "../input-text.ts";
+import { copyWideSelection, replaceWideSelection, selectionAfterRangeText } from "../input-text.ts";
 import type { HeldCuts } from "./parts.ts";
 
 type Direction = "forward" | "backward" | "none";
@@ -268,14 +268,8 @@ export class TextCuts implements HeldCuts {
       this.cuts = shiftCuts(this.cuts, a, b, replacement.length);
       return;
     }
-    const shift = replacement.length - (b - a);
     this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
-    const moved = (offset: number) => (offset <= a ? offset : offset >= b ? offset + shift : a + replacement.length);
-    let next: DocumentSelection;
-    if (mode === "select") next = { start: a, end: a + replacement.length, direction: "forward" };
-    else if (mode === "start") next = { start: a, end: a, direction: "none" };
-    else if (mode === "end") next = { start: a + replacement.length, end: a + replacement.length, direction: "none" };
-    else next = { start: moved(selection.start), end: moved(selection.end), direction: selection.direction };
+    const next = selectionAfterRangeText(selection, a, b, replacement.length, mode);
     this.wide = null;
     // The cuts are made anew for the new document.
     const doc = this.doc;

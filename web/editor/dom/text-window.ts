@@ -11,7 +11,7 @@
 /// the text area shows the part of it inside.
 import { countLineBreaks, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
-import { copyWideSelection, replaceWideSelection } from "../input-text.ts";
+import { copyWideSelection, replaceWideSelection, selectionAfterRangeText } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
 import type { HeldCuts } from "./parts.ts";
 import { FIRST_WINDOW_MIN_ROWS, insideWindow, rowsWellInside, toWindowOffset, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
@@ -331,14 +331,8 @@ export class TextWindow {
       nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
-    const shift = replacement.length - (b - a);
     this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
-    const moved = (offset: number) => (offset <= a ? offset : offset >= b ? offset + shift : a + replacement.length);
-    let next: DocumentSelection;
-    if (mode === "select") next = { start: a, end: a + replacement.length, direction: "forward" };
-    else if (mode === "start") next = { start: a, end: a, direction: "none" };
-    else if (mode === "end") next = { start: a + replacement.length, end: a + replacement.length, direction: "none" };
-    else next = { start: moved(selection.start), end: moved(selection.end), direction: selection.direction };
+    const next = selectionAfterRangeText(selection, a, b, replacement.length, mode);
     this.wide = null;
     this.place(windowAround(this.doc, rowOfOffset(this.doc, this.focusOf(next))));
     this.show(next);
