@@ -29,14 +29,11 @@ for (const rows of oneRow ? [] : [1_000, 10_000]) {
     files.push({ name: `${content.name}, ${rows.toLocaleString("en")} rows`, extension: content.extension, text: content.rows(rows), places: ["top", "middle", "bottom"], steady: true });
   }
 }
-if (oneRow) {
-  // A minified file: the same row in every editor, keys at its start, middle and end.
-  files.push({ name: "JavaScript, 2.9 MiB in one row", extension: "js", text: javascriptOneRow(Math.round(2.9 * MIB)), places: ["top", "middle", "bottom"], steady: false, keys: 3 });
-}
+// A minified file: the same row in every editor, keys at its start, middle and end (alone with --one-row).
+files.push({ name: "JavaScript, 2.9 MiB in one row", extension: "js", text: javascriptOneRow(Math.round(2.9 * MIB)), places: ["top", "middle", "bottom"], steady: false, keys: 3 });
 if (large) {
   files.push({ name: "JavaScript, 100,000 rows", extension: "js", text: javascriptRows(100_000), places: ["top", "bottom"], steady: false });
   files.push({ name: "JavaScript, 2.9 MiB", extension: "js", text: javascriptOfSize(Math.round(2.9 * MIB)), places: ["top", "bottom"], steady: false });
-  files.push({ name: "JavaScript, 2.9 MiB in one row", extension: "js", text: javascriptOneRow(Math.round(2.9 * MIB)), places: ["top"], steady: false, keys: 3 });
 }
 
 const editors = [
