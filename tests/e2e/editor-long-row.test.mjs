@@ -130,6 +130,12 @@ test("a selection across a very long row is cut and pasted whole, and select all
   await ctrl(app, "v");
   expected += text.slice(from, to);
   await waitFor(async () => (await tabText(app)) === expected, { what: "the cut text pasted whole at the end" });
+  await ctrl(app, "z");
+  await ctrl(app, "z");
+  await waitFor(async () => (await tabText(app)) === text, { what: "the paste and the cut undone" });
+  await ctrl(app, "y");
+  await ctrl(app, "y");
+  await waitFor(async () => (await tabText(app)) === expected, { what: "both redone" });
 
   await ctrl(app, "a");
   await ctrl(app, "c");
@@ -171,4 +177,26 @@ test("several carets in a very long row take keys at every caret", async () => {
   await press(app, "\uE012", "Y");
   expected = row.slice(0, first) + "YZ" + row.slice(first + 4, second) + "YZ" + row.slice(second + 4);
   await waitFor(async () => (await tabText(app)) === expected, { what: "Left and a key at both carets" });
+});
+
+test("the wrap mode holds a long row whole in the text area, and the scroll mode cuts it again", async () => {
+  const folders = makeUserFolders();
+  const row = ROW.slice(0, 30_000);
+  const file = writeFile(folders, "wrapped.min.js", row);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  const held = () => app.exec("return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor')).length");
+  const wrap = (mode) => app.exec(`const select = document.getElementById('line-wrap-select'); select.value = '${mode}'; select.dispatchEvent(new Event('change', { bubbles: true })); return true`);
+  assert.ok((await held()) < 10_000, "cut in the scroll mode");
+  await wrap("wrap");
+  await waitFor(async () => (await held()) === row.length, { what: "the whole row held in the wrap mode" });
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.end);
+  await press(app, "W");
+  await waitFor(async () => (await tabText(app)) === row + "W", { what: "a key at the end in the wrap mode" });
+  await wrap("scroll");
+  await waitFor(async () => (await held()) < 10_000, { what: "cut again in the scroll mode" });
+  await ctrl(app, KEY.end);
+  await press(app, "V");
+  await waitFor(async () => (await tabText(app)) === row + "WV", { what: "a key at the end in the scroll mode" });
 });
