@@ -85,6 +85,7 @@ test("the store edition's notice: Escape does nothing, a click beside it brings 
   await waitNotice(third);
   await click(third, "#distribution-migration-primary");
   await waitFor(async () => !(await noticeState(third)).shown, { what: "the notice closed" });
+  await waitFor(() => opener.opened().length > 0, { what: "the opener's record" });
   assert.deepEqual(opener.opened(), ["ms-settings:appsfeatures"]);
   assert.equal((await noticeState(third)).dismissed, "true");
 });

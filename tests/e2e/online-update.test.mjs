@@ -78,6 +78,8 @@ test("a newer version shows dot and entry; Later hides the dot; a failing opener
   assert.equal(reopened.message, "Pavix 1.4.1 has been released. You can download it from the official website.");
   await click(second, "#app-update-open");
   await waitFor(async () => !(await updateState(second)).modal, { what: "the dialog closed after opening the page" });
+  // The opener runs detached, so its record can come after the dialog closes.
+  await waitFor(() => opener.opened().length > 0, { what: "the opener's record" });
   assert.deepEqual(opener.opened(), [`https://${server.host}/en/#download`]);
   assert.equal((await updateState(second)).dot, true, "the dot stays until Later");
 
