@@ -2,7 +2,7 @@
 /// held as a slice of itself, the rest of it cut out. Rows stay rows, so the
 /// vertical layout is the document's; only offsets inside a long row differ.
 /// These are the maps between the document's offsets and the held text's.
-import { rowIndex } from "./rows.ts";
+import { rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset } from "./rows.ts";
 import { LONG_ROW, type RowSlice } from "./row-slice.ts";
 
 /// Text cut out of the document: `length` characters from document offset
@@ -88,4 +88,70 @@ export function shiftCuts(cuts: readonly Cut[], start: number, end: number, inse
 export function editHeld(cuts: readonly Cut[], start: number, end: number): boolean {
   if (!heldExactly(cuts, start) || !heldExactly(cuts, end)) return false;
   return cuts.every((cut) => cut.at + cut.length <= start || cut.at >= end);
+}
+
+// --- Rows held as empty lines -------------------------------------------------------------------
+
+/// The rows a text area holds of a long document: rows `first`..`last`
+/// (document offsets [start, end)), the long ones among them cut; every
+/// other row is held as an empty line, so each row keeps its line.
+export interface HeldWindow {
+  first: number;
+  last: number;
+  start: number;
+  end: number;
+}
+
+/// What the text area holds of a document: the window of rows (all of them
+/// when null) and the cuts of the long rows in it. `length` is the length of
+/// the window's held text.
+export interface HeldLayout {
+  window: HeldWindow | null;
+  cuts: readonly Cut[];
+  length: number;
+}
+
+/// The held text of a document: empty lines, the window's rows, empty lines.
+export function heldText(text: string, window: HeldWindow | null, keep: (rowText: string, rowStart: number) => RowSlice): { held: string; layout: HeldLayout } {
+  if (!window) {
+    const { held, cuts } = cutLongRows(text, keep);
+    return { held, layout: { window: null, cuts, length: held.length } };
+  }
+  const inside = cutLongRows(text.slice(window.start, window.end), (rowText, rowStart) => keep(rowText, rowStart + window.start));
+  const cuts = inside.cuts.map((cut) => ({ ...cut, at: cut.at + window.start }));
+  const after = rowCount(text) - window.last;
+  return { held: "\n".repeat(window.first - 1) + inside.held + "\n".repeat(after), layout: { window, cuts, length: inside.held.length } };
+}
+
+/// A document offset in the held text; an offset in a row held empty goes to its line.
+export function heldOffset(text: string, layout: HeldLayout, offset: number): number {
+  const window = layout.window;
+  if (!window) return toHeld(layout.cuts, offset);
+  if (offset < window.start) return rowOfOffset(text, offset) - 1;
+  if (offset > window.end) return window.first - 1 + layout.length + rowOfOffset(text, offset) - window.last;
+  return window.first - 1 + toHeld(layout.cuts, offset) - window.start;
+}
+
+/// A held offset in the document, with `toDocument`'s edges: on a row held
+/// empty, a range's start goes past the row's text and its end stays before it.
+export function documentOffset(text: string, layout: HeldLayout, held: number, edge?: "start" | "end"): number {
+  const window = layout.window;
+  if (!window) return toDocument(layout.cuts, held, edge);
+  const lead = window.first - 1;
+  const emptyRow = held < lead ? held + 1 : held > lead + layout.length ? window.last + held - lead - layout.length : 0;
+  if (emptyRow) return edge === "start" ? rowEndOffset(text, emptyRow) : rowStartOffset(text, emptyRow);
+  return toDocument(layout.cuts, held - lead + window.start, edge);
+}
+
+/// Whether a document offset has a place of its own in the held text.
+export function heldExactlyIn(text: string, layout: HeldLayout, offset: number): boolean {
+  return documentOffset(text, layout, heldOffset(text, layout, offset)) === offset;
+}
+
+/// Whether document offsets [start, end) can be edited in the held text: in
+/// the window, with places of their own and no cut between them.
+export function editHeldIn(layout: HeldLayout, start: number, end: number): boolean {
+  const window = layout.window;
+  if (window && (start < window.start || end > window.end)) return false;
+  return editHeld(layout.cuts, start, end);
 }

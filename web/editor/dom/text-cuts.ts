@@ -1,7 +1,9 @@
 /// The text area in the scroll mode holds each very long row of the document
 /// as a slice of itself: around the selection's ends in it, else around the
-/// columns in view. The engine lays out a text area's whole text on every
-/// change, so a row of megabytes would cost seconds on each. Rows stay rows,
+/// columns in view. Of a document of many rows it holds a window of rows
+/// around the caret or the view, the others as empty lines. The engine lays
+/// out a text area's whole text on every change, so a row of megabytes, or
+/// ten thousand rows of code, would cost that much on each. Rows stay rows,
 /// so the text area scrolls as the document does; its glyphs are not shown
 /// there, the layers draw the text.
 /// Readers of the text area see the whole document: the text window turns
@@ -9,9 +11,10 @@
 /// A selection that reaches into a cut is kept here; the text area shows
 /// the part of it that it holds.
 import { changeBetween } from "../text-change.ts";
-import { cutLongRows, editHeld, hasLongRow, heldExactly, shiftCuts, toDocument, toHeld, type Cut } from "../row-cuts.ts";
+import { documentOffset, editHeldIn, hasLongRow, heldExactlyIn, heldOffset, heldText, shiftCuts, type HeldLayout, type HeldWindow } from "../row-cuts.ts";
 import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
-import { rowEndOffset, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
+import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
 import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText } from "../input-text.ts";
 import type { HeldCuts } from "./parts.ts";
@@ -72,20 +75,28 @@ export interface TextCutsHost {
   severalCarets(): boolean;
   /// False in the wrap mode, where a row's wrapped height needs all of it.
   cutting(): boolean;
-  metrics(): { characterWidth: number; tabSize: number; paddingLeft: number; paddingRight: number };
+  metrics(): { characterWidth: number; tabSize: number; paddingLeft: number; paddingRight: number; lineHeight: number; paddingTop: number };
   /// The horizontal view: its left edge in px and its width.
   view(): { left: number; width: number };
   replace(start: number, end: number, text: string): void;
 }
 
+/// Documents of more rows than this are held as a window of rows.
+const WINDOWED_FROM_ROWS = 2 * WINDOW_ROWS;
+
+const WHOLE: HeldLayout = { window: null, cuts: [], length: 0 };
+
 export class TextCuts implements HeldCuts {
   active = false;
   private doc = "";
-  private cuts: Cut[] = [];
+  private layout: HeldLayout = WHOLE;
   /// The held text as last written into the text area or read from it.
   private written = "";
   /// A selection that reaches into a cut, in document offsets.
   private wide: DocumentSelection | null = null;
+  /// The widest row the text area does not hold whole, in px, as of the last cutting.
+  private widestAway = 0;
+  /// The widest cut row, in px, for the document it was measured in.
   private widest = { text: "", px: 0 };
   private moveFrame: number | null = null;
 
@@ -97,18 +108,21 @@ export class TextCuts implements HeldCuts {
     area.addEventListener("beforeinput", (event) => this.beforeInput(event), true);
     area.addEventListener("copy", (event) => this.copy(event, false), true);
     area.addEventListener("cut", (event) => this.copy(event, true), true);
+    area.addEventListener("scroll", () => {
+      if (this.active && this.layout.window) this.scheduleMove();
+    }, { passive: true });
     document.addEventListener("selectionchange", () => {
       if (this.active && document.activeElement === area) this.scheduleMove();
     });
   }
 
-  /// Gives the text area a document: cut when it has a very long row, else whole.
+  /// Gives the text area a document: cut when it has very long rows or many rows, else whole.
   load(text: string): void {
     this.wide = null;
-    if (!this.host.cutting() || !hasLongRow(text)) {
+    if (!this.host.cutting() || (rowCount(text) <= WINDOWED_FROM_ROWS && !hasLongRow(text))) {
       this.active = false;
       this.doc = "";
-      this.cuts = [];
+      this.layout = WHOLE;
       this.written = "";
       if (this.native.value() !== text) this.native.setValue(text);
       return;
@@ -126,36 +140,55 @@ export class TextCuts implements HeldCuts {
     const change = changeBetween(this.written, now);
     this.written = now;
     if (!change) return this.doc;
+    const layout = this.layout;
     // A removal keeps the cut text at its edges: deleting the line break
     // before a row held in part joins the rows and loses nothing of either.
     const removal = change.beforeEnd > change.beforeStart;
-    const start = toDocument(this.cuts, change.beforeStart, removal ? "start" : undefined);
-    const end = Math.max(start, toDocument(this.cuts, change.beforeEnd, removal ? "end" : undefined));
-    this.doc = this.doc.slice(0, start) + change.insertedText + this.doc.slice(end);
+    const start = documentOffset(this.doc, layout, change.beforeStart, removal ? "start" : undefined);
+    const end = Math.max(start, documentOffset(this.doc, layout, change.beforeEnd, removal ? "end" : undefined));
+    const before = this.doc;
+    this.doc = before.slice(0, start) + change.insertedText + before.slice(end);
+    seedRowIndex(before, this.doc, { beforeStart: start, beforeEnd: end, insertedText: change.insertedText });
     const delta = change.insertedText.length - (end - start);
-    this.cuts = this.cuts.filter((cut) => cut.at + cut.length <= start || cut.at >= end).map((cut) => (cut.at >= end ? { ...cut, at: cut.at + delta } : cut));
+    const cuts = layout.cuts.filter((cut) => cut.at + cut.length <= start || cut.at >= end).map((cut) => (cut.at >= end ? { ...cut, at: cut.at + delta } : cut));
+    const window = layout.window;
+    if (window && (start < window.start || end > window.end)) {
+      // A change beside the window (typed on a row held empty): the rows are held anew.
+      const selection = this.native.selection();
+      const at = documentOffset(this.doc, { ...layout, cuts }, selection.end);
+      this.recut([Math.min(at, this.doc.length)]);
+      return this.doc;
+    }
+    const moved: HeldWindow | null = window && { ...window, end: window.end + delta, last: window.last + countLineBreaks(change.insertedText) - countLineBreaks(before, start, end) };
+    this.layout = { window: moved, cuts, length: layout.length + change.insertedText.length - (change.beforeEnd - change.beforeStart) };
     return this.doc;
   }
 
-  /// The text area's full width: the widest cut row is measured by its cells.
+  /// The text area's full width: rows not held whole count by their cells.
   scrollWidth(): number {
     const doc = this.documentText();
     if (this.widest.text !== doc) {
       const m = this.host.metrics();
-      const starts = rowIndex(doc).starts;
       let cells = 0;
-      for (let i = 0; i < starts.length; i++) {
-        const end = i + 1 < starts.length ? starts[i + 1] - 1 : doc.length;
-        if (end - starts[i] > LONG_ROW) cells = Math.max(cells, cellsBefore(doc.slice(starts[i], end), end - starts[i], m.tabSize));
+      let last = 0;
+      for (const cut of this.layout.cuts) {
+        const row = rowOfOffset(doc, cut.at);
+        if (row === last) continue;
+        last = row;
+        const start = rowStartOffset(doc, row);
+        const end = rowEndOffset(doc, row);
+        cells = Math.max(cells, cellsBefore(doc.slice(start, end), end - start, m.tabSize));
       }
-      this.widest = { text: doc, px: m.paddingLeft + m.paddingRight + cells * m.characterWidth };
+      this.widest = { text: doc, px: cells ? m.paddingLeft + m.paddingRight + cells * m.characterWidth : 0 };
     }
-    return Math.max(this.native.scrollWidth(), this.widest.px);
+    return Math.max(this.native.scrollWidth(), this.widestAway, this.widest.px);
   }
 
   // --- Cutting ------------------------------------------------------------------------------------
 
-  /// Cuts every long row again: rows holding one of `points` around them, the others around the view.
+  /// Holds the rows anew: rows holding one of `points` around them, the others
+  /// around the view; of a document of many rows, the window around the last
+  /// point, or around the view when there is none.
   private recut(points: number[]): void {
     const selection = this.wide ?? (this.written ? this.selection() : null);
     const m = this.host.metrics();
@@ -171,8 +204,10 @@ export class TextCuts implements HeldCuts {
       const { from, to } = columnsInView(rowText, view.left, view.width, m.characterWidth, m.tabSize);
       return rowSlice(rowText, from, to)!;
     };
-    const { held, cuts } = cutLongRows(this.doc, keep);
-    this.cuts = cuts;
+    const window = this.windowFor(points);
+    const { held, layout } = heldText(this.doc, window, keep);
+    this.layout = layout;
+    this.widestAway = this.widestOutside(window);
     if (held !== this.written) {
       const change = changeBetween(this.written, held);
       if (change && this.written) this.native.setRangeText(change.insertedText, change.beforeStart, change.beforeEnd, "preserve");
@@ -182,15 +217,62 @@ export class TextCuts implements HeldCuts {
     if (selection) this.show(selection);
   }
 
-  /// Whether an offset lies held with a margin from any cut, or at the row's own edge.
-  private heldWell(offset: number): boolean {
-    if (!heldExactly(this.cuts, offset)) return false;
-    return this.cuts.every((cut) => offset < cut.at - SLICE_MARGIN / 2 || offset > cut.at + cut.length + SLICE_MARGIN / 2 || !this.sameRow(cut, offset));
+  /// The window of rows to hold: around the last point, or the rows in view.
+  private windowFor(points: number[]): HeldWindow | null {
+    const doc = this.doc;
+    if (rowCount(doc) <= WINDOWED_FROM_ROWS) return null;
+    const { first, last } = points.length ? { first: rowOfOffset(doc, points[points.length - 1]), last: rowOfOffset(doc, points[points.length - 1]) } : this.rowsInView();
+    const around = windowAround(doc, first, last);
+    return { first: around.firstRow, last: around.lastRow, start: around.start, end: around.end };
   }
 
-  private sameRow(cut: Cut, offset: number): boolean {
-    const at = cut.head ? cut.at + cut.length : cut.at;
-    return rowOfOffset(this.doc, at) === rowOfOffset(this.doc, offset);
+  /// The document's rows the view shows (every row is one line here).
+  private rowsInView(): { first: number; last: number } {
+    const m = this.host.metrics();
+    const pitch = Math.max(1, m.lineHeight);
+    const first = Math.max(1, Math.floor((this.area.scrollTop - m.paddingTop) / pitch) + 1);
+    return { first, last: Math.min(rowCount(this.doc), first + Math.ceil(this.area.clientHeight / pitch)) };
+  }
+
+  /// The widest row outside a window, in px (none when the window holds every row).
+  private widestOutside(window: HeldWindow | null): number {
+    if (!window) return 0;
+    const m = this.host.metrics();
+    const doc = this.doc;
+    const starts = rowIndex(doc).starts;
+    let cells = 0;
+    const measure = (from: number, to: number) => {
+      for (let i = from; i < to; i++) {
+        const start = starts[i];
+        const end = i + 1 < starts.length ? starts[i + 1] - 1 : doc.length;
+        // A row is at least as wide as its characters and at most tabSize times that.
+        if ((end - start) * m.tabSize <= cells) continue;
+        cells = Math.max(cells, cellsBefore(doc.slice(start, end), end - start, m.tabSize));
+      }
+    };
+    measure(0, window.first - 1);
+    measure(window.last, starts.length);
+    return cells ? m.paddingLeft + m.paddingRight + cells * m.characterWidth : 0;
+  }
+
+  /// Whether an offset lies held with a margin from any cut, or at the row's
+  /// own edge, on a row well inside the window.
+  private heldWell(offset: number): boolean {
+    const { window, cuts } = this.layout;
+    if (!heldExactlyIn(this.doc, this.layout, offset)) return false;
+    if (window) {
+      const row = rowOfOffset(this.doc, offset);
+      if (!rowsWellInside(this.rowWindow(window), row, row)) return false;
+    }
+    return cuts.every((cut) => offset < cut.at - SLICE_MARGIN / 2 || offset > cut.at + cut.length + SLICE_MARGIN / 2 || !this.sameRow(cut.head ? cut.at + cut.length : cut.at, offset));
+  }
+
+  private rowWindow(window: HeldWindow): RowWindow {
+    return { firstRow: window.first, lastRow: window.last, rows: rowCount(this.doc), start: window.start, end: window.end };
+  }
+
+  private sameRow(a: number, b: number): boolean {
+    return rowOfOffset(this.doc, a) === rowOfOffset(this.doc, b);
   }
 
   // --- Selection ----------------------------------------------------------------------------------
@@ -200,12 +282,12 @@ export class TextCuts implements HeldCuts {
   selection(): DocumentSelection {
     this.documentText();
     const own = this.native.selection();
-    const start = toDocument(this.cuts, own.start);
-    const end = toDocument(this.cuts, own.end);
+    const start = documentOffset(this.doc, this.layout, own.start);
+    const end = documentOffset(this.doc, this.layout, own.end);
     const wide = this.wide;
     if (wide) {
-      const shownStart = toHeld(this.cuts, wide.start);
-      const shownEnd = toHeld(this.cuts, wide.end);
+      const shownStart = heldOffset(this.doc, this.layout, wide.start);
+      const shownEnd = heldOffset(this.doc, this.layout, wide.end);
       if (own.start === shownStart && own.end === shownEnd) return wide;
       // The engine moved the focus (Shift with a key, a drag): the anchor kept in a cut stays.
       const anchor = wide.direction === "backward" ? wide.end : wide.start;
@@ -233,7 +315,7 @@ export class TextCuts implements HeldCuts {
     const selection: DocumentSelection = { start: a, end: b, direction: start > end ? "backward" : direction };
     const anchor = selection.direction === "backward" ? b : a;
     const focus = this.focusOf(selection);
-    if (!this.host.busy() && (!this.heldWell(focus) || !heldExactly(this.cuts, anchor))) {
+    if (!this.host.busy() && (!this.heldWell(focus) || !heldExactlyIn(this.doc, this.layout, anchor))) {
       this.wide = null;
       this.recut([anchor, focus]);
     }
@@ -242,38 +324,45 @@ export class TextCuts implements HeldCuts {
 
   /// Shows the part of a selection the text area holds; keeps the selection when it reaches into a cut.
   private show(selection: DocumentSelection): void {
-    const exact = heldExactly(this.cuts, selection.start) && heldExactly(this.cuts, selection.end) && editHeld(this.cuts, selection.start, selection.end);
+    const { doc, layout } = this;
+    const exact = heldExactlyIn(doc, layout, selection.start) && heldExactlyIn(doc, layout, selection.end) && editHeldIn(layout, selection.start, selection.end);
     this.wide = exact ? null : selection;
-    this.native.setSelection(toHeld(this.cuts, selection.start), toHeld(this.cuts, selection.end), selection.direction);
+    this.native.setSelection(heldOffset(doc, layout, selection.start), heldOffset(doc, layout, selection.end), selection.direction);
   }
 
   // --- Edits --------------------------------------------------------------------------------------
 
   /// Replaces a range in document offsets; also when the text area holds
-  /// the whole document and the replacement brings a very long row.
+  /// the whole document and the replacement brings a very long row or many rows.
   replaceRange(replacement: string, start: number, end: number, mode: SelectionMode): void {
     if (!this.active) {
       this.doc = this.native.value();
-      this.cuts = [];
+      this.layout = WHOLE;
       this.written = this.doc;
     } else this.documentText();
     const selection = this.active ? this.selection() : this.native.selection();
     const a = Math.max(0, Math.min(start, end));
     const b = Math.min(this.doc.length, Math.max(start, end));
-    if (editHeld(this.cuts, a, b) && !this.wide && replacement.length <= LONG_ROW) {
-      const heldStart = toHeld(this.cuts, a);
-      this.native.setRangeText(replacement, heldStart, toHeld(this.cuts, b), mode);
+    const layout = this.layout;
+    if (editHeldIn(layout, a, b) && !this.wide && replacement.length <= LONG_ROW && (!layout.window || countLineBreaks(replacement) <= WINDOW_ROWS)) {
+      const heldStart = heldOffset(this.doc, layout, a);
+      const heldEnd = heldOffset(this.doc, layout, b);
+      this.native.setRangeText(replacement, heldStart, heldEnd, mode);
       this.written = this.native.value();
-      this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
-      this.cuts = shiftCuts(this.cuts, a, b, replacement.length);
+      const before = this.doc;
+      this.doc = before.slice(0, a) + replacement + before.slice(b);
+      seedRowIndex(before, this.doc, { beforeStart: a, beforeEnd: b, insertedText: replacement });
+      const delta = replacement.length - (b - a);
+      const window = layout.window && { ...layout.window, end: layout.window.end + delta, last: layout.window.last + countLineBreaks(replacement) - countLineBreaks(before, a, b) };
+      this.layout = { window, cuts: shiftCuts(layout.cuts, a, b, replacement.length), length: layout.length + replacement.length - (heldEnd - heldStart) };
       return;
     }
     this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
     const next = selectionAfterRangeText(selection, a, b, replacement.length, mode);
     this.wide = null;
-    // The cuts are made anew for the new document.
+    // The rows are held anew for the new document.
     const doc = this.doc;
-    this.cuts = [];
+    this.layout = WHOLE;
     this.written = "";
     this.load(doc);
     if (this.active) this.select(next.start, next.end, next.direction);
@@ -309,11 +398,11 @@ export class TextCuts implements HeldCuts {
     } else if (!primary && !event.altKey && longRow && (key === "ArrowLeft" || key === "ArrowRight") && (empty || event.shiftKey)) {
       const next = key === "ArrowLeft" ? previousCharacter(doc, focus) : nextCharacter(doc, focus);
       // At the edge of a slice the engine would stop or step over a cut.
-      if (next !== focus && !editHeld(this.cuts, Math.min(focus, next), Math.max(focus, next))) target = next;
+      if (next !== focus && !editHeldIn(this.layout, Math.min(focus, next), Math.max(focus, next))) target = next;
     } else if (!primary && !event.altKey && !event.shiftKey && empty && longRow && (key === "Backspace" || key === "Delete")) {
       const from = key === "Backspace" ? previousCharacter(doc, focus) : focus;
       const to = key === "Backspace" ? focus : nextCharacter(doc, focus);
-      if (from !== to && !editHeld(this.cuts, from, to)) {
+      if (from !== to && !editHeldIn(this.layout, from, to)) {
         event.preventDefault();
         event.stopImmediatePropagation();
         this.host.replace(from, to, "");
@@ -344,6 +433,16 @@ export class TextCuts implements HeldCuts {
       if (!this.active || this.host.busy()) return;
       const selection = this.selection();
       const focus = this.focusOf(selection);
+      const window = this.layout.window;
+      if (window) {
+        // Rows scrolled to are held, whether or not the caret is among them.
+        const view = this.rowsInView();
+        const focusRow = rowOfOffset(this.doc, focus);
+        if (focusRow < view.first || focusRow > view.last) {
+          if (!rowsWellInside(this.rowWindow(window), view.first, view.last)) this.recut([]);
+          return;
+        }
+      }
       if (!this.heldWell(focus)) this.select(selection.start, selection.end, selection.direction);
     });
   }

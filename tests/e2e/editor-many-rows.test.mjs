@@ -1,0 +1,84 @@
+// A file of many rows in the real application: the text area holds the rows
+// around the caret or the view and the others as empty lines, and everything
+// the user does still acts on the whole document.
+import test from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { makeUserFolders, waitFor } from "./harness.mjs";
+import { clickRowColumn, ctrl, editorReady, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
+
+const ROWS = 12_000;
+// Varied rows, with a character outside the Basic Multilingual Plane on some.
+const TEXT = Array.from({ length: ROWS }, (_, i) => (i % 50 === 7 ? `const s${i} = "\u{1F600} ${i}";` : `  value${i} = compute(${i}, "row ${i}"); // note ${i}`)).join("\n") + "\n";
+
+const tabText = (app) => app.exec("return document.getElementById('editor').value");
+
+/// What the text area itself holds: its row count, and the numbers of the rows it holds with text.
+function held(app) {
+  return app.exec(`
+    const rows = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor')).split('\\n');
+    const full = [];
+    rows.forEach((row, i) => { if (row) full.push(i + 1); });
+    return { rows: rows.length, full: full.length, first: full[0] ?? 0, last: full[full.length - 1] ?? 0 };`);
+}
+
+async function scrollToRow(app, row) {
+  await app.exec(`const e = document.getElementById('editor'); e.scrollTop = (arguments[0] - 1) * parseFloat(getComputedStyle(e).lineHeight); return true`, row);
+}
+
+test("a file of many rows holds the rows in view, types at its end and start, and saves byte-exact", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "many.js", TEXT);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  let state = await held(app);
+  assert.equal(state.rows, ROWS + 1, "every row keeps its line");
+  assert.ok(state.full < 3_000 && state.first === 1, `the rows at the top are held, the rest empty (${JSON.stringify(state)})`);
+
+  // Scrolling far down holds the rows there.
+  await scrollToRow(app, 6_000);
+  await waitFor(async () => {
+    const now = await held(app);
+    return now.first < 6_000 && now.last > 6_040 && now.full < 3_000;
+  }, { what: "the rows in view held" });
+
+  await clickRowColumn(app, 1, 2);
+  await ctrl(app, KEY.end);
+  await press(app, ..."XY");
+  let expected = TEXT + "XY";
+  await waitFor(async () => (await tabText(app)) === expected, { what: "keys typed at the end" });
+  state = await held(app);
+  assert.ok(state.last === ROWS + 1 && state.full < 3_000, `the rows at the end are held (${JSON.stringify(state)})`);
+
+  await ctrl(app, KEY.home);
+  await press(app, "Z", KEY.enter);
+  expected = "Z\n" + expected;
+  await waitFor(async () => (await tabText(app)) === expected, { what: "a key and Enter at the start" });
+  await ctrl(app, "s");
+  await waitFor(async () => !(await strip(app))[0].dirty, { what: "saved" });
+  assert.equal(fs.readFileSync(file, "utf8"), expected, "the file holds every row as edited");
+  await ctrl(app, "z");
+  await waitFor(async () => (await tabText(app)) === "Z" + TEXT + "XY", { what: "Enter undone" });
+  await ctrl(app, "z");
+  await waitFor(async () => (await tabText(app)) === TEXT + "XY", { what: "the key at the start undone" });
+});
+
+test("a selection from row 10 to the end of many rows is cut and pasted whole, and undone", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "cut.js", TEXT);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  const from = TEXT.split("\n").slice(0, 9).join("\n").length + 1;
+  await clickRowColumn(app, 10, 0);
+  await waitFor(() => app.exec(`return document.getElementById('editor').selectionStart === ${from}`), { what: "the caret at row 10" });
+  await press(app, [KEY.ctrl, KEY.shift], KEY.end);
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === ${from} && e.selectionEnd === ${TEXT.length}`), { what: "rows 10 to the end selected" });
+  await ctrl(app, "x");
+  await waitFor(async () => (await tabText(app)) === TEXT.slice(0, from), { what: "the rows cut" });
+  await ctrl(app, KEY.home);
+  await ctrl(app, "v");
+  await waitFor(async () => (await tabText(app)) === TEXT.slice(from) + TEXT.slice(0, from), { what: "the cut rows pasted whole at the start" });
+  await ctrl(app, "z");
+  await ctrl(app, "z");
+  await waitFor(async () => (await tabText(app)) === TEXT, { what: "the paste and the cut undone" });
+});
