@@ -12,6 +12,7 @@ const LANGUAGES = { js: javascript, py: python, html, css };
 
 document.body.style.margin = "0";
 const host = document.createElement("div");
+host.id = "bench-codemirror";
 host.style.height = "100vh";
 document.body.append(host);
 const style = document.createElement("style");

@@ -1,73 +1,141 @@
-// Keystrokes in the real application's web view: the editor against a bare
-// text area holding the same text in the same page, on generated JavaScript
-// files; each key is timed one at a time from its event to the frame after it.
-// Prints each figure and its ratio (ours / bare text area; below 1 is faster).
+// Keystrokes in the real application's web view: the editor against
+// CodeMirror 6 and a bare text area, each laid over the application's page in
+// the same web view and run, on generated files of several languages and
+// contents. Each key is timed from its event to the frame after it, one key
+// at a time and at a steady 10 a second, at the top, the middle and the end.
+// Prints each figure and its ratios (below 1 is faster).
 //   node real-app.mjs [--quick]
+import * as esbuild from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
-import { KEY_TIMER, typeTimedKeys, untilTrue } from "./in-app-keys.mjs";
-import { javascriptRows } from "./generate.mjs";
+import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
+import { TYPING_CONTENTS } from "./generate.mjs";
+import { percentile } from "./pages.mjs";
 
-const KEYS = process.argv.includes("--quick") ? 8 : 20;
+const here = path.dirname(fileURLToPath(import.meta.url));
+const quick = process.argv.includes("--quick");
+const KEYS = quick ? 8 : 20;
 const SIZES = [1_000, 10_000];
+const PLACES = ["top", "middle", "end"];
+const BACKSPACE = "\uE003";
 
 const folders = makeUserFolders("pavix-bench-keys-");
-const files = SIZES.map((rows) => {
-  const file = path.join(folders.work, `rows-${rows}.js`);
-  fs.writeFileSync(file, javascriptRows(rows));
-  return file;
-});
+const files = [];
+for (const rows of SIZES) {
+  for (const content of quick ? TYPING_CONTENTS.slice(0, 2) : TYPING_CONTENTS) {
+    const file = path.join(folders.work, `${content.name.replace(/\W+/g, "-").toLowerCase()}-${rows}.${content.extension}`);
+    fs.writeFileSync(file, content.rows(rows));
+    files.push({ file, name: `${content.name}, ${rows.toLocaleString("en")} rows`, extension: content.extension });
+  }
+}
 
-const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((p / 100) * values.length))];
+// CodeMirror 6 as a script the page runs: it lays itself over the application's page.
+const codemirror = (await esbuild.build({
+  entryPoints: [path.join(here, "cm-page.js")],
+  bundle: true,
+  format: "iife",
+  target: "es2022",
+  minify: true,
+  write: false,
+  logLevel: "error",
+  nodePaths: [path.join(here, "node_modules")],
+})).outputFiles[0].text;
+
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Puts the caret at the top or on the last row of the surface and starts timing keys.
+// Puts the caret at a place of the surface ("ours", "codemirror" or "bare") and starts timing keys.
 const PREPARE = `
-  const [where, bare] = arguments;
-  let surface = document.getElementById('editor');
-  if (bare) {
-    surface = document.getElementById('bench-bare') || document.createElement('textarea');
-    surface.id = 'bench-bare';
-    surface.wrap = 'off';
-    surface.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre;font:15px monospace;line-height:1.65';
-    if (!surface.isConnected) document.body.append(surface);
-    surface.value = document.getElementById('editor').value;
+  const [where, surface] = arguments;
+  const place = (text) => where === 'top' ? 0 : where === 'end' ? text.length : text.indexOf('\\n', Math.floor(text.length / 2)) + 1;
+  if (surface === 'codemirror') {
+    window.benchEditor.caretTo(where === 'end' ? 'bottom' : where);
+  } else {
+    const area = surface === 'bare' ? document.getElementById('bench-bare') : document.getElementById('editor');
+    const pos = place(area.value);
+    area.focus();
+    area.setSelectionRange(pos, pos);
+    if (surface === 'bare') area.scrollTop = where === 'top' ? 0 : area.scrollHeight * pos / Math.max(1, area.value.length);
+    area.dispatchEvent(new Event('select'));
   }
-  const pos = where === 'top' ? 0 : surface.value.lastIndexOf('\\n') + 1;
-  surface.focus();
-  surface.setSelectionRange(pos, pos);
-  surface.scrollTop = where === 'top' ? 0 : surface.scrollHeight;
-  surface.dispatchEvent(new Event('select'));
   ${KEY_TIMER}
   return true;`;
 
+/// Lays a surface over the page holding the active tab's text.
+const OVERLAY = `
+  const [surface] = arguments;
+  const text = document.getElementById('editor').value;
+  const box = 'position:fixed;inset:40px;z-index:1000;background:#fff';
+  if (surface === 'bare') {
+    const area = document.createElement('textarea');
+    area.id = 'bench-bare';
+    area.wrap = 'off';
+    area.style.cssText = box + ';white-space:pre;font:15px monospace;line-height:1.65';
+    document.body.append(area);
+    area.value = text;
+  } else {
+    document.getElementById('bench-codemirror').style.cssText = box;
+    window.benchEditor.setText(text, arguments[1]);
+  }
+  return true;`;
 
-async function keys(app, where, bare) {
-  await app.exec(PREPARE, where, bare);
+async function keysAt(app, where, surface, steady) {
+  await app.exec(PREPARE, where, surface);
   await pause(1000);
-  const latencies = await typeTimedKeys(app, KEYS);
-  if (bare) await app.exec("document.getElementById('bench-bare').remove(); return true");
-  return latencies;
+  const key = (i) => (i % 5 === 4 ? BACKSPACE : "x");
+  if (steady) {
+    const actions = [];
+    for (let i = 0; i < KEYS; i++) actions.push({ type: "keyDown", value: key(i) }, { type: "keyUp", value: key(i) }, { type: "pause", duration: 100 });
+    await app.session.performActions([{ type: "key", id: "keyboard", actions }]);
+    await app.session.releaseActions();
+  } else {
+    for (let i = 0; i < KEYS; i++) {
+      await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key(i) }, { type: "keyUp", value: key(i) }] }]);
+      await app.session.releaseActions();
+      await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "key");
+    }
+  }
+  await untilTrue(app, `return window.__keyLatencies.length >= ${KEYS}`, "keys");
+  return app.exec("return window.__keyLatencies");
 }
 
-const app = await startApp({ folders, args: files, env: { NO_AT_BRIDGE: "1" } });
+async function measure(app, surface) {
+  const figures = {};
+  for (const where of PLACES) {
+    for (const steady of [false, true]) {
+      const latencies = await keysAt(app, where, surface, steady);
+      const label = `key at the ${where}${steady ? ", 10 a second" : ""}`;
+      figures[`${label}, p50`] = percentile(latencies, 50);
+      figures[`${label}, p95`] = percentile(latencies, 95);
+    }
+  }
+  return figures;
+}
+
+const app = await startApp({ folders, args: files.map((f) => f.file), env: { NO_AT_BRIDGE: "1" } });
 try {
   await app.session.setTimeouts(0, 300000, 300000);
   await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === ${files.length}`, "tabs");
-  console.log(`${"figure".padEnd(40)} ${"Pavix".padStart(12)} ${"text area".padStart(12)}`);
+  await app.exec(codemirror + "; document.getElementById('bench-codemirror').style.display = 'none'; return true");
+  console.log(`${"figure (the application's web view)".padEnd(58)} ${"Pavix".padStart(10)} ${"CodeMirror 6".padStart(13)} ${"text area".padStart(11)}  ratios: ÷CM6  ÷area`);
   for (let i = 0; i < files.length; i++) {
     await app.exec(`document.querySelectorAll('#tab-list [role="tab"]')[${i}].click(); return true`);
     await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
     await pause(1500);
-    for (const where of ["top", "bottom"]) {
-      const ours = await keys(app, where, false);
-      const bare = await keys(app, where, true);
-      for (const p of [50, 95]) {
-        const a = percentile(ours, p);
-        const b = percentile(bare, p);
-        console.log(`${`${SIZES[i].toLocaleString("en")} rows: key at the ${where}, p${p}`.padEnd(40)} ${a.toFixed(1).padStart(9)} ms ${b.toFixed(1).padStart(9)} ms   ratio ${(a / b).toFixed(2)}`);
-      }
+    const ours = await measure(app, "ours");
+    await app.exec(OVERLAY, "codemirror", files[i].extension);
+    await untilTrue(app, "return window.benchEditor.coloured()", "CodeMirror 6 coloured");
+    await pause(1500);
+    const cm = await measure(app, "codemirror");
+    await app.exec("document.getElementById('bench-codemirror').style.display = 'none'; return true");
+    await app.exec(OVERLAY, "bare");
+    await pause(1500);
+    const bare = await measure(app, "bare");
+    await app.exec("document.getElementById('bench-bare').remove(); return true");
+    for (const figure of Object.keys(ours)) {
+      const [a, b, c] = [ours[figure], cm[figure], bare[figure]];
+      console.log(`${`${files[i].name}: ${figure}`.padEnd(58)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(10)} ms ${c.toFixed(1).padStart(8)} ms  ${(a / b).toFixed(2).padStart(12)} ${(a / c).toFixed(2).padStart(6)}`);
     }
   }
 } finally {
