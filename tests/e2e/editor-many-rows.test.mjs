@@ -22,6 +22,23 @@ function held(app) {
     return { rows: rows.length, full: full.length, first: full[0] ?? 0, last: full[full.length - 1] ?? 0 };`);
 }
 
+/// Where the highlight layer draws a row against where the text area has it,
+/// whether the gutter has a number beside it, and how many rows are made.
+function drawn(app, row) {
+  return app.exec(`
+    const row = arguments[0];
+    const editor = document.getElementById('editor');
+    const style = getComputedStyle(editor);
+    const text = editor.value.split('\\n')[row - 1];
+    const lines = [...document.querySelectorAll('.highlight-layer-view[data-active="true"] .syntax-line')];
+    const line = lines.find((element) => element.textContent === text);
+    const box = editor.getBoundingClientRect();
+    const expected = box.top + parseFloat(style.paddingTop) + (row - 1) * parseFloat(style.lineHeight) - editor.scrollTop;
+    const gutter = document.getElementById('line-numbers').getBoundingClientRect();
+    const numbered = document.elementsFromPoint(gutter.left + gutter.width / 2, expected + 2).some((element) => element.classList.contains('line-number'));
+    return { top: line ? line.getBoundingClientRect().top : null, expected, numbered, made: lines.length };`, row);
+}
+
 async function scrollToRow(app, row) {
   await app.exec(`const e = document.getElementById('editor'); e.scrollTop = (arguments[0] - 1) * parseFloat(getComputedStyle(e).lineHeight); return true`, row);
 }
@@ -35,12 +52,21 @@ test("a file of many rows holds the rows in view, types at its end and start, an
   assert.equal(state.rows, ROWS + 1, "every row keeps its line");
   assert.ok(state.full < 3_000 && state.first === 1, `the rows at the top are held, the rest empty (${JSON.stringify(state)})`);
 
-  // Scrolling far down holds the rows there.
+  assert.ok((await drawn(app, 20)).made < 1_000, "the layers make only the rows near the view");
+
+  // Scrolling far down holds the rows there, and the layers draw them where the text area has them.
   await scrollToRow(app, 6_000);
   await waitFor(async () => {
     const now = await held(app);
     return now.first < 6_000 && now.last > 6_040 && now.full < 3_000;
   }, { what: "the rows in view held" });
+  const far = await waitFor(async () => {
+    const row = await drawn(app, 6_010);
+    return row.top !== null ? row : null;
+  }, { what: "row 6,010 drawn" });
+  assert.ok(Math.abs(far.top - far.expected) < 1, `row 6,010 lies where the text area has it (${far.top} against ${far.expected})`);
+  assert.ok(far.numbered, "the gutter numbers the rows in view");
+  assert.ok(far.made < 2_000, `the layers make only the rows near the view (${far.made})`);
 
   await clickRowColumn(app, 1, 2);
   await ctrl(app, KEY.end);

@@ -168,6 +168,7 @@ test("deletions across row chunks and a long paste keep every row in order", asy
 test("a long document draws the rows near the view in full and the others as they come into view", async () => {
   const text = Array.from({ length: 3000 }, (_, i) => `const value${i} = ${i};  // row ${i + 1}`).join("\n");
   await open("/w/long.js", text);
+  assert.ok(await run((api) => api.madeRows()) < 1000, "rows away from the view are not made yet");
   assert.match(await run((api) => api.rowHtml(3)), /hljs-keyword/, "rows on screen are coloured");
   assert.equal(await run((api) => api.rowDeferred(2500)), true, "a row far below waits as plain text");
   assert.equal(await run((api) => api.rowText(2500)), "const value2499 = 2499;  // row 2500");

@@ -5,7 +5,7 @@ import { lightMode } from "../document-language.ts";
 import { rowIndex } from "../rows.ts";
 import { escapeHtml } from "../row-html.ts";
 import { rowsOf } from "./row-list.ts";
-import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
+import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, MINIMAP_ROW_HEIGHT, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
 
 const STORAGE_KEY = "editor.minimapVisible";
 
@@ -78,7 +78,8 @@ export class Minimap implements MinimapView {
       this.clear();
       return;
     }
-    rowsOf(this.content()).setRows(this.rowsHtml(text, 1, rowIndex(text).starts.length));
+    // Of a long document only the strips in the track's view are made (by updateViewport below).
+    rowsOf(this.content()).setRows(this.rowsHtml(text, 1, rowIndex(text).starts.length), false, { first: 1, last: 0 });
     this.markSearchResults(text);
     this.updateViewport();
   }
@@ -140,6 +141,12 @@ export class Minimap implements MinimapView {
     track.dataset.maximumCompressedRows = String(MINIMAP_MAX_COMPRESSED_ROWS);
     track.dataset.maxScrollTop = String(layout.maxTrackScroll);
     if (!this.dragging) track.scrollTop = layout.trackScroll;
+    // The strips in view, and a track's height of them either side.
+    const pitch = MINIMAP_ROW_HEIGHT * layout.scale;
+    const scroll = this.dragging ? track.scrollTop : layout.trackScroll;
+    const shownRows = Math.ceil(trackHeight / pitch);
+    const first = Math.floor(scroll / pitch) + 1;
+    rowsOf(this.content()).make(first - shownRows, first + 2 * shownRows);
   }
 
   /// Recomputes the rendered text colour for the current scale (also after a theme change).

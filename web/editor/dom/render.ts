@@ -203,7 +203,7 @@ export class Renderer implements RowPainter {
       for (let row = 1; row < near.first; row++) before[row - 1] = this.plainRow(rowTexts[row - 1]);
       const after: string[] = new Array(rows - near.last);
       for (let row = near.last + 1; row <= rows; row++) after[row - near.last - 1] = this.plainRow(rowTexts[row - 1]);
-      rowsOf(layer).setRows(before.concat(html, after), true);
+      rowsOf(layer).setRows(before.concat(html, after), true, parts.layout.wrapMode() ? undefined : near);
     } else rowsOf(layer).setRows(html);
     parts.layout.applyWrapWidth();
     this.renderedRowCount = rows;
@@ -400,7 +400,7 @@ export class Renderer implements RowPainter {
       this.spliceRows(parts.minimap.content(), change.startRow, change.removedRows, parts.minimap.rowsHtml(after, change.startRow, last));
       parts.minimap.markSearchResults(after);
     }
-    for (const element of Array.from(parts.views.gutter().querySelectorAll(".is-diagnostic"))) element.classList.remove("is-diagnostic");
+    rowsOf(parts.views.gutter()).dropClass("is-diagnostic");
     this.renderedRowCount = starts.length;
     this.renderedSelectedMatchQuery = query;
     this.transientRows = this.rowsOf(after, transient);

@@ -1,8 +1,14 @@
 /// The rows of a layer (highlight layer, gutter, minimap), one element per
 /// row, grouped in chunks of a few hundred rows so that changing one row
 /// makes the engine lay out its chunk rather than walk every row.
+/// Of a long document in the scroll mode, chunks away from the view are
+/// made as empty blocks of their rows' height and keep their rows' markup;
+/// their rows are made when one is asked for or the chunk comes into view.
+/// Making every row's element costs most of a long document's first paint.
 
 export const ROW_CHUNK = 64;
+/// Documents of more rows than this leave the rows away from the view unmade.
+export const UNMADE_FROM_ROWS = 2_400;
 
 const lists = new WeakMap<HTMLElement, RowList>();
 
@@ -18,14 +24,22 @@ export function rowsOf(container: HTMLElement): RowList {
 // container names its counter in `data-row-counter`) starts the counter anew
 // in each chunk at the rows before it: one counter through the whole gutter
 // costs seconds on a long document and keeps the engine from skipping chunks.
-function chunkHtml(rows: string[], counter: string | undefined): string {
+function chunkHtml(rows: string[], counter: string | undefined, made: (chunk: number) => boolean = () => true): string {
   let html = "";
   for (let i = 0; i < rows.length; i += ROW_CHUNK) {
     const part = rows.slice(i, i + ROW_CHUNK);
     const reset = counter ? `; counter-reset: ${counter} ${i}` : "";
-    html += `<div class="row-chunk" style="--chunk-rows: ${part.length}${reset}">` + part.join("") + "</div>";
+    const whole = made(i / ROW_CHUNK);
+    html += `<div class="row-chunk${whole ? "" : " is-unmade"}" style="--chunk-rows: ${part.length}${reset}">` + (whole ? part.join("") : "") + "</div>";
   }
   return html;
+}
+
+/// Markup of the rows of chunks not made yet.
+const unmade = new WeakMap<Element, string[]>();
+
+function chunkRows(chunk: Element): number {
+  return unmade.get(chunk)?.length ?? chunk.childElementCount;
 }
 
 function countRows(chunk: HTMLElement): void {
@@ -53,7 +67,34 @@ export class RowList {
 
   /// Row n (from 1).
   get(row: number): HTMLElement | undefined {
-    return this.rows[row - 1];
+    const element = this.rows[row - 1];
+    if (element && unmade.has(element)) {
+      this.make(element, row - 1);
+      return this.rows[row - 1];
+    }
+    return element;
+  }
+
+  /// Makes the rows of the chunks holding rows first..last.
+  make(first: number, last: number): void;
+  make(chunk: HTMLElement, index: number): void;
+  make(a: number | HTMLElement, b: number): void {
+    if (typeof a === "number") {
+      const to = Math.min(this.rows.length, b);
+      for (let i = Math.max(0, a - 1); i < to; i++) {
+        const element = this.rows[i];
+        if (unmade.has(element)) this.make(element, i);
+      }
+      return;
+    }
+    const markup = unmade.get(a);
+    if (!markup) return;
+    let index = b;
+    while (index > 0 && this.rows[index - 1] === a) index--;
+    unmade.delete(a);
+    a.classList.remove("is-unmade");
+    a.innerHTML = markup.join("");
+    for (const child of Array.from(a.children) as HTMLElement[]) this.rows[index++] = child;
   }
 
   /// The row number of a row element, or 0.
@@ -64,11 +105,40 @@ export class RowList {
   /// Some rows are plain text waiting to be drawn in full (the highlight layer).
   hasDeferredRows = false;
 
-  /// Replaces every row by the given rows' markup.
-  setRows(rows: string[], deferred = false): void {
+  /// Replaces every row by the given rows' markup. With `shown` (the scroll
+  /// mode), a long document's chunks away from those rows are left unmade.
+  setRows(rows: string[], deferred = false, shown?: { first: number; last: number }): void {
     this.hasDeferredRows = deferred;
-    this.container.innerHTML = chunkHtml(rows, this.counter);
-    this.rows = Array.from(this.container.querySelectorAll<HTMLElement>(":scope > .row-chunk > *"));
+    if (!shown || rows.length <= UNMADE_FROM_ROWS) {
+      this.container.innerHTML = chunkHtml(rows, this.counter);
+      this.rows = Array.from(this.container.querySelectorAll<HTMLElement>(":scope > .row-chunk > *"));
+      return;
+    }
+    const parts: string[][] = [];
+    for (let i = 0; i < rows.length; i += ROW_CHUNK) parts.push(rows.slice(i, i + ROW_CHUNK));
+    const made = (k: number) => k * ROW_CHUNK < shown.last && (k + 1) * ROW_CHUNK >= shown.first;
+    this.container.innerHTML = chunkHtml(rows, this.counter, made);
+    this.rows = new Array(rows.length);
+    let index = 0;
+    let k = 0;
+    for (let chunk = this.container.firstElementChild as HTMLElement | null; chunk; chunk = chunk.nextElementSibling as HTMLElement | null, k++) {
+      if (made(k)) {
+        for (const child of Array.from(chunk.children) as HTMLElement[]) this.rows[index++] = child;
+        continue;
+      }
+      unmade.set(chunk, parts[k]);
+      for (let n = 0; n < parts[k].length; n++) this.rows[index++] = chunk;
+    }
+  }
+
+  /// Takes a class off every row, made or not.
+  dropClass(name: string): void {
+    for (const element of Array.from(this.container.querySelectorAll(`.${name}`))) element.classList.remove(name);
+    const pattern = new RegExp(`\\s${name}(?=[\\s"])`, "g");
+    for (const element of new Set(this.rows)) {
+      const markup = unmade.get(element);
+      if (markup) for (let i = 0; i < markup.length; i++) markup[i] = markup[i].replace(pattern, "");
+    }
   }
 
   /// Plain text instead of rows (light mode).
@@ -86,6 +156,8 @@ export class RowList {
 
   /// Replaces `removed` rows from `startRow` on by the given rows.
   splice(startRow: number, removed: number, rows: string[]): void {
+    this.make(startRow - 1, startRow + removed);
+    if (startRow > this.rows.length) this.make(this.rows.length, this.rows.length);
     const template = document.createElement("template");
     template.innerHTML = rows.join("");
     const added = Array.from(template.content.children) as HTMLElement[];
@@ -121,12 +193,12 @@ export class RowList {
   private renumber(chunk: Element | null): void {
     let at = chunk && chunk.parentElement === this.container ? chunk : this.container.firstElementChild;
     let before = 0;
-    for (let previous = at?.previousElementSibling; previous; previous = previous.previousElementSibling) before += previous.childElementCount;
+    for (let previous = at?.previousElementSibling; previous; previous = previous.previousElementSibling) before += chunkRows(previous);
     for (; at; at = at.nextElementSibling) {
       const reset = `${this.counter} ${before}`;
       const style = (at as HTMLElement).style;
       if (style.counterReset !== reset) style.counterReset = reset;
-      before += at.childElementCount;
+      before += chunkRows(at);
     }
   }
 

@@ -7,6 +7,9 @@ import { lightMode } from "../document-language.ts";
 import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { rowsOf } from "./row-list.ts";
 
+/// Rows either side of the view whose elements are made (the rest of a long document's may wait).
+const ROWS_MADE_AROUND_VIEW = 80;
+
 export class TextSurface implements Layout {
   private sentinelSignature = "";
   private sentinelText: string | null = null;
@@ -185,7 +188,23 @@ export class TextSurface implements Layout {
     this.parts.views.highlight().style.transform = `translate(${-x}px, ${-y}px)`;
     this.el.lineHighlight.style.transform = `translate(0px, ${-y}px)`;
     if (updateMinimap) this.parts.minimap.updateViewport();
+    this.makeRowsNearView();
     this.parts.painter.drawRowsNearView();
+  }
+
+  /// The rows on screen and an overscan either side, by the scroll-mode measure.
+  private rowsNearView(text: string): { first: number; last: number } {
+    const { start, end } = this.visibleRowRange(text, ROWS_MADE_AROUND_VIEW, true);
+    return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
+  }
+
+  /// Makes the rows of the layers that have come near the view (rows away from it may be left unmade).
+  private makeRowsNearView(): void {
+    const tab = this.parts.host.activeTab();
+    if (!tab || this.wrapMode() || lightMode(tab)) return;
+    const { first, last } = this.rowsNearView(tab.text);
+    rowsOf(this.parts.views.highlight()).make(first, last);
+    rowsOf(this.parts.views.gutter()).make(first, last);
   }
 
   /// Scrolls the caret's row and column into view.
@@ -290,7 +309,7 @@ export class TextSurface implements Layout {
           ? '<span class="line-number is-active"></span>'
           : '<span class="line-number"></span>';
     }
-    rowsOf(gutter).setRows(spans);
+    rowsOf(gutter).setRows(spans, false, this.wrapMode() ? undefined : this.rowsNearView(text));
     this.activeRow = active;
     this.bracketRows = [];
     this.applyWrappedHeights(text, null);

@@ -2,6 +2,8 @@
 /// minimal stand-in for the tab list, driven by tests and the benchmark.
 import { createEditor, EDITOR_AREA_TEMPLATE, type EditorHost, type EditorTab } from "../editor.ts";
 import { rowsOf } from "../dom/row-list.ts";
+
+const layerList = (id: string) => rowsOf(document.getElementById(id)!);
 import type { EditorBehaviorSettings, EditorViewSettings } from "../environment.ts";
 import { behaviorSettings, indentUnit, viewSettings } from "../../shell/settings.ts";
 import { defaultEditorFeatures } from "../features.ts";
@@ -92,11 +94,11 @@ const api = {
   },
   /// Row counts of the gutter, the highlight layer and the minimap.
   layerRows(): { gutter: number; highlight: number; minimap: number } {
-    return {
-      gutter: document.querySelectorAll("#line-numbers .line-number").length,
-      highlight: document.querySelectorAll("#highlight-layer .syntax-line").length,
-      minimap: document.querySelectorAll("#minimap-content .minimap-line").length,
-    };
+    return { gutter: layerList("line-numbers").length, highlight: layerList("highlight-layer").length, minimap: layerList("minimap-content").length };
+  },
+  /// Rows of the highlight layer whose elements are made.
+  madeRows(): number {
+    return document.querySelectorAll("#highlight-layer .syntax-line").length;
   },
   /// The viewport point of a row and column (column counts cells; tabs are 4).
   point(row: number, column: number): { x: number; y: number } {
@@ -111,6 +113,8 @@ const api = {
   /// The rows of the highlight layer and the minimap that differ from the document's (empty when all match).
   rowMismatches(): string[] {
     const rows = host.activeTab()!.text.split("\n");
+    // Rows not made yet are made from the markup they keep.
+    for (const id of ["highlight-layer", "minimap-content", "line-numbers"]) layerList(id).make(1, rows.length);
     const shown = [...document.querySelectorAll("#highlight-layer .syntax-line")].map((row) => row.textContent ?? "");
     const strips = [...document.querySelectorAll("#minimap-content .minimap-line")].map((row) => row.textContent ?? "");
     const numbers = document.querySelectorAll("#line-numbers .line-number").length;
@@ -139,14 +143,14 @@ const api = {
     return tab ? editor.parts.dispatcher.historyDepth(tab.id) : { undo: 0, redo: 0 };
   },
   rowText(row: number): string {
-    return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.textContent ?? "";
+    return layerList("highlight-layer").get(row)?.textContent ?? "";
   },
   rowHtml(row: number): string {
-    return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.innerHTML ?? "";
+    return layerList("highlight-layer").get(row)?.innerHTML ?? "";
   },
   /// Whether a row of the highlight layer is still plain text waiting to be drawn.
   rowDeferred(row: number): boolean {
-    return document.querySelectorAll("#highlight-layer .syntax-line")[row - 1]?.classList.contains("is-deferred-row") ?? false;
+    return layerList("highlight-layer").get(row)?.classList.contains("is-deferred-row") ?? false;
   },
 };
 
