@@ -3,7 +3,8 @@
 // first painted frame with coloured rows (to the first painted frame at all
 // in light mode, with the time spent in the large-file question left out);
 // each figure is a ratio against `read_file_text` of the same file alone,
-// called from the same page, and against `cat FILE > /dev/null`. Saving a
+// called from the same page, against that plus a bare text area's first
+// layout of the text in the same view, and against `cat FILE > /dev/null`. Saving a
 // 2.9 MiB document is timed from the save button to the end of the write
 // against `write_file_text` of the same contents alone.
 import { execFileSync } from "node:child_process";
@@ -110,10 +111,25 @@ async function openNext(light) {
   return { failed: "no paint within 15 minutes" };
 }
 
+// read_file_text alone, then a bare text area's first layout of the text in
+// the same view (to the frame after it): together the floor of an open.
 const readScript = `
   const [file, done] = arguments;
   const start = performance.now();
-  window.__PAVIX__.invoke('read_file_text', { path: file }).then((text) => done({ time: performance.now() - start, length: text.length }), (e) => done({ failed: String(e) }));`;
+  window.__PAVIX__.invoke('read_file_text', { path: file }).then((text) => {
+    const read = performance.now() - start;
+    const area = document.createElement('textarea');
+    area.wrap = 'off';
+    area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre;font:15px monospace;line-height:1.65';
+    document.body.append(area);
+    const laid = performance.now();
+    area.value = text;
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => { const layout = performance.now() - laid; area.remove(); done({ time: read, layout, length: text.length }); };
+      channel.port2.postMessage(0);
+    });
+  }, (e) => done({ failed: String(e) }));`;
 
 const closeAll = `
   for (const close of document.querySelectorAll('#tab-list .tab-close')) close.click();
@@ -127,6 +143,7 @@ try {
     const opens = [];
     const tabs = [];
     const reads = [];
+    const layouts = [];
     const cats = [];
     for (const file of entry.files) {
       const result = await openNext(entry.light);
@@ -138,13 +155,16 @@ try {
       const read = await app.execAsync(readScript, file);
       if (read.failed) throw new Error(read.failed);
       reads.push(read.time);
+      layouts.push(read.layout);
       cats.push(catTime(file));
     }
     const open = median(opens);
     const read = median(reads);
     const cat = median(cats);
+    const floor = read + median(layouts);
     console.log(
-      `  ${entry.name.padEnd(13)} open ${ms(open)} (tab shown at ${ms(median(tabs))}); read_file_text ${ms(read)}, ratio ${(open / read).toFixed(1)}; cat ${ms(cat)}, ratio ${(open / cat).toFixed(0)}`,
+      `  ${entry.name.padEnd(13)} open ${ms(open)} (tab shown at ${ms(median(tabs))}); read_file_text ${ms(read)}, ratio ${(open / read).toFixed(1)}; ` +
+        `with a bare text area's first layout ${ms(floor)}, ratio ${(open / floor).toFixed(2)}; cat ${ms(cat)}, ratio ${(open / cat).toFixed(0)}`,
     );
   }
 

@@ -141,12 +141,13 @@ export class Minimap implements MinimapView {
     track.dataset.maximumCompressedRows = String(MINIMAP_MAX_COMPRESSED_ROWS);
     track.dataset.maxScrollTop = String(layout.maxTrackScroll);
     if (!this.dragging) track.scrollTop = layout.trackScroll;
-    // The strips in view, and a track's height of them either side.
+    // The strips in view, and a quarter of a track of them either side.
     const pitch = MINIMAP_ROW_HEIGHT * layout.scale;
     const scroll = this.dragging ? track.scrollTop : layout.trackScroll;
     const shownRows = Math.ceil(trackHeight / pitch);
+    const margin = Math.ceil(shownRows / 4);
     const first = Math.floor(scroll / pitch) + 1;
-    rowsOf(this.content()).make(first - shownRows, first + 2 * shownRows);
+    rowsOf(this.content()).make(first - margin, first + shownRows + margin);
   }
 
   /// Recomputes the rendered text colour for the current scale (also after a theme change).
