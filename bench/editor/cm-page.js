@@ -19,6 +19,7 @@ const style = document.createElement("style");
 style.textContent = ".cm-editor { height: 100vh; } .cm-scroller { font-family: monospace; font-size: 15px; line-height: 25px; }";
 document.head.append(style);
 
+let kept = null;
 const view = new EditorView({ parent: host, state: EditorState.create({ doc: "", extensions: [basicSetup, javascript()] }) });
 
 window.benchEditor = {
@@ -34,6 +35,12 @@ window.benchEditor = {
     const pos = doc.lines === 1 ? placeIn(doc.toString(), where) : where === "top" ? 0 : doc.line(where === "middle" ? Math.ceil(doc.lines / 2) : doc.lines).from;
     view.focus();
     view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+  },
+  /// Shows the state kept aside and keeps the shown one (a tab switch).
+  swapState() {
+    const shown = view.state;
+    if (kept) view.setState(kept);
+    kept = shown;
   },
   scroller: () => view.scrollDOM,
   text: () => view.state.doc.toString(),

@@ -56,7 +56,9 @@ const PREPARE = `
     const pos = place(area.value);
     area.focus();
     area.setSelectionRange(pos, pos);
-    if (surface === 'bare') area.scrollTop = where === 'top' ? 0 : area.scrollHeight * pos / Math.max(1, area.value.length);
+    // The view goes to the caret first, as a move of the caret would take it (CodeMirror 6 scrolls it into view).
+    const row = area.value.slice(0, pos).split('\n').length;
+    area.scrollTop = Math.max(0, (row - 1) * parseFloat(getComputedStyle(area).lineHeight) - 200);
     area.dispatchEvent(new Event('select'));
   }
   ${KEY_TIMER}
@@ -138,6 +140,45 @@ try {
       console.log(`${`${files[i].name}: ${figure}`.padEnd(58)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(10)} ms ${c.toFixed(1).padStart(8)} ms  ${(a / b).toFixed(2).padStart(12)} ${(a / c).toFixed(2).padStart(6)}`);
     }
   }
+  // Switching between two open 10,000-row tabs, to the first coloured paint of the one switched to.
+  const big = files.flatMap((f, i) => (f.name.endsWith("10,000 rows") ? [i] : [])).slice(0, 2);
+  const switches = { ours: [], cm: [] };
+  for (let round = 0; round < 6; round++) {
+    const to = big[round % 2];
+    switches.ours.push(await app.execAsync(`const [index, done] = arguments;
+      const start = performance.now();
+      const tab = document.querySelectorAll('#tab-list [role="tab"]')[index];
+      tab.click();
+      const check = () => requestAnimationFrame(() => {
+        const ready = tab.dataset.active === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true' &&
+          document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]');
+        if (!ready) return check();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done(performance.now() - start);
+        channel.port2.postMessage(0);
+      });
+      check();`, to));
+    await pause(500);
+  }
+  // CodeMirror 6 holds the two files' states and swaps them.
+  await app.exec(OVERLAY, "codemirror", files[big[1]].extension);
+  await app.exec("window.benchEditor.swapState(); window.benchEditor.setText(arguments[0], arguments[1]); return true", fs.readFileSync(files[big[0]].file, "utf8"), files[big[0]].extension);
+  await pause(1000);
+  for (let round = 0; round < 6; round++) {
+    switches.cm.push(await app.execAsync(`const [done] = arguments;
+      const start = performance.now();
+      window.benchEditor.swapState();
+      const check = () => requestAnimationFrame(() => {
+        if (!window.benchEditor.coloured()) return check();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done(performance.now() - start);
+        channel.port2.postMessage(0);
+      });
+      check();`));
+    await pause(500);
+  }
+  const [a, b] = [percentile(switches.ours, 50), percentile(switches.cm, 50)];
+  console.log(`${"switching between two 10,000-row tabs, median".padEnd(58)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(10)} ms ${"".padStart(11)}  ${(a / b).toFixed(2).padStart(12)}`);
 } finally {
   await app.stop();
 }
