@@ -40,17 +40,24 @@ export function copyWideSelection(event: ClipboardEvent, wide: { start: number; 
   if (cut) replace(wide.start, wide.end, "");
 }
 
-type Direction = "forward" | "backward" | "none";
+export type Direction = "forward" | "backward" | "none";
+
+/// A text area's selection in document offsets.
+export interface DocumentSelection {
+  start: number;
+  end: number;
+  direction: Direction;
+}
 
 /// The selection after replacing document offsets [a, b) with `length`
 /// characters, as a text area's range replacement leaves it in each mode.
 export function selectionAfterRangeText(
-  selection: { start: number; end: number; direction: Direction },
+  selection: DocumentSelection,
   a: number,
   b: number,
   length: number,
   mode: SelectionMode,
-): { start: number; end: number; direction: Direction } {
+): DocumentSelection {
   if (mode === "select") return { start: a, end: a + length, direction: "forward" };
   if (mode === "start") return { start: a, end: a, direction: "none" };
   if (mode === "end") return { start: a + length, end: a + length, direction: "none" };

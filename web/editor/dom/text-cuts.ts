@@ -16,16 +16,9 @@ import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX
 import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
 import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
 import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
-import { copyWideSelection, replaceWideSelection, selectionAfterRangeText } from "../input-text.ts";
+import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import type { HeldCuts } from "./parts.ts";
 
-type Direction = "forward" | "backward" | "none";
-
-interface DocumentSelection {
-  start: number;
-  end: number;
-  direction: Direction;
-}
 
 /// The text area's own value, selection and width, beneath the overrides
 /// that give readers the document.
@@ -85,6 +78,9 @@ export interface TextCutsHost {
 const WINDOWED_FROM_ROWS = 2 * WINDOW_ROWS;
 
 const WHOLE: HeldLayout = { window: null, cuts: [], length: 0 };
+
+/// Keys that may reach past what the text area holds.
+const CUT_KEYS = new Set(["Home", "End", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Backspace", "Delete", "a", "A"]);
 
 export class TextCuts implements HeldCuts {
   active = false;
@@ -372,7 +368,7 @@ export class TextCuts implements HeldCuts {
   // --- Keys that reach past a cut -----------------------------------------------------------------
 
   private keyDown(event: KeyboardEvent): void {
-    if (!this.active || event.defaultPrevented || event.isComposing || this.host.busy() || this.host.severalCarets()) return;
+    if (!this.active || event.defaultPrevented || event.isComposing || !CUT_KEYS.has(event.key) || this.host.busy() || this.host.severalCarets()) return;
     const primary = event.ctrlKey || event.metaKey;
     const selection = this.selection();
     const focus = this.focusOf(selection);

@@ -11,18 +11,11 @@
 /// the text area shows the part of it inside.
 import { countLineBreaks, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
-import { copyWideSelection, replaceWideSelection, selectionAfterRangeText } from "../input-text.ts";
+import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
 import type { HeldCuts } from "./parts.ts";
 import { FIRST_WINDOW_MIN_ROWS, insideWindow, rowsWellInside, toWindowOffset, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
 
-type Direction = "forward" | "backward" | "none";
-
-interface DocumentSelection {
-  start: number;
-  end: number;
-  direction: Direction;
-}
 
 const proto = HTMLTextAreaElement.prototype;
 const nativeValue = Object.getOwnPropertyDescriptor(proto, "value")!;
