@@ -57,7 +57,7 @@ const PREPARE = `
     area.focus();
     area.setSelectionRange(pos, pos);
     // The view goes to the caret first, as a move of the caret would take it (CodeMirror 6 scrolls it into view).
-    const row = area.value.slice(0, pos).split('\n').length;
+    const row = area.value.slice(0, pos).split('\\n').length;
     area.scrollTop = Math.max(0, (row - 1) * parseFloat(getComputedStyle(area).lineHeight) - 200);
     area.dispatchEvent(new Event('select'));
   }
@@ -179,6 +179,9 @@ try {
   }
   const [a, b] = [percentile(switches.ours, 50), percentile(switches.cm, 50)];
   console.log(`${"switching between two 10,000-row tabs, median".padEnd(58)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(10)} ms ${"".padStart(11)}  ${(a / b).toFixed(2).padStart(12)}`);
+} catch (error) {
+  console.error(app.log.join("").slice(-4000));
+  throw error;
 } finally {
   await app.stop();
 }
