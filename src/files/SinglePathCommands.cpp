@@ -198,9 +198,13 @@ Result<Json> read_file_text_piece(std::string const& path, uint64_t start, uint6
         if (TRY(read_at(fd.get(), &first, 1, start)) == 1 && is_continuation_byte(first))
             return Error { "The piece starts inside a character." };
     }
+    // Room for what the size says is left and a byte more, to see the end
+    // there (a file that grew meanwhile goes on in the next piece), and never
+    // less than one whole character, so every piece moves on.
+    uint64_t left = static_cast<uint64_t>(info.st_size) - start;
     std::string text;
     try {
-        text.resize(static_cast<size_t>(max_bytes));
+        text.resize(static_cast<size_t>(std::min(max_bytes, std::max<uint64_t>(left + 1, 4))));
     } catch (std::bad_alloc const&) {
         return os_error(ENOMEM);
     }
