@@ -92,6 +92,27 @@ Result<FileDescriptor> open_regular_file(std::string const& path, int flags)
     return require_regular_file(std::move(fd), NOT_A_FILE);
 }
 
+// A regular file opened for reading, with what fstat says of it.
+struct OpenedFile {
+    FileDescriptor fd;
+    struct stat info {};
+};
+
+Result<OpenedFile> open_file_to_read(std::string const& path)
+{
+    if (!path_is_file(path))
+        return Error { NOT_A_FILE };
+    OpenedFile file { TRY(open_regular_file(path, O_RDONLY)) };
+    if (::fstat(file.fd.get(), &file.info) != 0)
+        return os_error(errno);
+    return file;
+}
+
+FileFingerprint fingerprint_of(struct stat const& info)
+{
+    return { static_cast<uint64_t>(info.st_size), modified_ms_from_timespec(info.st_mtim) };
+}
+
 }
 
 Result<std::string> path_kind(std::string const& path)
@@ -123,19 +144,13 @@ Result<Json> file_fingerprint(std::string const& path)
         return os_error(errno);
     if (!S_ISREG(info.st_mode))
         return Error { NOT_A_FILE };
-    FileFingerprint fingerprint { static_cast<uint64_t>(info.st_size), modified_ms_from_timespec(info.st_mtim) };
-    return file_fingerprint_to_json(fingerprint);
+    return file_fingerprint_to_json(fingerprint_of(info));
 }
 
 Result<std::string> read_file_text(std::string const& path)
 {
     TRY(refuse_nul_in_path(path));
-    if (!path_is_file(path))
-        return Error { NOT_A_FILE };
-    auto fd = TRY(open_regular_file(path, O_RDONLY));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return os_error(errno);
+    auto [fd, info] = TRY(open_file_to_read(path));
 
     // The leading bytes decide whether the file is binary before the rest is
     // read or room is made for it: a large binary file costs one small read.
@@ -180,12 +195,7 @@ Result<Json> read_file_text_piece(std::string const& path, uint64_t start, uint6
     TRY(refuse_nul_in_path(path));
     if (max_bytes < 4 || max_bytes > MAX_TEXT_PIECE_BYTES)
         return Error { "The piece length must be from 4 to " + std::to_string(MAX_TEXT_PIECE_BYTES) + " bytes." };
-    if (!path_is_file(path))
-        return Error { NOT_A_FILE };
-    auto fd = TRY(open_regular_file(path, O_RDONLY));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return os_error(errno);
+    auto [fd, info] = TRY(open_file_to_read(path));
     if (start > static_cast<uint64_t>(info.st_size))
         return Error { "The piece starts after the end of the file." };
     if (start == 0) {
@@ -214,12 +224,11 @@ Result<Json> read_file_text_piece(std::string const& path, uint64_t start, uint6
     text.resize(at_end ? filled : whole_characters_length(std::string_view(text.data(), filled)));
     if (!is_valid_utf8(text))
         return Error { "This file is not valid UTF-8 text." };
-    FileFingerprint fingerprint { static_cast<uint64_t>(info.st_size), modified_ms_from_timespec(info.st_mtim) };
     Json out = Json::object();
     auto next = start + text.size();
     out.set("text", std::move(text));
     out.set("next", at_end ? Json() : Json(static_cast<unsigned long long>(next)));
-    out.set("fingerprint", file_fingerprint_to_json(fingerprint));
+    out.set("fingerprint", file_fingerprint_to_json(fingerprint_of(info)));
     return out;
 }
 
