@@ -2,6 +2,9 @@
 // trees in temporary folders.
 #include "EntryCommands.h"
 #include "FilesTestSupport.h"
+#include "SinglePathCommands.h"
+
+#include <base/Utf8.h>
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -463,6 +466,7 @@ TEST(PathArguments, ANulCharacterIsRefusedAndTouchesNothing)
         { "file_byte_length", path_args(keep_nul), path_text },
         { "file_fingerprint", path_args(keep_nul), path_text },
         { "read_file_text", path_args(keep_nul), path_text },
+        { "read_file_text_piece", args({ { "path", Json(keep_nul) }, { "start", Json(0u) }, { "maxBytes", Json(16u) } }), path_text },
         { "write_file_text", args({ { "path", Json(keep_nul) }, { "contents", Json("overwritten") } }), path_text },
         { "delete_path", path_args(keep_nul), path_text },
         { "delete_path", path_args(folder_nul), path_text },
@@ -625,6 +629,98 @@ struct AddressSpaceLimit {
     }
     ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &previous); }
 };
+
+namespace {
+
+Json piece_args(std::string const& path, uint64_t start, uint64_t max_bytes)
+{
+    Json args = path_args(path);
+    args.set("start", Json(static_cast<unsigned long long>(start)));
+    args.set("maxBytes", Json(static_cast<unsigned long long>(max_bytes)));
+    return args;
+}
+
+}
+
+TEST(SinglePathCommands, TextPiecesJoinToTheFileAndNeverSplitACharacter)
+{
+    TempFolder root;
+    // Characters of one to four bytes (a four-byte one is a surrogate pair in
+    // the page), a BOM and CR LF, so every piece length cuts somewhere inside one.
+    std::string const text = "\xEF\xBB\xBF" "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\nb\xF0\x9F\x98\x80\xE2\x82\xAC\xC3\xA9z";
+    write_bytes(root / "mixed.txt", text);
+    write_bytes(root / "empty.txt", "");
+    IpcClient client(isolated_environment(root));
+    for (uint64_t size = 4; size <= text.size() + 1; ++size) {
+        std::string joined;
+        uint64_t start = 0;
+        for (int guard = 0; guard < 100; ++guard) {
+            auto reply = client.call("read_file_text_piece", piece_args(root / "mixed.txt", start, size));
+            ASSERT_TRUE(reply.ok) << size << " at " << start << ": " << reply.error();
+            auto piece = reply.value.get("text")->as_string();
+            EXPECT_LE(piece.size(), size);
+            EXPECT_TRUE(is_valid_utf8(piece)) << size << " at " << start;
+            EXPECT_EQ(reply.value.get("fingerprint")->get("length")->dump(), std::to_string(text.size()));
+            joined += piece;
+            auto next = reply.value.get("next");
+            if (next->is_null())
+                break;
+            ASSERT_GT(std::stoull(next->dump()), start);
+            start = std::stoull(next->dump());
+            EXPECT_EQ(start, joined.size());
+        }
+        EXPECT_EQ(joined, text) << "pieces of " << size;
+    }
+    auto empty = client.call("read_file_text_piece", piece_args(root / "empty.txt", 0, 16));
+    EXPECT_EQ(empty.value.dump(), R"({"text":"","next":null,"fingerprint":{"length":0,"modifiedMs":)" + empty.value.get("fingerprint")->get("modifiedMs")->dump() + "}}");
+    EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(SinglePathCommands, TextPieceArgumentsAreChecked)
+{
+    ReadingTree tree;
+    auto const& root = tree.root;
+    write_bytes(root / "euro.txt", "a\xE2\x82\xAC");
+    IpcClient client(isolated_environment(root));
+    std::string const length_text = "The piece length must be from 4 to 67108864 bytes.";
+    struct Row {
+        std::string path;
+        uint64_t start;
+        uint64_t max_bytes;
+        std::string error;
+    } const rows[] = {
+        { root / "euro.txt", 0, 3, length_text },
+        { root / "euro.txt", 0, 0, length_text },
+        { root / "euro.txt", 0, files::MAX_TEXT_PIECE_BYTES + 1, length_text },
+        { root / "euro.txt", 5, 16, "The piece starts after the end of the file." },
+        { root / "euro.txt", 2, 16, "The piece starts inside a character." },
+        { root / "euro.txt", 3, 16, "The piece starts inside a character." },
+        { root / "zero-8191.bin", 0, 16, "Binary files cannot be opened." },
+        { root / "utf16.txt", 0, 4, "Binary files cannot be opened." },
+        { root / "latin1.txt", 0, 16, "This file is not valid UTF-8 text." },
+        { root / "missing", 0, 16, "Path is not a file." },
+        { root / "folder", 0, 16, "Path is not a file." },
+        { root / "fifo", 0, 16, "Path is not a file." },
+        { "/dev/zero", 0, 16, "Path is not a file." },
+    };
+    for (auto const& row : rows) {
+        auto reply = client.call("read_file_text_piece", piece_args(row.path, row.start, row.max_bytes));
+        EXPECT_FALSE(reply.ok) << row.path << " " << row.start << " " << row.max_bytes;
+        EXPECT_EQ(reply.error(), row.error) << row.path << " " << row.start << " " << row.max_bytes;
+    }
+    // A piece may start at the end (nothing left) and at a character after the first.
+    EXPECT_EQ(client.call("read_file_text_piece", piece_args(root / "euro.txt", 4, 16)).value.get("text")->dump(), "\"\"");
+    EXPECT_EQ(client.call("read_file_text_piece", piece_args(root / "euro.txt", 1, 16)).value.get("text")->as_string(), "\xE2\x82\xAC");
+    // A file that ends inside a character is refused, not cut.
+    write_bytes(root / "cut.txt", "ab" "\xE2\x82");
+    EXPECT_EQ(client.call("read_file_text_piece", piece_args(root / "cut.txt", 0, 16)).error(), "This file is not valid UTF-8 text.");
+    // Arguments of the wrong kind are refused by the command table.
+    Json negative = path_args(root / "euro.txt");
+    negative.set("start", Json(-1));
+    negative.set("maxBytes", Json(16u));
+    EXPECT_FALSE(client.call("read_file_text_piece", negative).ok);
+    EXPECT_EQ(client.finish(), 0);
+}
 
 TEST(SinglePathCommands, BinaryIsToldFromTheFirstBytesAlone)
 {

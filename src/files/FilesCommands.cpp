@@ -22,6 +22,10 @@ Result<void> register_files_commands(CommandTable& table)
     // In the background: reading and encoding a large file's text would hold the window.
     TRY(table.bind(background_command("read_file_text", { arg::text("path") }),
         [](CommandCall& call) -> Result<Json> { return Json(TRY(files::read_file_text(call.args.text("path")))); }));
+    TRY(table.bind(background_command("read_file_text_piece", { arg::text("path"), arg::u64("start"), arg::u64("maxBytes") }),
+        [](CommandCall& call) {
+            return files::read_file_text_piece(call.args.text("path"), call.args.u64("start"), call.args.u64("maxBytes"));
+        }));
     TRY(table.bind(inline_command("write_file_text", { arg::text("path"), arg::text("contents") }),
         [](CommandCall& call) { return null_reply(files::write_file_text(call.args.text("path"), call.args.text("contents"))); }));
 

@@ -39,6 +39,44 @@ Result<size_t> read_some(int fd, char* into, size_t room)
     }
 }
 
+// Reads up to `room` bytes at `offset`; fewer only at the end of the file.
+Result<size_t> read_at(int fd, char* into, size_t room, uint64_t offset)
+{
+    size_t filled = 0;
+    while (filled < room) {
+        ssize_t count = ::pread(fd, into + filled, room - filled, static_cast<off_t>(offset + filled));
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        filled += static_cast<size_t>(count);
+    }
+    return filled;
+}
+
+bool is_continuation_byte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The length of `bytes` without a character that the end cuts short: the
+// last lead byte within the final three bytes starts a character whose
+// length it gives.
+size_t whole_characters_length(std::string_view bytes)
+{
+    size_t at = bytes.size();
+    for (size_t back = 0; back < 3 && at > 0 && is_continuation_byte(bytes[at - 1]); ++back)
+        --at;
+    if (at == 0)
+        return bytes.size();
+    auto lead = static_cast<unsigned char>(bytes[at - 1]);
+    size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return bytes.size() - (at - 1) < needed ? at - 1 : bytes.size();
+}
+
 bool is_special_entry(mode_t mode)
 {
     return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
@@ -52,6 +90,27 @@ Result<FileDescriptor> open_regular_file(std::string const& path, int flags)
     if (!fd.is_open())
         return os_error(errno);
     return require_regular_file(std::move(fd), NOT_A_FILE);
+}
+
+// A regular file opened for reading, with what fstat says of it.
+struct OpenedFile {
+    FileDescriptor fd;
+    struct stat info {};
+};
+
+Result<OpenedFile> open_file_to_read(std::string const& path)
+{
+    if (!path_is_file(path))
+        return Error { NOT_A_FILE };
+    OpenedFile file { TRY(open_regular_file(path, O_RDONLY)) };
+    if (::fstat(file.fd.get(), &file.info) != 0)
+        return os_error(errno);
+    return file;
+}
+
+FileFingerprint fingerprint_of(struct stat const& info)
+{
+    return { static_cast<uint64_t>(info.st_size), modified_ms_from_timespec(info.st_mtim) };
 }
 
 }
@@ -85,19 +144,13 @@ Result<Json> file_fingerprint(std::string const& path)
         return os_error(errno);
     if (!S_ISREG(info.st_mode))
         return Error { NOT_A_FILE };
-    FileFingerprint fingerprint { static_cast<uint64_t>(info.st_size), modified_ms_from_timespec(info.st_mtim) };
-    return file_fingerprint_to_json(fingerprint);
+    return file_fingerprint_to_json(fingerprint_of(info));
 }
 
 Result<std::string> read_file_text(std::string const& path)
 {
     TRY(refuse_nul_in_path(path));
-    if (!path_is_file(path))
-        return Error { NOT_A_FILE };
-    auto fd = TRY(open_regular_file(path, O_RDONLY));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return os_error(errno);
+    auto [fd, info] = TRY(open_file_to_read(path));
 
     // The leading bytes decide whether the file is binary before the rest is
     // read or room is made for it: a large binary file costs one small read.
@@ -135,6 +188,48 @@ Result<std::string> read_file_text(std::string const& path)
     if (!is_valid_utf8(content))
         return Error { "This file is not valid UTF-8 text." };
     return content;
+}
+
+Result<Json> read_file_text_piece(std::string const& path, uint64_t start, uint64_t max_bytes)
+{
+    TRY(refuse_nul_in_path(path));
+    if (max_bytes < 4 || max_bytes > MAX_TEXT_PIECE_BYTES)
+        return Error { "The piece length must be from 4 to " + std::to_string(MAX_TEXT_PIECE_BYTES) + " bytes." };
+    auto [fd, info] = TRY(open_file_to_read(path));
+    if (start > static_cast<uint64_t>(info.st_size))
+        return Error { "The piece starts after the end of the file." };
+    if (start == 0) {
+        std::string probe(BINARY_PROBE_LENGTH, '\0');
+        auto probed = TRY(read_at(fd.get(), probe.data(), probe.size(), 0));
+        if (std::memchr(probe.data(), 0, probed))
+            return Error { "Binary files cannot be opened." };
+    } else {
+        char first = 0;
+        if (TRY(read_at(fd.get(), &first, 1, start)) == 1 && is_continuation_byte(first))
+            return Error { "The piece starts inside a character." };
+    }
+    // Room for what the size says is left and a byte more, to see the end
+    // there (a file that grew meanwhile goes on in the next piece), and never
+    // less than one whole character, so every piece moves on.
+    uint64_t left = static_cast<uint64_t>(info.st_size) - start;
+    std::string text;
+    try {
+        text.resize(static_cast<size_t>(std::min(max_bytes, std::max<uint64_t>(left + 1, 4))));
+    } catch (std::bad_alloc const&) {
+        return os_error(ENOMEM);
+    }
+    auto filled = TRY(read_at(fd.get(), text.data(), text.size(), start));
+    bool at_end = filled < text.size();
+    // At the end nothing follows to complete a cut character: it stays and fails the check below.
+    text.resize(at_end ? filled : whole_characters_length(std::string_view(text.data(), filled)));
+    if (!is_valid_utf8(text))
+        return Error { "This file is not valid UTF-8 text." };
+    Json out = Json::object();
+    auto next = start + text.size();
+    out.set("text", std::move(text));
+    out.set("next", at_end ? Json() : Json(static_cast<unsigned long long>(next)));
+    out.set("fingerprint", file_fingerprint_to_json(fingerprint_of(info)));
+    return out;
 }
 
 Result<void> write_file_text(std::string const& path, std::string const& contents)

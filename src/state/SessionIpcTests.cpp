@@ -207,6 +207,51 @@ TEST(SessionIpc, ASavedTextKeptIsTheOneStoredForTheTab)
     EXPECT_EQ(read_bytes(home.manifest()), manifest);
 }
 
+TEST(SessionIpc, ATabWhoseTextIsItsFilesIsStoredWithoutIt)
+{
+    StateHome home;
+    auto client = home.client();
+    auto on_disk = [](std::string const& id, Json path, Json fingerprint) {
+        Json out = Json::object();
+        out.set("id", id);
+        out.set("path", std::move(path));
+        out.set("textOnDisk", true);
+        out.set("diskFingerprint", std::move(fingerprint));
+        return out;
+    };
+    Json fingerprint = Json::object();
+    fingerprint.set("length", 12);
+    fingerprint.set("modifiedMs", 1700000000123);
+    ok(client, "save_open_file_session", session({ on_disk("F", Json("/w/big.log"), fingerprint), tab("D", "edited") }, { "F", "D" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "F")), "{\"textOnDisk\":true}\n");
+
+    auto tabs = ok(client, "saved_app_state").get("sessionTabs")->as_array();
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].dump(),
+        R"({"id":"F","path":"/w/big.log","title":"","text":"","savedTextIsText":true,"textOnDisk":true,"lineEnding":"","savedLineEnding":"",)"
+        R"("encoding":"","savedEncoding":"","lightweightMode":false,"scrollTop":0.0,"scrollLeft":0.0,"selectionStart":0,"selectionEnd":0,)"
+        R"("diskFingerprint":{"length":12,"modifiedMs":1700000000123}})");
+    EXPECT_EQ(tabs[1].get("textOnDisk"), nullptr);
+
+    // Edited, the tab sends its texts again; the store holds no saved text
+    // to keep for it, so a save that asks for one fails and changes nothing.
+    std::string manifest = read_bytes(home.manifest());
+    Json kept = Json::object();
+    kept.set("id", "F");
+    kept.set("text", "edited big");
+    kept.set("savedTextKept", true);
+    auto reply = client.call("save_open_file_session", session({ kept }, { "F", "D" }));
+    EXPECT_EQ(reply.error(), "The stored saved text of tab F cannot be read.");
+    EXPECT_EQ(read_bytes(home.manifest()), manifest);
+
+    // Without a path or a fingerprint the file's text could not be found again.
+    for (auto const& [bad, what] : { std::pair { on_disk("N", Json(), fingerprint), "no path" }, std::pair { on_disk("N", Json("/w/n.txt"), Json()), "no fingerprint" } }) {
+        reply = client.call("save_open_file_session", session({ bad }, { "F", "D", "N" }));
+        EXPECT_EQ(reply.error(), "Tab N is stored without its text, so it needs its file's path and fingerprint.") << what;
+        EXPECT_EQ(read_bytes(home.manifest()), manifest) << what;
+    }
+}
+
 TEST(SessionIpc, ContentFilesAreNamedByIdAndTexts)
 {
     StateHome home;

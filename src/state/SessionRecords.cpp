@@ -46,6 +46,11 @@ std::string saved_tab_content_to_json(std::string_view text, std::string_view sa
     return out;
 }
 
+std::string saved_tab_content_on_disk_json()
+{
+    return "{\"textOnDisk\":true}";
+}
+
 JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source)
 {
     static JsonRecordSpec const spec { "struct SavedTabMetadata",
@@ -82,10 +87,12 @@ JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, Js
 
 JsonRead<SavedTabContent> read_saved_tab_content(Json const& value, JsonSource source)
 {
-    static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" }, { "savedTextIsText" } } };
+    static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" }, { "savedTextIsText" }, { "textOnDisk" } } };
     return read_json_record_as<SavedTabContent>(value, source, spec, [&](SavedTabContent& out, size_t field, Json const& item) -> Result<void, JsonError> {
         if (field == 2)
             return json_assign(out.saved_text_is_text, read_json_bool(item, source));
+        if (field == 3)
+            return json_assign(out.text_on_disk, read_json_bool(item, source));
         return json_assign(field == 0 ? out.text : out.saved_text, read_json_text(item, source));
     });
 }

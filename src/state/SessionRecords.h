@@ -21,11 +21,13 @@ struct SavedSessionManifest {
 
 // A content file holds `text` and `savedText`, or, when the saved text is
 // the text itself, `text` and `"savedTextIsText": true` (the text once).
-// Both forms read; a file with `text` alone has an empty saved text.
+// Both forms read; a file with `text` alone has an empty saved text. A tab
+// whose text is its file's, unchanged, holds `"textOnDisk": true` alone.
 struct SavedTabContent {
     std::string text;
     std::string saved_text;
     bool saved_text_is_text { false };
+    bool text_on_disk { false };
 };
 
 Json saved_tab_metadata_to_json(SavedTabMetadata const& entry);
@@ -34,6 +36,8 @@ Json saved_session_manifest_to_json(SavedSessionManifest const& manifest);
 // large: the file holds it and the file's name is derived from it. A saved
 // text equal to the text is written as the flag alone.
 std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text);
+// The content record of a tab whose text is its file's.
+std::string saved_tab_content_on_disk_json();
 
 JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source);
 JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, JsonSource source);

@@ -182,7 +182,8 @@ Result<std::string> stored_saved_text(fs::path const& tabs_folder, SavedTabMetad
         auto bytes = read_state_file(tabs_folder / entry->content_file);
         if (!bytes.is_error() && bytes.value()) {
             auto content = read_saved_tab_content_json(*bytes.value());
-            if (!content.is_error())
+            // A tab stored without its text has no saved text in the store.
+            if (!content.is_error() && !content.value().text_on_disk)
                 return content.value().saved_text_is_text ? std::move(content.value().text) : std::move(content.value().saved_text);
         }
     }
@@ -210,14 +211,18 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
         first_with_id.emplace(working[i].id, i);
 
     for (auto const* tab : input.tabs) {
+        if (tab->text_on_disk && (!tab->path || !tab->disk_fingerprint))
+            return Error { "Tab " + tab->id + " is stored without its text, so it needs its file's path and fingerprint." };
+    }
+    for (auto const* tab : input.tabs) {
         std::string kept;
         std::string const* saved_text = &saved_text_of(*tab);
-        if (tab->saved_text_kept && !tab->saved_text_is_text) {
+        if (tab->saved_text_kept && !tab->saved_text_is_text && !tab->text_on_disk) {
             auto found = first_with_id.find(tab->id);
             kept = TRY(stored_saved_text(tabs_folder, found == first_with_id.end() ? nullptr : &working[found->second], tab->id));
             saved_text = &kept;
         }
-        std::string content_json = saved_tab_content_to_json(tab->text, *saved_text);
+        std::string content_json = tab->text_on_disk ? saved_tab_content_on_disk_json() : saved_tab_content_to_json(tab->text, *saved_text);
         std::string name = content_file_name(tab->id, content_json);
         TRY(replace_file_atomically(tabs_folder / name, content_json));
 

@@ -45,6 +45,10 @@ struct SavedTabState : TabFields {
     // Only in a session save's arguments ("savedTextKept"): the saved text is
     // the one already stored for this tab, so it is not sent again.
     bool saved_text_kept { false };
+    // The text is its file's, unchanged since `disk_fingerprint` ("textOnDisk"):
+    // the store keeps no copy, `text` and `saved_text` are empty, and the
+    // page reads the file when it restores the tab.
+    bool text_on_disk { false };
 };
 
 // The tab's saved text, whichever form it came in.

@@ -5,7 +5,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, readManifest, stateFolder, status, strip, type, writeFile } from "./documents-support.mjs";
-import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
+import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
+import crypto from "node:crypto";
 
 /// Numbered rows, so a row out of place shows: "row 000001 ....\n".
 function numberedRows(count) {
@@ -197,7 +198,7 @@ test("line wrapping in light mode: long rows wrap in the window, and Ctrl+End, t
   );
 });
 
-test("a clean light-mode tab is stored with its text once and comes back clean after a kill; typing stores the text with the saved text already held; an older stored form with both texts still comes back", async () => {
+test("a clean light-mode tab is stored without its text and comes back from its file clean after a kill; typing stores both texts, then the text with the saved text already held; an older stored form with both texts still comes back", async () => {
   const folders = makeUserFolders();
   const original = numberedRows(80_000);
   const file = writeFile(folders, "stored.log", original);
@@ -206,10 +207,8 @@ test("a clean light-mode tab is stored with its text once and comes back clean a
     const entry = readManifest(folders)?.tabs.find((tab) => tab.path === file);
     return entry ? path.join(stateFolder(folders), "editor-session", "tabs", entry.contentFile) : null;
   };
-  const stored = await waitFor(() => contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")), { timeoutMs: 20000, what: "the stored tab" });
-  assert.equal(stored.text, original);
-  assert.equal(stored.savedTextIsText, true, "the saved text is named, not stored a second time");
-  assert.equal("savedText" in stored, false);
+  const stored = await waitFor(() => contentFile() && fs.existsSync(contentFile()) && fs.readFileSync(contentFile(), "utf8"), { timeoutMs: 20000, what: "the stored tab" });
+  assert.equal(stored, '{"textOnDisk":true}\n', "the file holds the text: the store keeps no copy");
 
   const dirty = (app) => app.exec("return document.querySelector('#tab-list [role=\"tab\"][data-active=\"true\"] .dirty-dot').dataset.visible");
   const restart = async () => {
@@ -222,13 +221,16 @@ test("a clean light-mode tab is stored with its text once and comes back clean a
   await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the text back" });
   assert.equal(await dirty(app), "false", "the restored tab is clean");
 
-  // Typing stores the new text with the saved text the store already held (it is not sent again).
+  // Typing stores the new text with the file's text as the saved text; typing
+  // again stores the text with the saved text the store now holds.
   await app.exec("document.getElementById('editor').focus(); return true");
   await ctrl(app, KEY.home);
-  await press(app, ..."Q");
+  const storedText = (text) => waitFor(() => { const now = contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")); return now && now.text === text && now; }, { timeoutMs: 20000, what: `the text ${JSON.stringify(text.slice(0, 3))}… stored` });
+  await press(app, ..."P");
+  assert.equal((await storedText("P" + original)).savedText, original, "the saved text stored with it is the file's");
+  await press(app, KEY.backspace, ..."Q");
   const typed = "Q" + original;
-  await waitFor(() => { const now = contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")); return now && now.text === typed && now; }, { timeoutMs: 20000, what: "the typed text stored" })
-    .then((now) => assert.equal(now.savedText, original, "the saved text stored with it is the file's"));
+  assert.equal((await storedText(typed)).savedText, original, "the saved text stays the file's");
   await restart();
   await waitFor(async () => (await textOf(app)) === typed, { timeoutMs: 20000, what: "the typed text back" });
   assert.equal(await dirty(app), "true", "the typed text is unsaved");
@@ -239,4 +241,79 @@ test("a clean light-mode tab is stored with its text once and comes back clean a
   await restart();
   await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the older form's text back" });
   assert.equal(await dirty(app), "true", "its saved text is the file's, so the tab is dirty");
+});
+
+test("a large file opened in light mode arrives in pieces byte for byte, under the busy state, and saves byte for byte", async () => {
+  const folders = makeUserFolders();
+  const PIECE = 4 * 1024 * 1024;
+  // CR LF rows after a byte order mark, with a four-byte character across the
+  // first piece's edge, a CR LF across the second's and a three-byte one
+  // across the third's: each must come out whole.
+  // ASCII rows filling the bytes from..to, ending without a line end.
+  const filler = (from, to) => {
+    const rows = [];
+    for (let row = 0, length = 0; length < to - from; row++) {
+      rows.push(`row ${String(row).padStart(7, "0")} ${"abcdefghij".repeat(4)}\r\n`);
+      length += rows.at(-1).length;
+    }
+    return rows.join("").slice(0, to - from).replace(/[\r\n]+$/, "").padEnd(to - from, ".");
+  };
+  const parts = ["\uFEFF"];
+  let bytes = 3;
+  const upTo = (offset, then) => {
+    parts.push(filler(bytes, offset));
+    parts.push(then);
+    bytes = offset + Buffer.byteLength(then);
+  };
+  upTo(PIECE - 2, "\u{1F600}");
+  upTo(2 * PIECE - 3, "\r\n");
+  upTo(3 * PIECE - 3, "\u20AC");
+  parts.push("\r\nthe end\r\n");
+  const original = parts.join("");
+  const file = writeFile(folders, "pieces.log", original);
+  const onDisk = fs.readFileSync(file);
+  assert.equal(onDisk.subarray(PIECE - 2, PIECE + 2).toString("utf8"), "\u{1F600}", "a character across the first edge");
+  // The second piece starts where the first was cut, at PIECE - 2.
+  assert.equal(onDisk.subarray(2 * PIECE - 3, 2 * PIECE - 1).toString("latin1"), "\r\n", "a line end across the second edge");
+  assert.equal(onDisk.subarray(3 * PIECE - 3, 3 * PIECE).toString("utf8"), "\u20AC", "a character across the third edge");
+  const expected = original.slice(1).replace(/\r\n/g, "\n");
+  const digest = (text) => crypto.createHash("sha256").update(text, "utf8").digest("hex");
+
+  const dialogs = writeDialogScript(folders, { open: [[file]] });
+  const app = await openDocuments({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
+  await click(app, "#open-file");
+  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
+  // Every piece asked for, with whether the busy state was shown then, and every change of the busy state.
+  await app.exec(`const loader = document.getElementById('editor-render-loader');
+    const log = window.__pieces = { asked: [], busy: [] };
+    new MutationObserver(() => log.busy.push(loader.dataset.visible)).observe(loader, { attributes: true, attributeFilter: ['data-visible'] });
+    const dispatch = EventTarget.prototype.dispatchEvent;
+    EventTarget.prototype.dispatchEvent = function (event) {
+      if (event.type === 'pavix-bridge-call') {
+        const [, command, , args] = String(event.detail).split('\\n');
+        if (command === 'read_file_text_piece') log.asked.push({ ...JSON.parse(args), busy: loader.dataset.visible });
+        if (command === 'read_file_text') log.asked.push({ whole: true });
+      }
+      return dispatch.call(this, event);
+    };
+    return true;`);
+  await click(app, "#large-file-light");
+  await waitFor(async () => (await strip(app)).length === 1, { timeoutMs: 60000, intervalMs: 250, what: "the file open" });
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible === 'false'"), { timeoutMs: 60000, what: "light mode shown, the busy state cleared" });
+  const log = await app.exec("return window.__pieces");
+  assert.deepEqual(log.asked.map(({ start, maxBytes }) => [start, maxBytes]), [[0, PIECE], [PIECE - 2, PIECE], [2 * PIECE - 2, PIECE], [3 * PIECE - 3, PIECE]], "pieces cut before the split characters");
+  assert.ok(log.asked.every((piece) => piece.busy === "true"), `the busy state shown while each piece was read: ${JSON.stringify(log.asked)}`);
+  assert.equal(log.busy.at(-1), "false", "the busy state cleared at the end");
+  const pageDigest = await app.execAsync(`const done = arguments[0];
+    crypto.subtle.digest('SHA-256', new TextEncoder().encode(document.getElementById('editor').value)).then((hash) => done([...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, '0')).join('')));`);
+  assert.equal(pageDigest, digest(expected), "the document is the file's text");
+  assert.match((await status(app)).count, /Light mode$/);
+
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  await press(app, ..."Q");
+  await waitFor(async () => (await editorSelection(app))[0] === 1, { what: "the typed Q" });
+  await ctrl(app, "s");
+  const saved = Buffer.concat([Buffer.from("\uFEFFQ"), onDisk.subarray(3)]);
+  await waitFor(() => fs.readFileSync(file).equals(saved), { timeoutMs: 20000, what: "the saved file: the byte order mark, Q and every byte after it" });
 });

@@ -16,6 +16,7 @@ import { SessionSaver } from "./session.ts";
 import { TabList } from "./tab-list.ts";
 import { ensureMarkdownView, isTabDirty, newTabRecord, noteTextEdit, tabDisplayName, type TabRecord } from "./tab-record.ts";
 import { encodingFromSelect, encodingLabel, lineEndingFromSelect, lineEndingLabel, lineEndingValue } from "./text-format.ts";
+import { readFileTextInPieces } from "./text-pieces.ts";
 import { extensionOf } from "../editor/language.ts";
 
 /// The strip's drawing, put in place by the tab strip module.
@@ -120,7 +121,7 @@ function askPlatformSavePath(defaultPath: string): Promise<unknown> {
 export const externalChanges = new ExternalChangeMonitor(
   {
     fingerprint: (path) => call("file_fingerprint", { path }),
-    readText: (path) => call("read_file_text", { path }),
+    readText: (path) => readFileTextInPieces(call, path),
     findTab: (id) => tabs.find(id),
     activeTab: () => tabs.active(),
     isSaving: (id) => files.saving.has(id),

@@ -25,7 +25,8 @@ import {
 import { documentEditor, usingPlainTextArea } from "./editor-link.ts";
 import { documentHooks } from "./hooks.ts";
 import { answerLargeFilePrompt, bindDocumentPrompts } from "./prompts.ts";
-import { readSavedSession, type SavedSession } from "./session.ts";
+import { readRestoredTexts, readSavedSession, textToRead, type SavedSession, type TextToRead } from "./session.ts";
+import { readFileTextInPieces } from "./text-pieces.ts";
 import { sanitizeTabRecord, type TabRecord } from "./tab-record.ts";
 import { bindTabStrip, renderTabStrip } from "./tab-strip.ts";
 import { hideDragPreview, updateDragPreview } from "./drag-preview.ts";
@@ -62,18 +63,22 @@ async function readSavedAppState(): Promise<SavedSession | null> {
   }
 }
 
-/// The stored records, each with an id of its own in this window.
-function restoredRecords(stored: readonly unknown[]): TabRecord[] {
+/// The stored records, each with an id of its own in this window, and those
+/// the store left without their texts.
+function restoredRecords(stored: readonly unknown[]): { records: TabRecord[]; reads: TextToRead[] } {
   const seen = new Set<string>();
   const records: TabRecord[] = [];
+  const reads: TextToRead[] = [];
   for (const value of stored) {
     const record = sanitizeTabRecord(value);
     if (!record) continue;
     if (seen.has(record.id)) record.id = crypto.randomUUID();
     seen.add(record.id);
     records.push(record);
+    const read = textToRead(value, record);
+    if (read) reads.push(read);
   }
-  return records;
+  return { records, reads };
 }
 
 export async function restoreSession(): Promise<void> {
@@ -84,11 +89,24 @@ export async function restoreSession(): Promise<void> {
     editor.hideLoader();
     return;
   }
-  const records = restoredRecords(saved.tabs);
+  const restored = restoredRecords(saved.tabs);
+  const failed = await readRestoredTexts(restored.reads, {
+    fingerprint: (path) => call("file_fingerprint", { path }),
+    readText: (path) => readFileTextInPieces(call, path),
+    log: (message, error) => console.error(message, error),
+  });
+  const records = restored.records.filter((record) => !failed.has(record.id));
+  if (records.length === 0 && restored.records.length > 0) {
+    // Every stored tab was a file that can no longer be read: the next save stores none.
+    editor.hideLoader();
+    return;
+  }
   if (records.length > 0) {
     tabs.replaceAll(records);
     tabs.activeTabId = null;
-    session.setSnapshot(records);
+    session.setSnapshot(records, new Set(restored.reads.map((read) => read.record.id)));
+    // The tabs left out leave the store with the next save.
+    if (failed.size > 0) session.releaseTabs(failed);
     const active =
       records.find((record) => record.id === saved.activeTabId) ??
       (saved.activePath === null ? undefined : tabs.findByPath(saved.activePath)) ??

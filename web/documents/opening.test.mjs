@@ -1,6 +1,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "../editor/testing/load.mjs";
+import { answerTextPiece } from "./testing/text-pieces.mjs";
 
 const { DocumentFiles, FRAME_BEFORE_LOAD_CHARS } = await load("../documents/opening.ts");
 const { TabList } = await load("../documents/tab-list.ts");
@@ -28,11 +29,13 @@ function fixture() {
         case "file_fingerprint":
           if (!file) throw "No such file or directory (os error 2)";
           return { length: file.size ?? Buffer.byteLength(file.text), modifiedMs: file.modifiedMs };
-        case "read_file_text":
+        case "read_file_text_piece": {
           if (!file) throw "Path is not a file.";
           if (file.binary) throw "Binary files cannot be opened.";
-          state.onRead?.(args.path);
-          return file.text;
+          if (args.start === 0) state.onRead?.(args.path);
+          const bytes = Buffer.from(file.text, "utf8");
+          return answerTextPiece(bytes, { length: bytes.length, modifiedMs: file.modifiedMs }, args);
+        }
         case "write_file_text":
           if (state.writeError) throw state.writeError;
           disk.set(args.path, { text: args.contents, modifiedMs: (clock += 7) });
@@ -125,7 +128,7 @@ test("a file another window holds is shown there", async () => {
   f.state.otherWindowHolds.add("/w/a.txt");
   await f.files.openFilePath("/w/a.txt");
   assert.equal(f.tabs.length, 0);
-  assert.ok(!f.calls.includes("read_file_text"));
+  assert.ok(!f.calls.includes("read_file_text_piece"));
 });
 
 test("every refusal shows the one alert with the base name", async () => {
@@ -177,7 +180,7 @@ test("a very large text read in light mode is loaded a frame after it arrived", 
     f.state.largeAnswer = answer;
     await f.files.openFilePath("/w/big.log");
     const frames = f.log.filter(([kind]) => kind === "frame");
-    assert.deepEqual(frames, waits ? [["frame", "read_file_text", 0]] : [], `${answer} ${length}: a frame after the read, before the record`);
+    assert.deepEqual(frames, waits ? [["frame", "read_file_text_piece", 0]] : [], `${answer} ${length}: a frame after the read, before the record`);
     assert.equal(f.tabs.length, 1);
   }
 });

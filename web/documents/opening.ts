@@ -6,6 +6,7 @@ import { baseName, toDisplayPath } from "./paths.ts";
 import type { TabList } from "./tab-list.ts";
 import { newTabRecord, soundFingerprint, type FileFingerprint, type TabRecord } from "./tab-record.ts";
 import { decodeFileText, fileContentsForDisk } from "./text-format.ts";
+import { readFileTextInPieces } from "./text-pieces.ts";
 
 /// The 112 extensions of the open dialog's one filter.
 export const supportedExtensions = [
@@ -133,8 +134,8 @@ export class DocumentFiles {
       } catch (error) {
         fingerprintError = error;
       }
-      const raw = await this.host.call("read_file_text", { path });
-      if (typeof raw !== "string") throw new Error("The file's text was not answered.");
+      // In pieces, so a large file's text never holds the window in one answer.
+      const raw = await readFileTextInPieces((command, args) => this.host.call(command, args), path);
       // Receiving a very large file's text and loading it are each long tasks:
       // a frame between them keeps the window answering. (Below that size the
       // two together stay well under a second, and the frame would only delay.)

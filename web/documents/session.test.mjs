@@ -282,3 +282,71 @@ test("a saved text the store already holds is not sent again; after a failed sav
   await restored.saver.flushSessionSave();
   assert.equal(restored.calls[0][1].tabs[0].savedTextKept, true);
 });
+
+test("a large unchanged file is saved without its text; once edited its texts are sent", async () => {
+  const large = "x".repeat(session.TEXT_ON_DISK_MIN_CHARS);
+  const fingerprint = { length: large.length, modifiedMs: 5 };
+  const f = fixture({ ids: [] });
+  f.state.tabs = [
+    newTabRecord({ id: "big", path: "/w/big.log", text: large, diskFingerprint: fingerprint, lightweightMode: true }),
+    // Each of these keeps its text in the store.
+    newTabRecord({ id: "short", path: "/w/short.log", text: large.slice(1), diskFingerprint: fingerprint }),
+    newTabRecord({ id: "untitled", text: large }),
+    newTabRecord({ id: "unread", path: "/w/unread.log", text: large }),
+    newTabRecord({ id: "crlf", path: "/w/crlf.log", text: large, savedLineEnding: "\r\n", diskFingerprint: fingerprint }),
+  ];
+  f.state.activeId = "big";
+  f.saver.arm();
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  const sent = f.calls[0][1].tabs;
+  const { text, savedText, ...fields } = copyTabRecord(f.state.tabs[0]);
+  assert.deepEqual(sent[0], { ...fields, textOnDisk: true }, "no text of the unchanged file, every other field");
+  assert.deepEqual(sent[0].diskFingerprint, fingerprint);
+  for (const tab of sent.slice(1)) assert.ok(!("textOnDisk" in tab) && tab.text.length > 0, tab.id);
+
+  // Edited: the store holds no saved text for it, so both texts go.
+  f.state.tabs[0].text = large + "!";
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  const [edited] = f.calls.at(-1)[1].tabs;
+  assert.equal(edited.id, "big");
+  assert.equal(edited.text, large + "!");
+  assert.equal(edited.savedText, large);
+  // Edited again, the saved text the store now holds is kept.
+  f.state.tabs[0].text = large + "!?";
+  await f.saver.flushSessionSave();
+  const [again] = f.calls.at(-1)[1].tabs;
+  assert.equal(again.savedTextKept, true);
+  // Back to the file's text: stored without it once more.
+  f.state.tabs[0].text = large;
+  await f.saver.flushSessionSave();
+  assert.equal(f.calls.at(-1)[1].tabs[0].textOnDisk, true);
+});
+
+test("records restored without their texts read them from their files", async () => {
+  const { sanitizeTabRecord } = await load("../documents/tab-record.ts");
+  const stored = [
+    { id: "a", path: "/w/a.txt", text: "", savedTextIsText: true, textOnDisk: true, lineEnding: "\r\n", selectionStart: 4, selectionEnd: 99, diskFingerprint: { length: 1, modifiedMs: 1 } },
+    { id: "gone", path: "/w/gone.txt", text: "", textOnDisk: true },
+    { id: "kept", path: "/w/kept.txt", text: "stored", selectionStart: 2 },
+    { id: "nopath", text: "", textOnDisk: true },
+  ];
+  const records = stored.map((value) => sanitizeTabRecord(value));
+  const reads = stored.map((value, i) => session.textToRead(value, records[i])).filter(Boolean);
+  assert.deepEqual(reads.map((read) => read.record.id), ["a", "gone"]);
+  const log = [];
+  const files = { "/w/a.txt": "\uFEFFone\r\ntwo\r\n" };
+  const failed = await session.readRestoredTexts(reads, {
+    fingerprint: async (path) => (files[path] ? { length: 13, modifiedMs: 7 } : Promise.reject("No such file or directory (os error 2)")),
+    readText: async (path) => files[path],
+    log: (message) => log.push(message),
+  });
+  assert.deepEqual([...failed], ["gone"]);
+  assert.deepEqual(log, ["Failed to restore /w/gone.txt from its file."]);
+  const [a] = records;
+  assert.equal(a.text, "one\ntwo\n");
+  assert.equal(a.savedText, a.text);
+  assert.equal(a.lineEnding, "\r\n", "the stored line ending stays");
+  assert.deepEqual(a.diskFingerprint, { length: 13, modifiedMs: 7 }, "the fingerprint of what was read");
+  assert.deepEqual([a.selectionStart, a.selectionEnd], [4, 8], "the stored selection, within the text read");
+  assert.equal(records[2].text, "stored");
+});

@@ -2,8 +2,10 @@
 /// last change, run one after another, sending either the positions alone
 /// or the changed records with the full order; and the saved state read at
 /// start-up.
+import { largeFileThreshold } from "./large-file.ts";
 import { toDisplayPath } from "./paths.ts";
-import { copyTabRecord, sameFingerprint, tabViewState, type StoredTab, type TabRecord } from "./tab-record.ts";
+import { copyTabRecord, sameFingerprint, soundFingerprint, tabViewState, wholeOffset, type StoredTab, type TabRecord } from "./tab-record.ts";
+import { decodeFileText } from "./text-format.ts";
 
 export const SESSION_SAVE_DELAY_MS = 250;
 
@@ -48,18 +50,91 @@ export function sameStoredContent(record: StoredTab, entry: Partial<StoredTab>):
   );
 }
 
+/// From this length on, a record whose text is its file's, unchanged, is
+/// stored without a copy of it: sending and storing a large text is the cost
+/// of a save, and the file holds the same text. The restore reads the file.
+export const TEXT_ON_DISK_MIN_CHARS = largeFileThreshold;
+
+/// Whether the record's text is its file's as of its fingerprint (the saved
+/// text always is) and large enough to be left out of the store.
+export function textIsOnDisk(record: StoredTab): boolean {
+  return (
+    record.path !== null &&
+    record.diskFingerprint !== null &&
+    record.text.length >= TEXT_ON_DISK_MIN_CHARS &&
+    record.lineEnding === record.savedLineEnding &&
+    record.encoding === record.savedEncoding &&
+    record.text === record.savedText
+  );
+}
+
 /// A stored tab as a session save sends it. A large file's texts are the
 /// cost of a save, so a saved text is sent only when the store lacks it: one
 /// equal to the text is named by `savedTextIsText` (the back end stores and
 /// answers it in that form, and a restored record without `savedText` takes
 /// its text), and one the store already holds for the tab by `savedTextKept`.
-export type SessionTab = Omit<StoredTab, "savedText"> & ({ savedText: string } | { savedTextIsText: true } | { savedTextKept: true });
+/// A large unchanged file's text is not sent at all (`textOnDisk`).
+export type SessionTab =
+  | (Omit<StoredTab, "savedText"> & ({ savedText: string } | { savedTextIsText: true } | { savedTextKept: true }))
+  | (Omit<StoredTab, "text" | "savedText"> & { textOnDisk: true });
 
 /// `stored`: the saved text the store holds for the tab, when known for sure.
 export function sessionTab(copy: StoredTab, stored: string | undefined): SessionTab {
+  if (textIsOnDisk(copy)) {
+    const { text, savedText, ...rest } = copy;
+    return { ...rest, textOnDisk: true };
+  }
   if (copy.savedText !== copy.text && copy.savedText !== stored) return copy;
   const { savedText, ...rest } = copy;
   return savedText === copy.text ? { ...rest, savedTextIsText: true } : { ...rest, savedTextKept: true };
+}
+
+/// A restored record the store left without its text, with the selection
+/// it had (the record's own was clamped to its empty text).
+export interface TextToRead {
+  record: TabRecord;
+  selectionStart: unknown;
+  selectionEnd: unknown;
+}
+
+/// The stored tab's selection when the store holds it without its text.
+export function textToRead(stored: unknown, record: TabRecord): TextToRead | null {
+  const entry = (stored ?? {}) as { textOnDisk?: unknown; selectionStart?: unknown; selectionEnd?: unknown };
+  if (entry.textOnDisk !== true || record.path === null) return null;
+  return { record, selectionStart: entry.selectionStart, selectionEnd: entry.selectionEnd };
+}
+
+export interface RestoreReadHost {
+  fingerprint(path: string): Promise<unknown>;
+  readText(path: string): Promise<string>;
+  log(message: string, error?: unknown): void;
+}
+
+/// Gives each record the store left without its text its file's text, as
+/// both text and saved text, and the file's fingerprint as it was read; the
+/// record keeps its stored line ending and encoding. Answers the ids of the
+/// records whose file could not be read: they held no unsaved text, and are
+/// left out of the restore.
+export async function readRestoredTexts(reads: readonly TextToRead[], host: RestoreReadHost): Promise<Set<string>> {
+  const failed = new Set<string>();
+  for (const { record, selectionStart, selectionEnd } of reads) {
+    const path = record.path as string;
+    try {
+      // Taken before the read, so a change made meanwhile is seen by the next check.
+      const fingerprint = soundFingerprint(await host.fingerprint(path));
+      if (!fingerprint) throw new Error("The file's fingerprint is not usable.");
+      const { text } = decodeFileText(await host.readText(path));
+      record.text = text;
+      record.savedText = text;
+      record.diskFingerprint = fingerprint;
+      record.selectionStart = wholeOffset(selectionStart, text.length);
+      record.selectionEnd = wholeOffset(selectionEnd, text.length);
+    } catch (error) {
+      host.log(`Failed to restore ${path} from its file.`, error);
+      failed.add(record.id);
+    }
+  }
+  return failed;
 }
 
 /// The records a session holds (all but the guide tab) and its active one:
@@ -119,10 +194,11 @@ export class SessionSaver {
     if (this.host.isMainWindow()) this.armed = true;
   }
 
-  /// The stored forms of the records restored at start-up.
-  setSnapshot(records: readonly StoredTab[]): void {
+  /// The stored forms of the records restored at start-up; the store holds
+  /// no saved text for those restored from their files (`textFromDisk`).
+  setSnapshot(records: readonly StoredTab[], textFromDisk: ReadonlySet<string> = new Set()): void {
     this.snapshot = records.map(copyTabRecord);
-    this.storedSavedTexts = new Map(records.map((record) => [record.id, record.savedText]));
+    this.storedSavedTexts = new Map(records.filter((record) => !textFromDisk.has(record.id)).map((record) => [record.id, record.savedText]));
     this.storedViews = new Map(records.map((record) => [record.id, viewKey(record)]));
   }
 
@@ -204,7 +280,8 @@ export class SessionSaver {
       return "failed";
     }
     for (const copy of changed) {
-      this.storedSavedTexts.set(copy.id, copy.savedText);
+      if (textIsOnDisk(copy)) this.storedSavedTexts.delete(copy.id);
+      else this.storedSavedTexts.set(copy.id, copy.savedText);
       this.storedViews.set(copy.id, viewKey(copy));
     }
     const now = sessionRecords(this.host.tabs(), this.host.activeTabId()).records;

@@ -1,0 +1,55 @@
+/// Reading a file's text in pieces (`read_file_text_piece`), so that no
+/// single answer, its JSON text or its passage through the bridge is large:
+/// the window paints between two pieces. The back end cuts every piece at a
+/// whole character; the text is joined once at the end, as the file holds
+/// it (byte order mark and line ends untouched).
+import { sameFingerprint, soundFingerprint, type FileFingerprint } from "./tab-record.ts";
+
+/// The most a piece holds: small enough that one answer costs a frame or
+/// two, large enough that the calls add little to the read.
+export const TEXT_PIECE_BYTES = 4 * 1024 * 1024;
+
+/// Attempts at a consistent read of a file that keeps changing while it is read.
+export const PIECE_READ_ATTEMPTS = 3;
+
+export const FILE_CHANGED_WHILE_READ = "The file changed while it was read.";
+
+export type PieceCall = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+
+interface Piece {
+  text: string;
+  next: number | null;
+  fingerprint: FileFingerprint;
+}
+
+function soundPiece(answer: unknown, start: number): Piece {
+  const { text, next, fingerprint } = (answer ?? {}) as { text?: unknown; next?: unknown; fingerprint?: unknown };
+  const sound = soundFingerprint(fingerprint);
+  const nextSound = next === null || (typeof next === "number" && Number.isSafeInteger(next) && next > start);
+  if (typeof text !== "string" || !nextSound || !sound) throw new Error("The file's text was not answered.");
+  return { text, next: next as number | null, fingerprint: sound };
+}
+
+/// The whole text of the file at `path`. Every piece must come from the same
+/// state of the file (the same length and time); a file changed during the
+/// read is read again from its start, up to PIECE_READ_ATTEMPTS times.
+export async function readFileTextInPieces(call: PieceCall, path: string, pieceBytes = TEXT_PIECE_BYTES): Promise<string> {
+  for (let attempt = 0; attempt < PIECE_READ_ATTEMPTS; attempt++) {
+    const pieces: string[] = [];
+    let first: FileFingerprint | null = null;
+    let start: number | null = 0;
+    let changed = false;
+    while (start !== null) {
+      const piece = soundPiece(await call("read_file_text_piece", { path, start, maxBytes: pieceBytes }), start);
+      if (first === null) first = piece.fingerprint;
+      else if (!sameFingerprint(first, piece.fingerprint)) {
+        changed = true;
+        break;
+      }
+      pieces.push(piece.text);
+      start = piece.next;
+    }
+    if (!changed) return pieces.length === 1 ? pieces[0] : pieces.join("");
+  }
+  throw new Error(FILE_CHANGED_WHILE_READ);
+}
