@@ -252,6 +252,60 @@ TEST(SessionIpc, ATabWhoseTextIsItsFilesIsStoredWithoutIt)
     }
 }
 
+TEST(SessionIpc, ATabWhoseSavedTextIsItsFilesIsStoredWithItsTextAlone)
+{
+    StateHome home;
+    auto client = home.client();
+    Json fingerprint = Json::object();
+    fingerprint.set("length", 12);
+    fingerprint.set("modifiedMs", 1700000000123);
+    auto saved_on_disk = [&](std::string const& id, Json path, Json print, std::string const& text) {
+        Json out = Json::object();
+        out.set("id", id);
+        out.set("path", std::move(path));
+        out.set("text", text);
+        out.set("savedTextOnDisk", true);
+        out.set("diskFingerprint", std::move(print));
+        return out;
+    };
+    ok(client, "save_open_file_session", session({ saved_on_disk("F", Json("/w/big.log"), fingerprint, "edited \"big\"") }, { "F" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "F")), "{\"text\":\"edited \\\"big\\\"\",\"savedTextOnDisk\":true}\n");
+
+    auto tabs = ok(client, "saved_app_state").get("sessionTabs")->as_array();
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs[0].dump(),
+        R"({"id":"F","path":"/w/big.log","title":"","text":"edited \"big\"","savedTextOnDisk":true,"lineEnding":"","savedLineEnding":"",)"
+        R"("encoding":"","savedEncoding":"","lightweightMode":false,"scrollTop":0.0,"scrollLeft":0.0,"selectionStart":0,"selectionEnd":0,)"
+        R"("diskFingerprint":{"length":12,"modifiedMs":1700000000123}})");
+
+    // The store holds no saved text to keep for the tab.
+    std::string manifest = read_bytes(home.manifest());
+    Json kept = Json::object();
+    kept.set("id", "F");
+    kept.set("text", "edited again");
+    kept.set("savedTextKept", true);
+    auto reply = client.call("save_open_file_session", session({ kept }, { "F" }));
+    EXPECT_EQ(reply.error(), "The stored saved text of tab F cannot be read.");
+    EXPECT_EQ(read_bytes(home.manifest()), manifest);
+
+    // Without a path or a fingerprint the file's text could not be found again.
+    for (auto const& [bad, what] : { std::pair { saved_on_disk("N", Json(), fingerprint, "x"), "no path" },
+             std::pair { saved_on_disk("N", Json("/w/n.txt"), Json(), "x"), "no fingerprint" } }) {
+        reply = client.call("save_open_file_session", session({ bad }, { "F", "N" }));
+        EXPECT_EQ(reply.error(), "Tab N is stored without its saved text, so it needs its file's path and fingerprint.") << what;
+        EXPECT_EQ(read_bytes(home.manifest()), manifest) << what;
+    }
+
+    // A later save with the saved text itself replaces the marker.
+    Json plain = tab("F", "edited again");
+    plain.set("path", "/w/big.log");
+    plain.set("savedText", "the file");
+    ok(client, "save_open_file_session", session({ plain }, { "F" }));
+    tabs = ok(client, "saved_app_state").get("sessionTabs")->as_array();
+    EXPECT_EQ(tabs[0].get("savedText")->as_string(), "the file");
+    EXPECT_EQ(tabs[0].get("savedTextOnDisk"), nullptr);
+}
+
 TEST(SessionIpc, ContentFilesAreNamedByIdAndTexts)
 {
     StateHome home;

@@ -27,20 +27,30 @@ Json saved_session_manifest_to_json(SavedSessionManifest const& manifest)
     return out;
 }
 
-std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text)
+namespace {
+
+// `{"text":…` followed by `tail`, which closes the record; `room` is the
+// length of what is written between the two.
+std::string text_content_json(std::string_view text, size_t room, std::string_view tail)
 {
-    bool same = saved_text.size() == text.size() && (saved_text.data() == text.data() || saved_text == text);
     std::string out;
     // Room for the texts with a few escapes; more only grows the string.
-    size_t texts = text.size() + (same ? 0 : saved_text.size());
+    size_t texts = text.size() + room;
     out.reserve(texts + texts / 8 + 32);
     out += "{\"text\":";
     json_write_string(out, text);
-    if (same) {
-        out += ",\"savedTextIsText\":true}";
-        return out;
-    }
-    out += ",\"savedText\":";
+    out += tail;
+    return out;
+}
+
+}
+
+std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text)
+{
+    bool same = saved_text.size() == text.size() && (saved_text.data() == text.data() || saved_text == text);
+    if (same)
+        return text_content_json(text, 0, ",\"savedTextIsText\":true}");
+    std::string out = text_content_json(text, saved_text.size(), ",\"savedText\":");
     json_write_string(out, saved_text);
     out += '}';
     return out;
@@ -49,6 +59,11 @@ std::string saved_tab_content_to_json(std::string_view text, std::string_view sa
 std::string saved_tab_content_on_disk_json()
 {
     return "{\"textOnDisk\":true}";
+}
+
+std::string saved_tab_content_saved_on_disk_json(std::string_view text)
+{
+    return text_content_json(text, 0, ",\"savedTextOnDisk\":true}");
 }
 
 JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source)
@@ -87,12 +102,14 @@ JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, Js
 
 JsonRead<SavedTabContent> read_saved_tab_content(Json const& value, JsonSource source)
 {
-    static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" }, { "savedTextIsText" }, { "textOnDisk" } } };
+    static JsonRecordSpec const spec { "struct SavedTabContent", { { "text" }, { "savedText" }, { "savedTextIsText" }, { "textOnDisk" }, { "savedTextOnDisk" } } };
     return read_json_record_as<SavedTabContent>(value, source, spec, [&](SavedTabContent& out, size_t field, Json const& item) -> Result<void, JsonError> {
         if (field == 2)
             return json_assign(out.saved_text_is_text, read_json_bool(item, source));
         if (field == 3)
             return json_assign(out.text_on_disk, read_json_bool(item, source));
+        if (field == 4)
+            return json_assign(out.saved_text_on_disk, read_json_bool(item, source));
         return json_assign(field == 0 ? out.text : out.saved_text, read_json_text(item, source));
     });
 }

@@ -22,12 +22,14 @@ struct SavedSessionManifest {
 // A content file holds `text` and `savedText`, or, when the saved text is
 // the text itself, `text` and `"savedTextIsText": true` (the text once).
 // Both forms read; a file with `text` alone has an empty saved text. A tab
-// whose text is its file's, unchanged, holds `"textOnDisk": true` alone.
+// whose text is its file's, unchanged, holds `"textOnDisk": true` alone; one
+// whose saved text is its file's holds `text` and `"savedTextOnDisk": true`.
 struct SavedTabContent {
     std::string text;
     std::string saved_text;
     bool saved_text_is_text { false };
     bool text_on_disk { false };
+    bool saved_text_on_disk { false };
 };
 
 Json saved_tab_metadata_to_json(SavedTabMetadata const& entry);
@@ -38,6 +40,8 @@ Json saved_session_manifest_to_json(SavedSessionManifest const& manifest);
 std::string saved_tab_content_to_json(std::string_view text, std::string_view saved_text);
 // The content record of a tab whose text is its file's.
 std::string saved_tab_content_on_disk_json();
+// The content record of a tab whose saved text is its file's: the text alone.
+std::string saved_tab_content_saved_on_disk_json(std::string_view text);
 
 JsonRead<SavedTabMetadata> read_saved_tab_metadata(Json const& value, JsonSource source);
 JsonRead<SavedSessionManifest> read_saved_session_manifest(Json const& value, JsonSource source);

@@ -36,6 +36,7 @@ std::optional<SavedTabState> load_session_tab(fs::path const& session_folder, Sa
     tab.saved_text = std::move(content.value().saved_text);
     tab.saved_text_is_text = content.value().saved_text_is_text;
     tab.text_on_disk = content.value().text_on_disk;
+    tab.saved_text_on_disk = content.value().saved_text_on_disk;
     return tab;
 }
 

@@ -182,8 +182,8 @@ Result<std::string> stored_saved_text(fs::path const& tabs_folder, SavedTabMetad
         auto bytes = read_state_file(tabs_folder / entry->content_file);
         if (!bytes.is_error() && bytes.value()) {
             auto content = read_saved_tab_content_json(*bytes.value());
-            // A tab stored without its text has no saved text in the store.
-            if (!content.is_error() && !content.value().text_on_disk)
+            // A tab stored without its text or its saved text has no saved text in the store.
+            if (!content.is_error() && !content.value().text_on_disk && !content.value().saved_text_on_disk)
                 return content.value().saved_text_is_text ? std::move(content.value().text) : std::move(content.value().saved_text);
         }
     }
@@ -210,19 +210,26 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
     for (size_t i = 0; i < working.size(); ++i)
         first_with_id.emplace(working[i].id, i);
 
+    // Without a path or a fingerprint the file's text could not be found again.
     for (auto const* tab : input.tabs) {
-        if (tab->text_on_disk && (!tab->path || !tab->disk_fingerprint))
+        if (tab->path && tab->disk_fingerprint)
+            continue;
+        if (tab->text_on_disk)
             return Error { "Tab " + tab->id + " is stored without its text, so it needs its file's path and fingerprint." };
+        if (tab->saved_text_on_disk)
+            return Error { "Tab " + tab->id + " is stored without its saved text, so it needs its file's path and fingerprint." };
     }
     for (auto const* tab : input.tabs) {
         std::string kept;
         std::string const* saved_text = &saved_text_of(*tab);
-        if (tab->saved_text_kept && !tab->saved_text_is_text && !tab->text_on_disk) {
+        if (tab->saved_text_kept && !tab->saved_text_is_text && !tab->text_on_disk && !tab->saved_text_on_disk) {
             auto found = first_with_id.find(tab->id);
             kept = TRY(stored_saved_text(tabs_folder, found == first_with_id.end() ? nullptr : &working[found->second], tab->id));
             saved_text = &kept;
         }
-        std::string content_json = tab->text_on_disk ? saved_tab_content_on_disk_json() : saved_tab_content_to_json(tab->text, *saved_text);
+        std::string content_json = tab->text_on_disk ? saved_tab_content_on_disk_json()
+            : tab->saved_text_on_disk                 ? saved_tab_content_saved_on_disk_json(tab->text)
+                                                      : saved_tab_content_to_json(tab->text, *saved_text);
         std::string name = content_file_name(tab->id, content_json);
         TRY(replace_file_atomically(tabs_folder / name, content_json));
 

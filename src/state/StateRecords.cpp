@@ -59,6 +59,8 @@ Json saved_tab_state_to_json(SavedTabState const& tab)
     // A saved text equal to the text is not written a second time.
     if (tab.saved_text_is_text || tab.text_on_disk)
         out.set("savedTextIsText", true);
+    else if (tab.saved_text_on_disk)
+        out.set("savedTextOnDisk", true);
     else
         out.set("savedText", tab.saved_text);
     if (tab.text_on_disk)
@@ -133,7 +135,7 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
     static JsonRecordSpec const spec { "struct SavedTabState",
         { { "id" }, { "path" }, { "title" }, { "text" }, { "savedText" }, { "lineEnding" }, { "savedLineEnding" }, { "encoding" },
             { "savedEncoding" }, { "lightweightMode" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" },
-            { "diskFingerprint" }, { "savedTextIsText" }, { "savedTextKept" }, { "textOnDisk" } } };
+            { "diskFingerprint" }, { "savedTextIsText" }, { "savedTextKept" }, { "textOnDisk" }, { "savedTextOnDisk" } } };
     return read_json_record_as<SavedTabState>(value, source, spec, [&](SavedTabState& out, size_t field, Json const& item) -> Result<void, JsonError> {
         auto key = spec.fields[field].key;
         if (key == "text")
@@ -146,6 +148,8 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
             return json_assign(out.saved_text_kept, read_json_bool(item, source));
         if (key == "textOnDisk")
             return json_assign(out.text_on_disk, read_json_bool(item, source));
+        if (key == "savedTextOnDisk")
+            return json_assign(out.saved_text_on_disk, read_json_bool(item, source));
         return *read_tab_field(out, key, item, source);
     });
 }

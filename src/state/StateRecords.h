@@ -49,6 +49,10 @@ struct SavedTabState : TabFields {
     // the store keeps no copy, `text` and `saved_text` are empty, and the
     // page reads the file when it restores the tab.
     bool text_on_disk { false };
+    // The saved text is its file's, as of `disk_fingerprint`
+    // ("savedTextOnDisk"): the store keeps no copy, `saved_text` is empty,
+    // and the page reads the file when it restores the tab.
+    bool saved_text_on_disk { false };
 };
 
 // The tab's saved text, whichever form it came in.
