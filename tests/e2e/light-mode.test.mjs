@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, readManifest, stateFolder, status, strip, type, writeFile } from "./documents-support.mjs";
+import { changeOnDisk, click, ctrl, editorSelection, editorText, KEY, openDocuments, openLight, press, readManifest, stateFolder, status, strip, type, writeFile } from "./documents-support.mjs";
 import { makeUserFolders, sleep, waitFor, writeDialogScript } from "./harness.mjs";
 import crypto from "node:crypto";
 
@@ -198,7 +198,7 @@ test("line wrapping in light mode: long rows wrap in the window, and Ctrl+End, t
   );
 });
 
-test("a clean light-mode tab is stored without its text and comes back from its file clean after a kill; typing stores both texts, then the text with the saved text already held; an older stored form with both texts still comes back", async () => {
+test("a clean light-mode tab is stored without its text and comes back from its file clean after a kill; typing stores the text alone, its saved text named the file's, and after a kill the typed text, the caret and the unsaved state come back and Ctrl+S writes it; a file changed meanwhile leaves the text and is put before the user; an older stored form with both texts still comes back", async () => {
   const folders = makeUserFolders();
   const original = numberedRows(80_000);
   const file = writeFile(folders, "stored.log", original);
@@ -221,23 +221,45 @@ test("a clean light-mode tab is stored without its text and comes back from its 
   await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the text back" });
   assert.equal(await dirty(app), "false", "the restored tab is clean");
 
-  // Typing stores the new text with the file's text as the saved text; typing
-  // again stores the text with the saved text the store now holds.
+  // Typing stores the new text alone, the saved text named the file's.
   await app.exec("document.getElementById('editor').focus(); return true");
   await ctrl(app, KEY.home);
   const storedText = (text) => waitFor(() => { const now = contentFile() && fs.existsSync(contentFile()) && JSON.parse(fs.readFileSync(contentFile(), "utf8")); return now && now.text === text && now; }, { timeoutMs: 20000, what: `the text ${JSON.stringify(text.slice(0, 3))}… stored` });
   await press(app, ..."P");
-  assert.equal((await storedText("P" + original)).savedText, original, "the saved text stored with it is the file's");
+  assert.deepEqual(await storedText("P" + original), { text: "P" + original, savedTextOnDisk: true }, "no copy of the file's text as the saved text");
   await press(app, KEY.backspace, ..."Q");
   const typed = "Q" + original;
-  assert.equal((await storedText(typed)).savedText, original, "the saved text stays the file's");
+  assert.deepEqual(await storedText(typed), { text: typed, savedTextOnDisk: true });
+  const storedCaret = () => readManifest(folders)?.tabs.find((tab) => tab.path === file)?.selectionStart;
+  await waitFor(() => storedCaret() === 1, { timeoutMs: 20000, what: "the caret stored" });
   await restart();
   await waitFor(async () => (await textOf(app)) === typed, { timeoutMs: 20000, what: "the typed text back" });
-  assert.equal(await dirty(app), "true", "the typed text is unsaved");
+  await waitFor(async () => JSON.stringify(await selection(app)) === "[1,1]", { what: "the caret back after the typed letter" });
+  assert.equal(await dirty(app), "true", "the typed text is unsaved against the file's text read back as the saved text");
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, "s");
+  await waitFor(() => fs.readFileSync(file).equals(Buffer.from(typed)), { timeoutMs: 20000, what: "the saved file, byte for byte" });
+  await waitFor(async () => (await dirty(app)) === "false", { what: "the tab clean after the save" });
+
+  // Edited again, then the file changes while the app is down: the typed
+  // text stays, the tab counts as changed and the change is put before the user.
+  await ctrl(app, KEY.home);
+  await press(app, ..."R");
+  const retyped = "R" + typed;
+  assert.deepEqual(await storedText(retyped), { text: retyped, savedTextOnDisk: true });
+  process.kill(await app.pid(), "SIGKILL");
+  await app.stop();
+  const external = typed + "added elsewhere\n";
+  changeOnDisk(file, external);
+  app = await openDocuments({ folders, tabs: ["stored.log"] });
+  await waitFor(async () => (await textOf(app)) === retyped, { timeoutMs: 20000, what: "the text typed before the change back" });
+  await waitFor(() => app.exec("return !document.getElementById('external-change-modal').hidden"), { timeoutMs: 20000, what: "the change on disk put before the user" });
+  assert.equal(await dirty(app), "true", "the tab counts as changed");
+  assert.equal(fs.readFileSync(file, "utf8"), external, "the file is left as it was changed");
 
   // The form stored before: both texts written out, here an unsaved edit over the file's text.
-  const edited = "changed\n" + original;
-  fs.writeFileSync(contentFile(), JSON.stringify({ text: edited, savedText: original }) + "\n");
+  const edited = "changed\n" + external;
+  fs.writeFileSync(contentFile(), JSON.stringify({ text: edited, savedText: external }) + "\n");
   await restart();
   await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the older form's text back" });
   assert.equal(await dirty(app), "true", "its saved text is the file's, so the tab is dirty");

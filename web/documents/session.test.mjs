@@ -283,7 +283,7 @@ test("a saved text the store already holds is not sent again; after a failed sav
   assert.equal(restored.calls[0][1].tabs[0].savedTextKept, true);
 });
 
-test("a large unchanged file is saved without its text; once edited its texts are sent", async () => {
+test("a large unchanged file is saved without its text; once edited its text is sent with its saved text named the file's", async () => {
   const large = "x".repeat(session.TEXT_ON_DISK_MIN_CHARS);
   const fingerprint = { length: large.length, modifiedMs: 5 };
   const f = fixture({ ids: [] });
@@ -304,22 +304,55 @@ test("a large unchanged file is saved without its text; once edited its texts ar
   assert.deepEqual(sent[0].diskFingerprint, fingerprint);
   for (const tab of sent.slice(1)) assert.ok(!("textOnDisk" in tab) && tab.text.length > 0, tab.id);
 
-  // Edited: the store holds no saved text for it, so both texts go.
-  f.state.tabs[0].text = large + "!";
-  assert.equal(await f.saver.flushSessionSave(), "full");
-  const [edited] = f.calls.at(-1)[1].tabs;
-  assert.equal(edited.id, "big");
-  assert.equal(edited.text, large + "!");
-  assert.equal(edited.savedText, large);
-  // Edited again, the saved text the store now holds is kept.
-  f.state.tabs[0].text = large + "!?";
-  await f.saver.flushSessionSave();
-  const [again] = f.calls.at(-1)[1].tabs;
-  assert.equal(again.savedTextKept, true);
+  // Edited: the saved text is the file's, so the text goes alone, each time.
+  for (const typed of [large + "!", large + "!?"]) {
+    f.state.tabs[0].text = typed;
+    assert.equal(await f.saver.flushSessionSave(), "full");
+    const [edited] = f.calls.at(-1)[1].tabs;
+    const { savedText, ...rest } = copyTabRecord(f.state.tabs[0]);
+    assert.deepEqual(edited, { ...rest, savedTextOnDisk: true }, typed.slice(-2));
+  }
   // Back to the file's text: stored without it once more.
   f.state.tabs[0].text = large;
   await f.saver.flushSessionSave();
   assert.equal(f.calls.at(-1)[1].tabs[0].textOnDisk, true);
+});
+
+test("a saved text is named the file's only when it is a large file's with its fingerprint; one the store holds is kept", async () => {
+  const large = "x".repeat(session.TEXT_ON_DISK_MIN_CHARS);
+  const fingerprint = { length: large.length, modifiedMs: 5 };
+  const edited = (fields) => newTabRecord({ path: "/w/big.log", savedText: large, text: large + "!", diskFingerprint: fingerprint, ...fields });
+  const cases = [
+    ["a large file's saved text", edited({}), undefined, "savedTextOnDisk"],
+    ["with another line ending and encoding chosen", edited({ lineEnding: "\r\n", encoding: "utf-8-bom", savedLineEnding: "\n", savedEncoding: "utf-8" }), undefined, "savedTextOnDisk"],
+    ["the store holds it", edited({}), large, "savedTextKept"],
+    ["no fingerprint", edited({ diskFingerprint: null }), undefined, "savedText"],
+    ["no path", edited({ path: null }), undefined, "savedText"],
+    ["a small saved text", edited({ savedText: large.slice(1) }), undefined, "savedText"],
+  ];
+  for (const [what, record, stored, form] of cases) {
+    const sent = session.sessionTab(copyTabRecord(record), stored);
+    assert.equal(sent.text, record.text, what);
+    assert.deepEqual(["savedText", "savedTextKept", "savedTextOnDisk", "savedTextIsText"].filter((key) => key in sent), [form], what);
+    if (form === "savedText") assert.equal(sent.savedText, record.savedText, what);
+  }
+});
+
+test("after a failed save a large file's saved text is still named the file's, never sent", async () => {
+  const large = "x".repeat(session.TEXT_ON_DISK_MIN_CHARS);
+  const f = fixture({ ids: [] });
+  f.state.tabs = [newTabRecord({ id: "big", path: "/w/big.log", text: large, diskFingerprint: { length: 1, modifiedMs: 1 } })];
+  f.state.activeId = "big";
+  f.saver.arm();
+  await f.saver.flushSessionSave();
+  f.state.tabs[0].text = large + "!";
+  f.state.fail = true;
+  assert.equal(await f.saver.flushSessionSave(), "failed");
+  f.state.fail = false;
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  const [sent] = f.calls.at(-1)[1].tabs;
+  assert.equal(sent.savedTextOnDisk, true);
+  assert.ok(!("savedText" in sent));
 });
 
 test("records restored without their texts read them from their files", async () => {
@@ -349,4 +382,45 @@ test("records restored without their texts read them from their files", async ()
   assert.deepEqual(a.diskFingerprint, { length: 13, modifiedMs: 7 }, "the fingerprint of what was read");
   assert.deepEqual([a.selectionStart, a.selectionEnd], [4, 8], "the stored selection, within the text read");
   assert.equal(records[2].text, "stored");
+});
+
+test("a record stored with its text alone takes its saved text from its file while the file is as its fingerprint says; otherwise it keeps its text and counts as changed", async () => {
+  const { sanitizeTabRecord, isTabDirty } = await load("../documents/tab-record.ts");
+  const stored = { length: 13, modifiedMs: 7 };
+  const entry = (id, path, fields = {}) => ({ id, path, text: "one\ntwo!\n", savedTextOnDisk: true, lineEnding: "\r\n", savedLineEnding: "\r\n", encoding: "utf-8-bom", savedEncoding: "utf-8-bom", selectionStart: 4, selectionEnd: 99, diskFingerprint: stored, ...fields });
+  const file = "\uFEFFone\r\ntwo\r\n";
+  // Each case: the file's fingerprints in the order asked, and whether its text is read.
+  const cases = [
+    { what: "unchanged", entry: entry("a", "/w/a.txt"), prints: [stored, stored], savedText: "one\ntwo\n" },
+    { what: "changed on disk", entry: entry("b", "/w/b.txt"), prints: [{ length: 14, modifiedMs: 9 }], savedText: "" },
+    { what: "changed while read", entry: entry("c", "/w/c.txt"), prints: [stored, { length: 13, modifiedMs: 8 }], savedText: "" },
+    { what: "gone", entry: entry("d", "/w/d.txt"), prints: [], savedText: "" },
+    { what: "unreadable", entry: entry("e", "/w/e.txt"), prints: [stored, stored], unreadable: true, savedText: "" },
+    { what: "no path", entry: entry("f", null), prints: [], savedText: "" },
+  ];
+  for (const c of cases) {
+    const record = sanitizeTabRecord(c.entry);
+    const read = session.textToRead(c.entry, record);
+    assert.equal(read?.part, "savedText", c.what);
+    const prints = [...c.prints];
+    const log = [];
+    const failed = await session.readRestoredTexts([read], {
+      fingerprint: async () => (prints.length > 0 ? prints.shift() : Promise.reject("No such file or directory (os error 2)")),
+      readText: async () => (c.unreadable ? Promise.reject("The file is not valid UTF-8.") : file),
+      log: (message) => log.push(message),
+    });
+    assert.equal(failed.size, 0, `${c.what}: the record stays`);
+    assert.equal(record.text, "one\ntwo!\n", `${c.what}: the text stays`);
+    assert.deepEqual([record.selectionStart, record.selectionEnd], [4, 9], `${c.what}: the selection stays`);
+    assert.equal(record.savedText, c.savedText, c.what);
+    assert.equal(isTabDirty(record), true, `${c.what}: the record counts as changed`);
+    assert.deepEqual([record.savedLineEnding, record.savedEncoding], ["\r\n", "utf-8-bom"], `${c.what}: the saved format stays`);
+    if (c.savedText !== "") {
+      assert.deepEqual(record.diskFingerprint, stored, c.what);
+      assert.deepEqual(log, [], c.what);
+    } else {
+      assert.equal(record.diskFingerprint, null, `${c.what}: no fingerprint, so the check after the restore reads the file`);
+      assert.deepEqual(log, [`Failed to restore the saved text of ${c.entry.path ?? "Untitled"} from its file.`], c.what);
+    }
+  }
 });

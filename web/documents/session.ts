@@ -68,14 +68,25 @@ export function textIsOnDisk(record: StoredTab): boolean {
   );
 }
 
+/// Whether the record's saved text is its file's as of its fingerprint and
+/// large enough to be left out of the store. A saved text is always the
+/// file's text as the page decoded it, taken with the fingerprint of that
+/// state (opening, saving, an external change answered); the record keeps
+/// its saved line ending and encoding apart. The restore reads the file
+/// again and takes it only while the fingerprint is the same.
+export function savedTextIsOnDisk(record: StoredTab): boolean {
+  return record.path !== null && record.diskFingerprint !== null && record.savedText.length >= TEXT_ON_DISK_MIN_CHARS;
+}
+
 /// A stored tab as a session save sends it. A large file's texts are the
 /// cost of a save, so a saved text is sent only when the store lacks it: one
 /// equal to the text is named by `savedTextIsText` (the back end stores and
 /// answers it in that form, and a restored record without `savedText` takes
-/// its text), and one the store already holds for the tab by `savedTextKept`.
-/// A large unchanged file's text is not sent at all (`textOnDisk`).
+/// its text), one the store already holds for the tab by `savedTextKept`,
+/// and a large file's own by `savedTextOnDisk`. A large unchanged file's
+/// text is not sent at all (`textOnDisk`).
 export type SessionTab =
-  | (Omit<StoredTab, "savedText"> & ({ savedText: string } | { savedTextIsText: true } | { savedTextKept: true }))
+  | (Omit<StoredTab, "savedText"> & ({ savedText: string } | { savedTextIsText: true } | { savedTextKept: true } | { savedTextOnDisk: true }))
   | (Omit<StoredTab, "text" | "savedText"> & { textOnDisk: true });
 
 /// `stored`: the saved text the store holds for the tab, when known for sure.
@@ -84,24 +95,36 @@ export function sessionTab(copy: StoredTab, stored: string | undefined): Session
     const { text, savedText, ...rest } = copy;
     return { ...rest, textOnDisk: true };
   }
-  if (copy.savedText !== copy.text && copy.savedText !== stored) return copy;
   const { savedText, ...rest } = copy;
-  return savedText === copy.text ? { ...rest, savedTextIsText: true } : { ...rest, savedTextKept: true };
+  if (savedText === copy.text) return { ...rest, savedTextIsText: true };
+  if (savedText === stored) return { ...rest, savedTextKept: true };
+  if (savedTextIsOnDisk(copy)) return { ...rest, savedTextOnDisk: true };
+  return copy;
 }
 
-/// A restored record the store left without its text, with the selection
-/// it had (the record's own was clamped to its empty text).
+/// Whether the store keeps no saved text of its own for a tab sent in this form.
+function storeLacksSavedText(tab: SessionTab): boolean {
+  return "textOnDisk" in tab || "savedTextOnDisk" in tab;
+}
+
+/// A restored record the store left without its text (`part` "text": both
+/// texts are the file's), with the selection it had (the record's own was
+/// clamped to its empty text); or without its saved text alone ("savedText").
 export interface TextToRead {
   record: TabRecord;
+  part: "text" | "savedText";
   selectionStart: unknown;
   selectionEnd: unknown;
 }
 
-/// The stored tab's selection when the store holds it without its text.
+/// What the store left out of the stored tab, to be read from its file.
 export function textToRead(stored: unknown, record: TabRecord): TextToRead | null {
-  const entry = (stored ?? {}) as { textOnDisk?: unknown; selectionStart?: unknown; selectionEnd?: unknown };
-  if (entry.textOnDisk !== true || record.path === null) return null;
-  return { record, selectionStart: entry.selectionStart, selectionEnd: entry.selectionEnd };
+  const entry = (stored ?? {}) as { textOnDisk?: unknown; savedTextOnDisk?: unknown; selectionStart?: unknown; selectionEnd?: unknown };
+  const view = { selectionStart: entry.selectionStart, selectionEnd: entry.selectionEnd };
+  if (entry.textOnDisk === true) return record.path === null ? null : { record, part: "text", ...view };
+  // Without a path too, so that such a record never passes for clean.
+  if (entry.savedTextOnDisk === true) return { record, part: "savedText", ...view };
+  return null;
 }
 
 export interface RestoreReadHost {
@@ -114,10 +137,16 @@ export interface RestoreReadHost {
 /// both text and saved text, and the file's fingerprint as it was read; the
 /// record keeps its stored line ending and encoding. Answers the ids of the
 /// records whose file could not be read: they held no unsaved text, and are
-/// left out of the restore.
+/// left out of the restore. A record stored without its saved text alone
+/// gets it from its file when the file is as its fingerprint says; see
+/// readSavedTextFromDisk.
 export async function readRestoredTexts(reads: readonly TextToRead[], host: RestoreReadHost): Promise<Set<string>> {
   const failed = new Set<string>();
-  for (const { record, selectionStart, selectionEnd } of reads) {
+  for (const { record, part, selectionStart, selectionEnd } of reads) {
+    if (part === "savedText") {
+      await readSavedTextFromDisk(record, host);
+      continue;
+    }
     const path = record.path as string;
     try {
       // Taken before the read, so a change made meanwhile is seen by the next check.
@@ -135,6 +164,31 @@ export async function readRestoredTexts(reads: readonly TextToRead[], host: Rest
     }
   }
   return failed;
+}
+
+/// The saved text of a record stored with its text alone: its file's text,
+/// when the file's fingerprint before and after the read is the stored one.
+/// Otherwise the saved text is not known any more: the record keeps its text
+/// with an empty saved text and no fingerprint, so it counts as changed and
+/// the check after the restore compares the file with it, which puts a file
+/// changed meanwhile before the user.
+async function readSavedTextFromDisk(record: TabRecord, host: RestoreReadHost): Promise<void> {
+  const path = record.path;
+  const stored = record.diskFingerprint;
+  try {
+    if (path === null || stored === null) throw new Error("The record has no file to read its saved text from.");
+    const unchanged = async () => {
+      if (!sameFingerprint(soundFingerprint(await host.fingerprint(path)), stored)) throw new Error("The file changed since its saved text was stored.");
+    };
+    await unchanged();
+    const { text } = decodeFileText(await host.readText(path));
+    await unchanged();
+    record.savedText = text;
+  } catch (error) {
+    host.log(`Failed to restore the saved text of ${path ?? record.title} from its file.`, error);
+    record.savedText = "";
+    record.diskFingerprint = null;
+  }
 }
 
 /// The records a session holds (all but the guide tab) and its active one:
@@ -195,7 +249,7 @@ export class SessionSaver {
   }
 
   /// The stored forms of the records restored at start-up; the store holds
-  /// no saved text for those restored from their files (`textFromDisk`).
+  /// no saved text for those whose texts were read from their files (`textFromDisk`).
   setSnapshot(records: readonly StoredTab[], textFromDisk: ReadonlySet<string> = new Set()): void {
     this.snapshot = records.map(copyTabRecord);
     this.storedSavedTexts = new Map(records.filter((record) => !textFromDisk.has(record.id)).map((record) => [record.id, record.savedText]));
@@ -263,11 +317,12 @@ export class SessionSaver {
       return !entry || !sameStoredContent(copy, entry);
     });
     const paths = [...new Set(copies.map((copy) => copy.path).filter((path): path is string => path !== null))];
+    const sent = changed.map((copy) => sessionTab(copy, this.storedSavedTexts.get(copy.id)));
     try {
       await this.host.call("save_open_file_session", {
         paths,
         activePath,
-        tabs: changed.map((copy) => sessionTab(copy, this.storedSavedTexts.get(copy.id))),
+        tabs: sent,
         tabOrder: copies.map((copy) => copy.id),
         activeTabId,
       });
@@ -279,11 +334,11 @@ export class SessionSaver {
       for (const copy of changed) this.storedViews.delete(copy.id);
       return "failed";
     }
-    for (const copy of changed) {
-      if (textIsOnDisk(copy)) this.storedSavedTexts.delete(copy.id);
+    changed.forEach((copy, index) => {
+      if (storeLacksSavedText(sent[index])) this.storedSavedTexts.delete(copy.id);
       else this.storedSavedTexts.set(copy.id, copy.savedText);
       this.storedViews.set(copy.id, viewKey(copy));
-    }
+    });
     const now = sessionRecords(this.host.tabs(), this.host.activeTabId()).records;
     if (now.length === copies.length && now.every((record, index) => record.id === copies[index].id)) {
       this.snapshot = copies;
