@@ -1,6 +1,8 @@
 // Light mode on a 50 MiB file in the real application: keys at the top, the
 // middle and the end (each from its event to the frame after it, one key at
-// a time) against the same keys in a 1,000-row file in the same run; Ctrl+S
+// a time) against the same keys in a 1,000-row file in the same run; the
+// longest time without a frame after the first key, through the session save
+// it leads to, against the same in the 1,000-row file; Ctrl+S
 // against write_file_text of the same text alone; and the web process's
 // memory against the file's size.
 //   node light-mode.mjs [--quick]
@@ -22,6 +24,22 @@ writeRowsFile(large, 50 * MiB);
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((p / 100) * values.length))];
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/// Page script: starts noting the longest time between two frames.
+const START_GAPS = `window.__gaps = { max: 0, last: performance.now(), on: true };
+  const tick = () => { const now = performance.now(); window.__gaps.max = Math.max(window.__gaps.max, now - window.__gaps.last); window.__gaps.last = now; if (window.__gaps.on) requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);`;
+
+/// The longest time without a frame from the first key of a document at its
+/// start until its session save is surely over.
+async function firstKeyGap(app) {
+  await app.exec(PLACE_CARET, "top");
+  await pause(1000);
+  await app.exec(`${START_GAPS} return true`);
+  await typeTimedKeys(app, 1);
+  await pause(8000);
+  return app.exec("window.__gaps.on = false; return window.__gaps.max");
+}
+
 async function keys(app, where) {
   await app.exec(PLACE_CARET, where);
   await pause(1000);
@@ -34,21 +52,22 @@ try {
   await app.session.setTimeouts(0, 300000, 300000);
   await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === 1 && document.getElementById('editor-render-loader').dataset.visible !== 'true'`, "the small file");
   await pause(1500);
+  const smallFirstGap = await firstKeyGap(app);
   const baseline = await keys(app, "end");
   const smallOpen = await webMemory(app);
 
   await app.exec("document.getElementById('open-file').click(); return true");
   await untilTrue(app, "return !document.getElementById('large-file-modal').hidden", "the large-file question");
   // The longest gap between two frames while the file opens: how long the window stops answering.
-  await app.exec(`window.__gaps = { max: 0, last: performance.now(), on: true };
-    const tick = () => { const now = performance.now(); window.__gaps.max = Math.max(window.__gaps.max, now - window.__gaps.last); window.__gaps.last = now; if (window.__gaps.on) requestAnimationFrame(tick); };
-    requestAnimationFrame(tick);
+  await app.exec(`${START_GAPS}
     document.getElementById('large-file-light').click(); return true`);
   await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === 2 && document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'`, "the large file in light mode");
   await pause(3000);
   const gap = await app.exec("window.__gaps.on = false; return window.__gaps.max");
   console.log(`longest time without a frame while the 50 MiB file opened: ${gap.toFixed(0)} ms`);
   const opened = await webMemory(app);
+  const largeFirstGap = await firstKeyGap(app);
+  console.log(`longest time without a frame after the first key, its session save included: ${largeFirstGap.toFixed(0)} ms; 1,000 rows ${smallFirstGap.toFixed(0)} ms, ratio ${(largeFirstGap / smallFirstGap).toFixed(2)}`);
   console.log(`${"figure".padEnd(44)} ${"50 MiB".padStart(10)} ${"1,000 rows".padStart(12)}`);
   for (const where of ["top", "middle", "end"]) {
     const ours = await keys(app, where);
