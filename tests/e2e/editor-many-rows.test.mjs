@@ -4,8 +4,8 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { makeUserFolders, waitFor } from "./harness.mjs";
-import { clickRowColumn, ctrl, editorReady, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
+import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
+import { click, clickRowColumn, clickTab, ctrl, editorReady, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
 
 const ROWS = 12_000;
 // Varied rows, with a character outside the Basic Multilingual Plane on some.
@@ -107,4 +107,39 @@ test("a selection from row 10 to the end of many rows is cut and pasted whole, a
   await ctrl(app, "z");
   await ctrl(app, "z");
   await waitFor(async () => (await tabText(app)) === TEXT, { what: "the paste and the cut undone" });
+});
+
+test("switching between a light-mode tab and a tab of many rows keeps each text area's rows and each text", async () => {
+  const folders = makeUserFolders();
+  const large = writeFile(folders, "large.txt", "light mode row\n".repeat(260_000));
+  const many = writeFile(folders, "many.js", TEXT);
+  const dialogs = writeDialogScript(folders, { open: [[large], [many]] });
+  const app = await openDocuments({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
+  await click(app, "#open-file");
+  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
+  await click(app, "#large-file-light");
+  await waitFor(async () => (await strip(app)).length === 1, { timeoutMs: 60000, what: "the light-mode file open" });
+  await click(app, "#open-file");
+  await waitFor(async () => (await strip(app)).length === 2, { timeoutMs: 60000, what: "the file of many rows open" });
+  await editorReady(app);
+  let expected = TEXT;
+  for (const [step, keys, edit] of [
+    ["end", () => ctrl(app, KEY.end), (text) => text + "E"],
+    ["start", () => ctrl(app, KEY.home), (text) => "E" + text],
+  ]) {
+    await clickTab(app, "large.txt");
+    await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: `light mode shown before the ${step}` });
+    await clickTab(app, "many.js");
+    await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'false'"), { what: `normal mode shown before the ${step}` });
+    await editorReady(app);
+    await clickRowColumn(app, 1, 1);
+    await keys();
+    await press(app, "E");
+    expected = edit(expected);
+    await waitFor(async () => (await tabText(app)) === expected, { what: `a key at the ${step} after the switch` });
+    const state = await held(app);
+    assert.ok(state.rows === ROWS + 1 && state.full < 3_000, `the text area holds a window of the rows (${JSON.stringify(state)})`);
+  }
+  await clickTab(app, "large.txt");
+  await waitFor(async () => (await tabText(app)).length === "light mode row\n".length * 260_000, { what: "the light-mode text whole" });
 });
