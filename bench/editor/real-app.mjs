@@ -84,7 +84,14 @@ const OVERLAY = `
 
 async function keysAt(app, where, surface, steady) {
   await app.exec(PREPARE, where, surface);
-  await pause(1000);
+  await pause(500);
+  // A key and a Backspace, untimed: a caret put in place from a script has
+  // not been through the editor's own selection handling, which a click or a
+  // key gives it (Ctrl+End is timed apart from the keys after it).
+  await app.session.performActions([{ type: "key", id: "keyboard", actions: ["x", BACKSPACE].flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]) }]);
+  await app.session.releaseActions();
+  await pause(1200);
+  await app.exec("window.__keyLatencies = []; return true");
   const key = (i) => (i % 5 === 4 ? BACKSPACE : "x");
   if (steady) {
     const actions = [];
