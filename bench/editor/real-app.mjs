@@ -27,7 +27,7 @@ for (const rows of SIZES) {
   for (const content of quick ? TYPING_CONTENTS.slice(0, 2) : TYPING_CONTENTS) {
     const file = path.join(folders.work, `${content.name.replace(/\W+/g, "-").toLowerCase()}-${rows}.${content.extension}`);
     fs.writeFileSync(file, content.rows(rows));
-    files.push({ file, name: `${content.name}, ${rows.toLocaleString("en")} rows`, extension: content.extension });
+    files.push({ file, name: `${content.name}, ${rows.toLocaleString("en")} rows`, extension: content.extension, rows });
   }
 }
 
@@ -109,8 +109,25 @@ async function keysAt(app, where, surface, steady) {
   return app.exec("return window.__keyLatencies");
 }
 
-async function measure(app, surface) {
-  const figures = {};
+/// Ctrl+End then Ctrl+Home, three times, each timed from its event to the frame after it.
+async function jumps(app, surface) {
+  await app.exec(PREPARE, "top", surface);
+  await pause(1000);
+  const times = { end: [], home: [] };
+  for (let i = 0; i < 6; i++) {
+    const jump = i % 2 === 0 ? "\uE010" : "\uE011";
+    await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: jump }, { type: "keyUp", value: jump }, { type: "keyUp", value: "\uE009" }] }]);
+    await app.session.releaseActions();
+    await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "jump");
+    await pause(600);
+  }
+  const latencies = await app.exec("return window.__keyLatencies");
+  latencies.forEach((ms, i) => times[i % 2 === 0 ? "end" : "home"].push(ms));
+  return { "Ctrl+End, median": percentile(times.end, 50), "Ctrl+Home, median": percentile(times.home, 50) };
+}
+
+async function measure(app, surface, rows) {
+  const figures = rows >= 10_000 ? await jumps(app, surface) : {};
   for (const where of PLACES) {
     for (const steady of [false, true]) {
       const latencies = await keysAt(app, where, surface, steady);
@@ -132,15 +149,15 @@ try {
     await app.exec(`document.querySelectorAll('#tab-list [role="tab"]')[${i}].click(); return true`);
     await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
     await pause(1500);
-    const ours = await measure(app, "ours");
+    const ours = await measure(app, "ours", files[i].rows);
     await app.exec(OVERLAY, "codemirror", files[i].extension);
     await untilTrue(app, "return window.benchEditor.coloured()", "CodeMirror 6 coloured");
     await pause(1500);
-    const cm = await measure(app, "codemirror");
+    const cm = await measure(app, "codemirror", files[i].rows);
     await app.exec("document.getElementById('bench-codemirror').style.display = 'none'; return true");
     await app.exec(OVERLAY, "bare");
     await pause(1500);
-    const bare = await measure(app, "bare");
+    const bare = await measure(app, "bare", files[i].rows);
     await app.exec("document.getElementById('bench-bare').remove(); return true");
     for (const figure of Object.keys(ours)) {
       const [a, b, c] = [ours[figure], cm[figure], bare[figure]];
