@@ -118,6 +118,8 @@ export interface Layout {
   wrapMode(): boolean;
   rowGeometry(text: string, row: number): { top: number; height: number };
   visibleRowRange(text: string, overscan?: number, byPitch?: boolean): { start: number; end: number };
+  /// Rows on screen plus an overscan either side, by the scroll-mode measure.
+  rowsNearView(text: string): { first: number; last: number };
   horizontalScrollLeft(): number;
   setHorizontalScroll(x: number): void;
   refreshHorizontalScrollbar(): void;

@@ -7,7 +7,7 @@ import { editorFocused } from "./elements.ts";
 import { compareRows, rowCount, rowIndex, rowOfOffset } from "../rows.ts";
 import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
-import { rowsOf } from "./row-list.ts";
+import { ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
 import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
 import { columnsInView, LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
 import { drawnSlice } from "./boundaries.ts";
@@ -15,7 +15,6 @@ import { drawnSlice } from "./boundaries.ts";
 
 /// Rows drawn as plain text until they come near the view.
 const DEFERRED_ROW = "is-deferred-row";
-const VIEW_OVERSCAN = 80;
 
 /// A row as plain text, waiting to be drawn in full (`state` names why).
 function plainRowHtml(rowText: string, state = DEFERRED_ROW, inner?: string): string {
@@ -196,7 +195,7 @@ export class Renderer implements RowPainter {
     // Rows away from the view are written as plain text and drawn in full as
     // they come near it: colouring and marking every row of a long document
     // at once costs seconds and an element per token, whitespace run and guide.
-    const near = this.rowsNearView(text);
+    const near = parts.layout.rowsNearView(text);
     const html = this.rowsHtml(text, near.first, near.last, byRow, widths);
     if (near.first > 1 || near.last < rows) {
       const before: string[] = new Array(near.first - 1);
@@ -288,13 +287,6 @@ export class Renderer implements RowPainter {
     parts.caretLine.show(tab.text);
   }
 
-  /// Rows on screen plus the overscan, by the scroll-mode measure (rows are
-  /// not laid out yet when a full render asks); `drawRowsNearView` corrects it.
-  private rowsNearView(text: string): { first: number; last: number } {
-    const { start, end } = this.parts.layout.visibleRowRange(text, VIEW_OVERSCAN, true);
-    return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
-  }
-
   /// Draws in full the plain rows that are now on screen or near it.
   drawRowsNearView(): void {
     const parts = this.parts;
@@ -303,7 +295,7 @@ export class Renderer implements RowPainter {
     if (!layer.hasDeferredRows) return;
     const tab = parts.host.activeTab();
     if (!tab || layer.length !== rowCount(tab.text)) return;
-    const { start, end } = parts.layout.visibleRowRange(tab.text, VIEW_OVERSCAN);
+    const { start, end } = parts.layout.visibleRowRange(tab.text, ROWS_NEAR_VIEW);
     const first = rowOfOffset(tab.text, start);
     const last = rowOfOffset(tab.text, end);
     const rows: number[] = [];

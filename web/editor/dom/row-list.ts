@@ -7,6 +7,8 @@
 /// Making every row's element costs most of a long document's first paint.
 
 export const ROW_CHUNK = 64;
+/// Rows either side of the view that are drawn in full and made (the rest of a long document waits).
+export const ROWS_NEAR_VIEW = 80;
 /// Documents of more rows than this leave the rows away from the view unmade.
 export const UNMADE_FROM_ROWS = 2_400;
 

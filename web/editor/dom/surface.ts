@@ -5,10 +5,7 @@ import type { EditorParts, Layout } from "./parts.ts";
 import { diagnosticRows as diagnosticRowsOf } from "../document-language.ts";
 import { lightMode } from "../document-language.ts";
 import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
-import { rowsOf } from "./row-list.ts";
-
-/// Rows either side of the view whose elements are made (the rest of a long document's may wait).
-const ROWS_MADE_AROUND_VIEW = 80;
+import { ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
 
 export class TextSurface implements Layout {
   private sentinelSignature = "";
@@ -192,9 +189,10 @@ export class TextSurface implements Layout {
     this.parts.painter.drawRowsNearView();
   }
 
-  /// The rows on screen and an overscan either side, by the scroll-mode measure.
-  private rowsNearView(text: string): { first: number; last: number } {
-    const { start, end } = this.visibleRowRange(text, ROWS_MADE_AROUND_VIEW, true);
+  /// The rows on screen and an overscan either side, by the scroll-mode
+  /// measure (rows are not laid out yet when a full render asks).
+  rowsNearView(text: string): { first: number; last: number } {
+    const { start, end } = this.visibleRowRange(text, ROWS_NEAR_VIEW, true);
     return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
   }
 

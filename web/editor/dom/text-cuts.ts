@@ -79,6 +79,11 @@ const WINDOWED_FROM_ROWS = 2 * WINDOW_ROWS;
 
 const WHOLE: HeldLayout = { window: null, cuts: [], length: 0 };
 
+/// The window after an edit inside it of document offsets [start, end) of `before`.
+function windowAfterEdit(window: HeldWindow, before: string, start: number, end: number, inserted: string): HeldWindow {
+  return { ...window, end: window.end + inserted.length - (end - start), last: window.last + countLineBreaks(inserted) - countLineBreaks(before, start, end) };
+}
+
 /// Keys that may reach past what the text area holds.
 const CUT_KEYS = new Set(["Home", "End", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Backspace", "Delete", "a", "A"]);
 
@@ -155,7 +160,7 @@ export class TextCuts implements HeldCuts {
       this.recut([Math.min(at, this.doc.length)]);
       return this.doc;
     }
-    const moved: HeldWindow | null = window && { ...window, end: window.end + delta, last: window.last + countLineBreaks(change.insertedText) - countLineBreaks(before, start, end) };
+    const moved = window && windowAfterEdit(window, before, start, end, change.insertedText);
     this.layout = { window: moved, cuts, length: layout.length + change.insertedText.length - (change.beforeEnd - change.beforeStart) };
     return this.doc;
   }
@@ -349,7 +354,7 @@ export class TextCuts implements HeldCuts {
       this.doc = before.slice(0, a) + replacement + before.slice(b);
       seedRowIndex(before, this.doc, { beforeStart: a, beforeEnd: b, insertedText: replacement });
       const delta = replacement.length - (b - a);
-      const window = layout.window && { ...layout.window, end: layout.window.end + delta, last: layout.window.last + countLineBreaks(replacement) - countLineBreaks(before, a, b) };
+      const window = layout.window && windowAfterEdit(layout.window, before, a, b, replacement);
       this.layout = { window, cuts: shiftCuts(layout.cuts, a, b, replacement.length), length: layout.length + replacement.length - (heldEnd - heldStart) };
       return;
     }
