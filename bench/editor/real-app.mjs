@@ -5,6 +5,7 @@
 // at a time and at a steady 10 a second, at the top, the middle and the end.
 // Prints each figure and its ratios (below 1 is faster).
 //   node real-app.mjs [--quick]
+// BENCH_CONTENTS="JS strings,HTML" and BENCH_SIZES="1000" run only those.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
@@ -17,14 +18,17 @@ import { percentile } from "./pages.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const quick = process.argv.includes("--quick");
 const KEYS = quick ? 8 : 20;
-const SIZES = [1_000, 10_000];
+const SIZES = process.env.BENCH_SIZES ? process.env.BENCH_SIZES.split(",").map(Number) : [1_000, 10_000];
+const CONTENTS = process.env.BENCH_CONTENTS
+  ? TYPING_CONTENTS.filter((content) => process.env.BENCH_CONTENTS.split(",").includes(content.name))
+  : quick ? TYPING_CONTENTS.slice(0, 2) : TYPING_CONTENTS;
 const PLACES = ["top", "middle", "end"];
 const BACKSPACE = "\uE003";
 
 const folders = makeUserFolders("pavix-bench-keys-");
 const files = [];
 for (const rows of SIZES) {
-  for (const content of quick ? TYPING_CONTENTS.slice(0, 2) : TYPING_CONTENTS) {
+  for (const content of CONTENTS) {
     const file = path.join(folders.work, `${content.name.replace(/\W+/g, "-").toLowerCase()}-${rows}.${content.extension}`);
     fs.writeFileSync(file, content.rows(rows));
     files.push({ file, name: `${content.name}, ${rows.toLocaleString("en")} rows`, extension: content.extension, rows });
@@ -139,33 +143,8 @@ async function measure(app, surface, rows) {
   return figures;
 }
 
-const app = await startApp({ folders, args: files.map((f) => f.file), env: { NO_AT_BRIDGE: "1" } });
-try {
-  await app.session.setTimeouts(0, 300000, 300000);
-  await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === ${files.length}`, "tabs");
-  await app.exec(codemirror + "; document.getElementById('bench-codemirror').style.display = 'none'; return true");
-  console.log(`${"figure (the application's web view)".padEnd(58)} ${"Pavix".padStart(10)} ${"CodeMirror 6".padStart(13)} ${"text area".padStart(11)}  ratios: ÷CM6  ÷area`);
-  for (let i = 0; i < files.length; i++) {
-    await app.exec(`document.querySelectorAll('#tab-list [role="tab"]')[${i}].click(); return true`);
-    await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
-    await pause(1500);
-    const ours = await measure(app, "ours", files[i].rows);
-    await app.exec(OVERLAY, "codemirror", files[i].extension);
-    await untilTrue(app, "return window.benchEditor.coloured()", "CodeMirror 6 coloured");
-    await pause(1500);
-    const cm = await measure(app, "codemirror", files[i].rows);
-    await app.exec("document.getElementById('bench-codemirror').style.display = 'none'; return true");
-    await app.exec(OVERLAY, "bare");
-    await pause(1500);
-    const bare = await measure(app, "bare", files[i].rows);
-    await app.exec("document.getElementById('bench-bare').remove(); return true");
-    for (const figure of Object.keys(ours)) {
-      const [a, b, c] = [ours[figure], cm[figure], bare[figure]];
-      console.log(`${`${files[i].name}: ${figure}`.padEnd(58)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(10)} ms ${c.toFixed(1).padStart(8)} ms  ${(a / b).toFixed(2).padStart(12)} ${(a / c).toFixed(2).padStart(6)}`);
-    }
-  }
-  // Switching between two open 10,000-row tabs, to the first coloured paint of the one switched to.
-  const big = files.flatMap((f, i) => (f.name.endsWith("10,000 rows") ? [i] : [])).slice(0, 2);
+/// Switching between two open 10,000-row tabs (files `big`), to the first coloured paint of the one switched to.
+async function switching(app, big) {
   const switches = { ours: [], cm: [] };
   for (let round = 0; round < 6; round++) {
     const to = big[round % 2];
@@ -203,6 +182,35 @@ try {
   }
   const [a, b] = [percentile(switches.ours, 50), percentile(switches.cm, 50)];
   console.log(`${"switching between two 10,000-row tabs, median".padEnd(58)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(10)} ms ${"".padStart(11)}  ${(a / b).toFixed(2).padStart(12)}`);
+}
+
+const app = await startApp({ folders, args: files.map((f) => f.file), env: { NO_AT_BRIDGE: "1" } });
+try {
+  await app.session.setTimeouts(0, 300000, 300000);
+  await untilTrue(app, `return document.querySelectorAll('#tab-list [role="tab"]').length === ${files.length}`, "tabs");
+  await app.exec(codemirror + "; document.getElementById('bench-codemirror').style.display = 'none'; return true");
+  console.log(`${"figure (the application's web view)".padEnd(58)} ${"Pavix".padStart(10)} ${"CodeMirror 6".padStart(13)} ${"text area".padStart(11)}  ratios: ÷CM6  ÷area`);
+  for (let i = 0; i < files.length; i++) {
+    await app.exec(`document.querySelectorAll('#tab-list [role="tab"]')[${i}].click(); return true`);
+    await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
+    await pause(1500);
+    const ours = await measure(app, "ours", files[i].rows);
+    await app.exec(OVERLAY, "codemirror", files[i].extension);
+    await untilTrue(app, "return window.benchEditor.coloured()", "CodeMirror 6 coloured");
+    await pause(1500);
+    const cm = await measure(app, "codemirror", files[i].rows);
+    await app.exec("document.getElementById('bench-codemirror').style.display = 'none'; return true");
+    await app.exec(OVERLAY, "bare");
+    await pause(1500);
+    const bare = await measure(app, "bare", files[i].rows);
+    await app.exec("document.getElementById('bench-bare').remove(); return true");
+    for (const figure of Object.keys(ours)) {
+      const [a, b, c] = [ours[figure], cm[figure], bare[figure]];
+      console.log(`${`${files[i].name}: ${figure}`.padEnd(58)} ${a.toFixed(1).padStart(7)} ms ${b.toFixed(1).padStart(10)} ms ${c.toFixed(1).padStart(8)} ms  ${(a / b).toFixed(2).padStart(12)} ${(a / c).toFixed(2).padStart(6)}`);
+    }
+  }
+  const big = files.flatMap((f, i) => (f.name.endsWith("10,000 rows") ? [i] : [])).slice(0, 2);
+  if (big.length === 2) await switching(app, big);
 } catch (error) {
   console.error(app.log.join("").slice(-4000));
   throw error;
