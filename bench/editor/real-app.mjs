@@ -49,20 +49,32 @@ const codemirror = (await esbuild.build({
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Puts the caret at a place of the surface ("ours", "codemirror" or "bare") and starts timing keys.
+// Puts the caret at a place of the surface ("ours", "codemirror" or "bare")
+// and starts timing keys: at the start of the first row, of the middle row or
+// of the last row, as CodeMirror 6's `caretTo`. Ours and the bare text
+// area are first scrolled to the row (the text area holds a long document's
+// rows away from the view as empty lines, so a row's offset is read there
+// once the view has moved), then given the caret.
+const SCROLL_TO_PLACE = `
+  const [where, surface] = arguments;
+  if (surface === 'codemirror') return true;
+  const area = surface === 'bare' ? document.getElementById('bench-bare') : document.getElementById('editor');
+  const rows = area.value.split('\\n').length;
+  const row = where === 'top' ? 1 : where === 'middle' ? Math.ceil(rows / 2) : rows;
+  area.dataset.benchRow = String(row);
+  area.scrollTop = Math.max(0, (row - 1) * parseFloat(getComputedStyle(area).lineHeight) - 200);
+  return true;`;
 const PREPARE = `
   const [where, surface] = arguments;
-  const place = (text) => where === 'top' ? 0 : where === 'end' ? text.length : text.indexOf('\\n', Math.floor(text.length / 2)) + 1;
   if (surface === 'codemirror') {
     window.benchEditor.caretTo(where === 'end' ? 'bottom' : where);
   } else {
     const area = surface === 'bare' ? document.getElementById('bench-bare') : document.getElementById('editor');
-    const pos = place(area.value);
+    const row = Number(area.dataset.benchRow);
+    let pos = 0;
+    for (let r = 1; r < row; r++) pos = area.value.indexOf('\\n', pos) + 1;
     area.focus();
     area.setSelectionRange(pos, pos);
-    // The view goes to the caret first, as a move of the caret would take it (CodeMirror 6 scrolls it into view).
-    const row = area.value.slice(0, pos).split('\\n').length;
-    area.scrollTop = Math.max(0, (row - 1) * parseFloat(getComputedStyle(area).lineHeight) - 200);
     area.dispatchEvent(new Event('select'));
   }
   ${KEY_TIMER}
@@ -86,8 +98,14 @@ const OVERLAY = `
   }
   return true;`;
 
-async function keysAt(app, where, surface, steady) {
+async function placeCaret(app, where, surface) {
+  await app.exec(SCROLL_TO_PLACE, where, surface);
+  await pause(500);
   await app.exec(PREPARE, where, surface);
+}
+
+async function keysAt(app, where, surface, steady) {
+  await placeCaret(app, where, surface);
   await pause(500);
   // A key and a Backspace, untimed: a caret put in place from a script has
   // not been through the editor's own selection handling, which a click or a
@@ -115,7 +133,7 @@ async function keysAt(app, where, surface, steady) {
 
 /// Ctrl+End then Ctrl+Home, three times, each timed from its event to the frame after it.
 async function jumps(app, surface) {
-  await app.exec(PREPARE, "top", surface);
+  await placeCaret(app, "top", surface);
   await pause(1000);
   const times = { end: [], home: [] };
   for (let i = 0; i < 6; i++) {
