@@ -10,35 +10,9 @@ import { openWebKitPage } from "../../tests/e2e/page-session.mjs";
 import { serveFolder } from "../../web/testing/static-server.mjs";
 import { javascriptRows } from "./generate.mjs";
 import { buildPage, PAGE_HELPERS } from "./pages.mjs";
+import { COUNT_CALLS, REPORT_CALLS } from "./method-timer.mjs";
 
 const rows = Number(process.argv[2] ?? 10000);
-// Wraps every method of the editor's parts to add up its time and calls in window.__prof.
-const COUNT_CALLS = `window.__prof = {};
-const parts = window.pavixEditorTest.editor.parts;
-for (const [name, part] of Object.entries(parts)) {
-  if (!part || typeof part !== "object") continue;
-  let proto = Object.getPrototypeOf(part);
-  const seen = new Set();
-  while (proto && proto !== Object.prototype) {
-    for (const key of Object.getOwnPropertyNames(proto)) {
-      if (key === "constructor" || seen.has(key)) continue;
-      const d = Object.getOwnPropertyDescriptor(proto, key);
-      if (!d || typeof d.value !== "function") continue;
-      seen.add(key);
-      const fn = part[key];
-      const label = name + "." + key;
-      part[key] = function (...args) {
-        const t = performance.now();
-        try { return fn.apply(this, args); } finally {
-          const e = window.__prof[label] ??= { ms: 0, calls: 0 };
-          e.ms += performance.now() - t; e.calls++;
-        }
-      };
-    }
-    proto = Object.getPrototypeOf(proto);
-  }
-}
-`;
 const setup = process.argv[3] === "--calls" ? COUNT_CALLS : (process.argv[3] ?? "");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-fp-"));
 await buildPage("ours-page.js", work);
@@ -58,7 +32,7 @@ for (let round = 0; round < Number(process.env.ROUNDS ?? 3); round++) {
         if (window.benchEditor.coloured()) return end - start;
       }
     }, text);
-    const prof = await session.page.evaluate(() => Object.entries(window.__prof ?? {}).sort((a, b) => b[1].ms - a[1].ms).slice(0, 30).map(([k, v]) => `${v.ms.toFixed(0).padStart(6)} ms ${String(v.calls).padStart(5)}x ${k}`).join("\n"));
+    const prof = await session.page.evaluate(REPORT_CALLS);
     if (prof) console.log(prof);
     console.log(`${rows} rows${setup && setup !== COUNT_CALLS ? " (" + setup + ")" : ""}: first coloured paint ${ms.toFixed(0)} ms`);
   } finally {

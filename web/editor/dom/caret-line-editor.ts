@@ -22,6 +22,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
   /// How far right of the row's start the held text begins, in px (a slice of a very long row).
   private gapPx = 0;
   selection: { start: number; end: number } | null = null;
+  /// The text and selection it was last shown for, while it stays so.
+  private shownFor: { text: string; start: number; end: number } | null = null;
 
   constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "scans" | "textArea" | "views">) {}
 
@@ -35,6 +37,13 @@ export class CaretLineEditor implements CaretLineEditorPart {
 
   shown(): boolean {
     return this.start !== null && !this.el.caretLineInput.hidden;
+  }
+
+  /// Whether it is shown, as drawn, for this text and selection (a selection
+  /// read back after the editor's own edit, which needs no second drawing).
+  showsAlready(text: string, start: number, end: number): boolean {
+    const shown = this.shownFor;
+    return shown !== null && this.shown() && shown.start === Math.min(start, end) && shown.end === Math.max(start, end) && shown.text === text;
   }
 
   private canShow(): boolean {
@@ -109,11 +118,13 @@ export class CaretLineEditor implements CaretLineEditorPart {
     this.selection = { start: a, end: b };
     if (hadFocus && document.activeElement !== input) input.focus({ preventScroll: true });
     this.drawSelectionSurface();
+    this.shownFor = { text, start: a, end: b };
   }
 
   /// Shows the editor over a row with a preview text, without focusing it (composition in the text area).
   showPreview(rowText: string, rowStart: number, row: number): void {
     const input = this.el.caretLineInput;
+    this.shownFor = null;
     this.start = rowStart;
     this.end = rowStart + rowText.length;
     this.rowStart = rowStart;
@@ -180,6 +191,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const input = this.el.caretLineInput;
     const hadFocus = document.activeElement === input;
     input.hidden = true;
+    this.shownFor = null;
     this.el.selectionSurface.hidden = true;
     this.el.whitespaceLayer.hidden = true;
     this.el.editingLine.hidden = true;
@@ -195,6 +207,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
     if (this.start === null) return;
     const row = rowOfOffset(text, this.start);
     if (row <= rowCount(text)) this.parts.painter.renderRow(text, row);
+    this.shownFor = null;
     this.start = null;
     this.end = null;
     this.rowStart = null;

@@ -192,9 +192,9 @@ export class Edits implements EditCommands {
     if (parts.pointer.dragging() || parts.views.entering || parts.host.previewShown()) return;
     const tab = parts.host.activeTab();
     if (!tab) return;
-    parts.caretLine.commitSelection();
+    const selection = parts.caretLine.commitSelection();
     if (parts.input.composing) return;
-    parts.caretLine.show(tab.text);
+    if (!parts.caretLine.showsAlready(tab.text, selection.start, selection.end)) parts.caretLine.show(tab.text);
     parts.layout.refreshActiveRowMarks(tab.text);
     if (parts.features.caretCount() < 2) parts.painter.scheduleTransientDecorations();
     parts.host.saveSession();

@@ -186,6 +186,7 @@ export interface CaretLineEditor {
   readonly rowStart: number | null;
   readonly selection: { start: number; end: number } | null;
   show(text: string, selectionStart?: number, selectionEnd?: number): void;
+  showsAlready(text: string, start: number, end: number): boolean;
   showPreview(rowText: string, rowStart: number, row: number): void;
   hide(): void;
   /// After an edit made in the editor: it holds its value from the same start.

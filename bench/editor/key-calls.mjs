@@ -1,0 +1,63 @@
+// Keys on the editor's test page in the benchmarks' WebKitGTK host, with the
+// time spent in each method of the editor's parts over the timed keys
+// (inclusive; a forced layout counts in the method that read layout first).
+// A tool for finding costs, not a benchmark.
+//   node key-calls.mjs CONTENT ROWS PLACE [--steady] [--codemirror]
+// (--codemirror: the same keys in CodeMirror 6, as the baseline, without the method table)
+//   e.g. node key-calls.mjs "JS strings" 1000 middle
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { openWebKitPage } from "../../tests/e2e/page-session.mjs";
+import { serveFolder } from "../../web/testing/static-server.mjs";
+import { TYPING_CONTENTS } from "./generate.mjs";
+import { buildPage, PAGE_HELPERS, percentile } from "./pages.mjs";
+import { COUNT_CALLS, REPORT_CALLS } from "./method-timer.mjs";
+
+const [contentName = "JavaScript", rowsArg = "1000", where = "middle"] = process.argv.slice(2);
+const steady = process.argv.includes("--steady");
+const codemirror = process.argv.includes("--codemirror");
+const content = TYPING_CONTENTS.find((c) => c.name === contentName);
+if (!content) throw new Error(`no content "${contentName}": ${TYPING_CONTENTS.map((c) => c.name).join(", ")}`);
+const KEYS = Number(process.env.KEYS ?? 20);
+const BACKSPACE = "\uE003";
+const key = (i) => (i % 5 === 4 ? BACKSPACE : "x");
+const stroke = (value) => [{ type: "keyDown", value }, { type: "keyUp", value }];
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-key-calls-"));
+await buildPage(codemirror ? "cm-page.js" : "ours-page.js", work);
+const server = await serveFolder(work);
+const session = await openWebKitPage(server.url, { width: 1200, height: 800, browser: process.env.PAVIX_BENCH_HOST });
+try {
+  const page = session.page;
+  await page.waitForFunction(() => Boolean(window.benchEditor), { timeoutMs: 60_000 });
+  await page.evaluate(PAGE_HELPERS);
+  await page.evaluate((text, extension) => window.benchEditor.setText(text, extension), content.rows(Number(rowsArg)), content.extension);
+  await page.waitForFunction(() => window.benchEditor.coloured(), { timeoutMs: 300_000 });
+  await page.waitForTimeout(1000);
+  await page.evaluate((w) => window.benchEditor.caretTo(w), where);
+  await page.waitForTimeout(400);
+  // An untimed key and Backspace settle the caret as a click would.
+  await page.keys([...stroke("x"), ...stroke(BACKSPACE)]);
+  await page.waitForTimeout(1200);
+  if (!codemirror) await page.evaluate(new Function(COUNT_CALLS));
+  await page.evaluate(() => {
+    window.benchLatencies = [];
+  });
+  if (steady) {
+    await page.keys(Array.from({ length: KEYS }, (_, i) => [...stroke(key(i)), { type: "pause", duration: 100 }]).flat());
+  } else {
+    for (let i = 0; i < KEYS; i++) {
+      await page.keys(stroke(key(i)));
+      await page.waitForFunction((n) => window.benchLatencies.length >= n, { timeoutMs: 600_000, args: [i + 1] });
+    }
+  }
+  await page.waitForFunction((n) => window.benchLatencies.length >= n, { timeoutMs: 600_000, args: [KEYS] });
+  const latencies = await page.evaluate(() => window.benchLatencies);
+  if (!codemirror) console.log(await page.evaluate(REPORT_CALLS));
+  console.log(`${contentName}, ${rowsArg} rows, ${where}${codemirror ? ", CodeMirror 6" : ""}${steady ? ", 10 a second" : ""}: keys ${latencies.map((ms) => ms.toFixed(0)).join(" ")}`);
+  console.log(`p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms`);
+} finally {
+  await session.close();
+  await server.close();
+}
