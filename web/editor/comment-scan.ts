@@ -1,14 +1,54 @@
 /// Comment scanning over whole texts: comments of every scanning language
 /// (block comments over many rows, nesting where the language nests them),
 /// regular-expression literals of JavaScript, and templates (PHP blocks,
-/// HTML comments, script and style contents).
+/// HTML comments, script and style contents). A scan leaves marks at row
+/// starts on its way, from which a scan after an edit starts again, and it
+/// stops where it finds the old scan's mark in the same state.
 import type { Range } from "./rows.ts";
+import type { TextChange } from "./text-change.ts";
 import { commentSyntax, hasRegexLiterals, type CommentSyntax } from "./language.ts";
 
 export interface ScanResult {
   comments: Range[];
   regexes: Range[];
 }
+
+/// What the comment scan carries between tokens: whether a "/" may start a
+/// regular expression, whether each open parenthesis follows a condition
+/// keyword, and the last word.
+export interface CommentState {
+  regexAllowed: boolean;
+  parens: boolean[];
+  lastWord: string;
+}
+
+/// A row start the scan reached between tokens, with its state there (none
+/// for a template, whose scan carries nothing between tokens): scanning the
+/// text from it in that state finds what the whole scan finds there.
+export interface ScanMark {
+  offset: number;
+  state: CommentState | null;
+}
+
+/// The least distance between two marks, in characters.
+export const MARK_GAP = 2048;
+/// How far past its position a step of a scan may read before moving on:
+/// a mark this far before an edit saw nothing of it.
+export const SCAN_LOOKAHEAD = 64;
+
+/// Where a scan that starts again after an edit may stop: at a row start
+/// from `from` on where `at` answers true (the old scan's mark, same state).
+export interface ScanStop {
+  from: number;
+  at(offset: number, state: CommentState | null): boolean;
+}
+
+interface ScanRun extends ScanResult {
+  /// Where the scan stopped (at a stop), or -1 when it reached its end.
+  stoppedAt: number;
+}
+
+const freshState = (): CommentState => ({ regexAllowed: true, parens: [], lastWord: "" });
 
 const REGEX_KEYWORDS = new Set([
   "return", "throw", "case", "delete", "void", "typeof", "new", "in", "of", "yield", "await", "else", "do", "instanceof",
@@ -72,15 +112,35 @@ export function scanComments(
   syntax: CommentSyntax = commentSyntax(language),
   regexLiterals = hasRegexLiterals(language),
 ): ScanResult {
+  const run = runComments(text, language, from, to, syntax, regexLiterals, freshState(), null, null);
+  return { comments: mergeRanges(run.comments), regexes: run.regexes };
+}
+
+/// The comment scan from `from` in a state, leaving marks in `marks` and
+/// stopping at `stop`; its comments are in order but not yet merged.
+function runComments(
+  text: string,
+  language: string | null,
+  from: number,
+  to: number,
+  syntax: CommentSyntax,
+  regexLiterals: boolean,
+  start: CommentState,
+  marks: ScanMark[] | null,
+  stop: ScanStop | null,
+): ScanRun {
   const comments: Range[] = [];
   const regexes: Range[] = [];
   const { line, blocks } = syntax;
   const quotes = language !== "markdown" && language !== "plaintext";
   const lineQuote = line.some((t) => t === "'");
   // Regex context: whether a "/" here may start a literal.
-  let regexAllowed = true;
-  const parenIsCondition: boolean[] = [];
-  let lastWord = "";
+  let regexAllowed = start.regexAllowed;
+  const parenIsCondition: boolean[] = start.parens.slice();
+  let lastWord = start.lastWord;
+  const watching = marks !== null || stop !== null;
+  let lastMark = from;
+  let stoppedAt = -1;
   const hasForms = language === "ruby" || language === "perl" || language === "dos" || language === "vbnet";
   // The first characters of the comment tokens: elsewhere no token is tried.
   const tokenStarts = new Set<number>();
@@ -88,6 +148,16 @@ export function scanComments(
   for (const token of line) tokenStarts.add(token.charCodeAt(0));
   let i = from;
   while (i < to) {
+    if (watching && i > from && text.charCodeAt(i - 1) === 10) {
+      if (stop && i >= stop.from && stop.at(i, { regexAllowed, parens: parenIsCondition, lastWord })) {
+        stoppedAt = i;
+        break;
+      }
+      if (marks && i - lastMark >= MARK_GAP) {
+        marks.push({ offset: i, state: { regexAllowed, parens: parenIsCondition.slice(), lastWord } });
+        lastMark = i;
+      }
+    }
     const code = text.charCodeAt(i);
     if (hasForms && atRowStart(text, i)) {
       const end = rowFormEnd(text, i, language, to);
@@ -186,7 +256,7 @@ export function scanComments(
     }
     i++;
   }
-  return { comments: mergeRanges(comments), regexes };
+  return { comments, regexes, stoppedAt };
 }
 
 /// The end of a regular-expression literal starting at `start`, or -1 when
@@ -236,6 +306,8 @@ export interface TemplateScan {
   scriptContents: Range[];
   /// A PHP text holding HTML (coloured as a template).
   template?: boolean;
+  /// Where a scan after an edit may start again (see `rescanText`).
+  marks?: ScanMark[];
 }
 
 function inRanges(ranges: Range[], offset: number): boolean {
@@ -270,14 +342,39 @@ export function isPhpTemplate(text: string, phpComments: Range[]): boolean {
 
 /// The PHP-aware template pass (also used for HTML with `withPhp` false for astro).
 export function scanTemplate(text: string, withPhp: boolean, knownComments: Range[] = []): TemplateScan {
+  const run = runTemplate(text, withPhp, knownComments, 0, null, null);
+  return { comments: mergeRanges(run.comments.concat(knownComments)), regexes: run.regexes, phpBlocks: run.phpBlocks, scriptContents: run.scriptContents };
+}
+
+interface TemplateRun extends ScanRun {
+  phpBlocks: Range[];
+  scriptContents: Range[];
+}
+
+/// The template scan from `from` (a place it reached between tokens),
+/// leaving marks and stopping as `runComments` does.
+function runTemplate(text: string, withPhp: boolean, knownComments: Range[], from: number, marks: ScanMark[] | null, stop: ScanStop | null): TemplateRun {
   const comments: Range[] = [];
   const regexes: Range[] = [];
   const phpBlocks: Range[] = [];
   const scriptContents: Range[] = [];
   const length = text.length;
-  let i = 0;
+  const watching = marks !== null || stop !== null;
+  let lastMark = from;
+  let stoppedAt = -1;
+  let i = from;
   let known = 0;
   while (i < length) {
+    if (watching && i > from && text.charCodeAt(i - 1) === 10) {
+      if (stop && i >= stop.from && stop.at(i, null)) {
+        stoppedAt = i;
+        break;
+      }
+      if (marks && i - lastMark >= MARK_GAP) {
+        marks.push({ offset: i, state: null });
+        lastMark = i;
+      }
+    }
     while (known < knownComments.length && knownComments[known].end <= i) known++;
     if (known < knownComments.length && knownComments[known].start <= i) {
       i = knownComments[known].end;
@@ -348,7 +445,7 @@ export function scanTemplate(text: string, withPhp: boolean, knownComments: Rang
       i = contentEnd;
     }
   }
-  return { comments: mergeRanges(comments.concat(knownComments)), regexes, phpBlocks, scriptContents };
+  return { comments, regexes, phpBlocks, scriptContents, stoppedAt };
 }
 
 /// Walks one PHP block from its opener to after "?>" (or the end), collecting its comments.
@@ -410,8 +507,23 @@ function scanAstro(text: string): TemplateScan {
   };
 }
 
-/// Everything the scanners find in a text for a scanning language.
+/// Whether a language's scan can start again from its marks after an edit.
+function resumable(language: string | null): boolean {
+  return language !== "php" && language !== "astro";
+}
+
+/// Everything the scanners find in a text for a scanning language, with the
+/// marks a later scan of an edit starts from (none where it cannot).
 export function scanText(text: string, language: string | null): TemplateScan {
+  if (resumable(language)) {
+    const marks: ScanMark[] = [{ offset: 0, state: language === "xml" ? null : freshState() }];
+    if (language === "xml") {
+      const run = runTemplate(text, true, [], 0, marks, null);
+      return { comments: mergeRanges(run.comments), regexes: run.regexes, phpBlocks: run.phpBlocks, scriptContents: run.scriptContents, marks };
+    }
+    const run = runComments(text, language, 0, text.length, commentSyntax(language), hasRegexLiterals(language), freshState(), marks, null);
+    return { comments: mergeRanges(run.comments), regexes: run.regexes, phpBlocks: [], scriptContents: [], marks };
+  }
   if (language === "php") {
     const php = scanComments(text, "php");
     if (!isPhpTemplate(text, php.comments)) return { comments: php.comments, regexes: [], phpBlocks: [], scriptContents: [] };
@@ -425,4 +537,96 @@ export function scanText(text: string, language: string | null): TemplateScan {
 
 export function rangesContain(ranges: Range[], offset: number): boolean {
   return inRanges(ranges, offset);
+}
+
+/// The ranges of a sorted list that start before `offset`.
+export function rangesBefore(ranges: Range[], offset: number): Range[] {
+  let k = 0;
+  while (k < ranges.length && ranges[k].start < offset) k++;
+  return ranges.slice(0, k);
+}
+
+/// The ranges of a sorted list that start at `from` or later, moved by `delta`.
+function movedFrom(ranges: Range[], from: number, delta: number): Range[] {
+  let k = ranges.length;
+  while (k > 0 && ranges[k - 1].start >= from) k--;
+  const moved: Range[] = [];
+  for (; k < ranges.length; k++) moved.push({ start: ranges[k].start + delta, end: ranges[k].end + delta });
+  return moved;
+}
+
+function sameState(a: CommentState | null, b: CommentState | null): boolean {
+  if (a === null || b === null) return a === b;
+  if (a.regexAllowed !== b.regexAllowed || a.lastWord !== b.lastWord || a.parens.length !== b.parens.length) return false;
+  for (let k = 0; k < a.parens.length; k++) if (a.parens[k] !== b.parens[k]) return false;
+  return true;
+}
+
+/// The last mark of a sorted list at or before `offset`.
+export function markBefore<M extends { offset: number }>(marks: M[], offset: number): number {
+  let low = 0;
+  let high = marks.length - 1;
+  let found = -1;
+  while (low <= high) {
+    const mid = (low + high) >> 1;
+    if (marks[mid].offset <= offset) {
+      found = mid;
+      low = mid + 1;
+    } else high = mid - 1;
+  }
+  return found;
+}
+
+/// Where a scan after an edit started again and stopped (in the new text),
+/// or null when it reached the end.
+export interface Rescan {
+  scan: TemplateScan;
+  from: number;
+  stoppedAt: number | null;
+}
+
+/// The scan of `after` from the scan of `before` and the change between
+/// them: scanned again only from a mark before the change to where the new
+/// scan meets an old mark in the same state. Null when the scan has no marks.
+export function rescanText(old: TemplateScan, after: string, change: TextChange, language: string | null): Rescan | null {
+  const marks = old.marks;
+  if (!marks || marks.length === 0 || !resumable(language)) return null;
+  const delta = change.insertedText.length - change.removedText.length;
+  const k = Math.max(0, markBefore(marks, change.beforeStart - SCAN_LOOKAHEAD));
+  const start = marks[k];
+  const later = new Map<number, ScanMark>();
+  for (let j = k + 1; j < marks.length; j++) if (marks[j].offset >= change.beforeEnd) later.set(marks[j].offset, marks[j]);
+  const stop: ScanStop = {
+    from: change.nextEnd,
+    at(offset, state) {
+      const mark = later.get(offset - delta);
+      return mark !== undefined && sameState(mark.state, state);
+    },
+  };
+  const fresh: ScanMark[] = marks.slice(0, k + 1);
+  const run: TemplateRun = language === "xml"
+    ? runTemplate(after, true, [], start.offset, fresh, stop)
+    : { ...runComments(after, language, start.offset, after.length, commentSyntax(language), hasRegexLiterals(language), start.state ?? freshState(), fresh, stop), phpBlocks: [], scriptContents: [] };
+  const stoppedAt = run.stoppedAt >= 0 ? run.stoppedAt : null;
+  const oldFrom = stoppedAt === null ? Infinity : stoppedAt - delta;
+  const join = (kept: Range[], found: Range[]) => rangesBefore(kept, start.offset).concat(found, movedFrom(kept, oldFrom, delta));
+  if (stoppedAt !== null) for (const mark of marks) if (mark.offset >= oldFrom) fresh.push({ offset: mark.offset + delta, state: mark.state });
+  // The kept comments are merged already: only the new ones, and where they meet the kept ones, are merged.
+  const comments = rangesBefore(old.comments, start.offset);
+  for (const range of mergeRanges(run.comments).concat(movedFrom(old.comments, oldFrom, delta))) {
+    const last = comments[comments.length - 1];
+    if (last && range.start <= last.end) comments[comments.length - 1] = { start: last.start, end: Math.max(last.end, range.end) };
+    else comments.push(range);
+  }
+  return {
+    scan: {
+      comments,
+      regexes: join(old.regexes, run.regexes),
+      phpBlocks: join(old.phpBlocks, run.phpBlocks),
+      scriptContents: join(old.scriptContents, run.scriptContents),
+      marks: fresh,
+    },
+    from: start.offset,
+    stoppedAt,
+  };
 }

@@ -90,3 +90,54 @@ test("a line comment grows over text typed at its end", () => {
   const { commentRanges } = scans.scan(after, "javascript");
   assert.deepEqual(commentRanges.map((r) => after.slice(r.start, r.end)), ["// notes"]);
 });
+
+test("a scan kept across edits equals a fresh scan of the text", () => {
+  // Long texts, so that the scan leaves marks and an edit scans only part of them again.
+  const blocks = {
+    "a.js": [
+      "const a = b / c; // divide (\n",
+      "let r = /[/*]+/g.test(s); /* block\n * more ( [\n */\n",
+      "f(`tmpl ${x} /* not */\n still`, 'q\\'s', \"d\");\n",
+      "if (x) /re/.exec(y); return\n/after/;\n",
+      "{ [ ( ) ] }\n",
+    ],
+    "a.html": [
+      "<p class=\"x\">text / more</p>\n",
+      "<!-- note ( -->\n",
+      "<script>\nconst s = '<!-- no -->'; /* c */ f(a);\n</script>\n",
+      "<style>\n/* s */ a { b: c }\n</style>\n",
+      "<div title='a > b'>(</div>\n",
+    ],
+    "a.rb": ["x = 1 # c\n", "=begin\ndoc (\n=end\n", "s = \"a # b\"\n", "def f(a) [1] end\n"],
+    "a.rs": ["/* a /* nested */ b */\n", "fn f() { g(\"s\") }\n", "// line\n"],
+    "a.css": ["a { b: c; } /* d\n */\n", ".x[y='z'] { }\n"],
+  };
+  const pieces = ["/*", "*/", "//", "\"", "'", "`", "(", ")", "{", "]", "\n", "<!--", "-->", "<script>", "</script>", "=begin\n", "=end\n", "#", "x", "/", "\\", "return"];
+  let seed = 7;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const fields = (s) => ({
+    comments: s.commentRanges, regexes: s.regexes, php: s.phpBlocks, scripts: s.scriptContents,
+    unmatched: s.unmatchedRanges, boundaries: s.syntaxBoundaries,
+  });
+  for (const [name, parts] of Object.entries(blocks)) {
+    const language = languageOf(name);
+    let text = "";
+    for (let k = 0; text.length < 12_000; k++) text += parts[k % parts.length];
+    const scans = new scan.SyntaxScanCache();
+    scans.scan(text, language);
+    for (let step = 0; step < 120; step++) {
+      const start = random(text.length + 1);
+      const end = Math.min(text.length, start + (random(3) === 0 ? random(40) : 0));
+      const inserted = random(4) === 0 ? "" : pieces[random(pieces.length)];
+      const after = text.slice(0, start) + inserted + text.slice(end);
+      const change = { beforeStart: start, beforeEnd: end, nextStart: start, nextEnd: start + inserted.length, removedText: text.slice(start, end), insertedText: inserted };
+      scans.update(text, after, change, language);
+      const kept = scans.scan(after, language);
+      assert.deepEqual(fields(kept), fields(scan.syntaxScan(after, language)), `${name}, step ${step}: ${JSON.stringify(inserted)} at ${start}..${end}`);
+      text = after;
+    }
+  }
+});

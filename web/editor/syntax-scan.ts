@@ -4,7 +4,7 @@
 import type { Range } from "./rows.ts";
 import { rowOfOffset } from "./rows.ts";
 import { commentTokens, hasRegexLiterals, lineCommentTokens } from "./language.ts";
-import { rangesContain, scanText, type TemplateScan } from "./comment-scan.ts";
+import { markBefore, MARK_GAP, rangesBefore, rangesContain, rescanText, SCAN_LOOKAHEAD, scanText, type ScanMark, type TemplateScan } from "./comment-scan.ts";
 import type { TextChange } from "./text-change.ts";
 import type { Decoration } from "./decorations.ts";
 
@@ -18,6 +18,31 @@ export interface SyntaxScan {
   phpBlocks: Range[];
   scriptContents: Range[];
   template: boolean;
+  /// Where the comment scan can start again after an edit.
+  marks?: ScanMark[];
+  /// The bracket scan, kept so that it can start again after an edit.
+  brackets?: BracketScan;
+}
+
+/// The brackets still open at a place, the latest first (shared between
+/// places: a list is never changed once made).
+interface OpenBracket {
+  offset: number;
+  bracket: string;
+  below: OpenBracket | null;
+}
+
+interface BracketMark {
+  offset: number;
+  open: OpenBracket | null;
+}
+
+/// What the bracket scan found: the closers and quotes left unmatched, the
+/// brackets open at the end, whether an unclosed quote ended it, and its marks.
+interface BracketScan {
+  closers: Range[];
+  open: OpenBracket | null;
+  marks: BracketMark[];
 }
 
 const FULL_WIDTH: Record<string, string> = { "（": "(", "）": ")", "［": "[", "］": "]", "｛": "{", "｝": "}" };
@@ -31,13 +56,57 @@ function isEscaped(text: string, index: number): boolean {
 
 /// Unmatched brackets and quotes, skipping comments and regex literals.
 export function findUnmatched(text: string, language: string | null, skip: Range[]): Range[] {
+  return unmatchedOf(runBrackets(text, language, skip, 0, null, null, null));
+}
+
+function unmatchedOf(scan: Pick<BracketScan, "closers" | "open">): Range[] {
+  const unmatched = scan.closers.slice();
+  for (let open = scan.open; open; open = open.below) unmatched.push({ start: open.offset, end: open.offset + 1 });
+  return unmatched.sort((a, b) => a.start - b.start);
+}
+
+interface BracketStop {
+  from: number;
+  at(offset: number, open: OpenBracket | null): boolean;
+}
+
+/// The bracket scan from `from` (a place it reached between tokens) with the
+/// brackets open there, leaving marks and stopping at `stop` as the comment scan does.
+function runBrackets(
+  text: string,
+  language: string | null,
+  skip: Range[],
+  from: number,
+  open: OpenBracket | null,
+  marks: BracketMark[] | null,
+  stop: BracketStop | null,
+): BracketScan & { stoppedAt: number } {
   const quotes = language !== null && language !== "plaintext" && language !== "markdown";
-  const unmatched: Range[] = [];
-  const stack: { offset: number; bracket: string }[] = [];
-  let skipIndex = 0;
-  let i = 0;
+  const closers: Range[] = [];
+  let low = 0;
+  let high = skip.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (skip[mid].end <= from) low = mid + 1;
+    else high = mid;
+  }
+  let skipIndex = low;
+  const watching = marks !== null || stop !== null;
+  let lastMark = from;
+  let stoppedAt = -1;
+  let i = from;
   const length = text.length;
   while (i < length) {
+    if (watching && i > from && text.charCodeAt(i - 1) === 10) {
+      if (stop && i >= stop.from && stop.at(i, open)) {
+        stoppedAt = i;
+        break;
+      }
+      if (marks && i - lastMark >= MARK_GAP) {
+        marks.push({ offset: i, open });
+        lastMark = i;
+      }
+    }
     while (skipIndex < skip.length && skip[skipIndex].end <= i) skipIndex++;
     if (skipIndex < skip.length && skip[skipIndex].start <= i) {
       i = skip[skipIndex].end;
@@ -55,22 +124,72 @@ export function findUnmatched(text: string, language: string | null, skip: Range
       let at = i + 1;
       while (at < length && !(text.charCodeAt(at) === code && !isEscaped(text, at))) at++;
       if (at >= length) {
-        unmatched.push({ start: i, end: i + 1 });
+        closers.push({ start: i, end: i + 1 });
         break;
       }
       i = at + 1;
       continue;
     }
-    if (ch === "(" || ch === "[" || ch === "{") stack.push({ offset: i, bracket: ch });
+    if (ch === "(" || ch === "[" || ch === "{") open = { offset: i, bracket: ch, below: open };
     else if (ch === ")" || ch === "]" || ch === "}") {
-      const top = stack[stack.length - 1];
-      if (top && top.bracket === MATCH[ch]) stack.pop();
-      else unmatched.push({ start: i, end: i + 1 });
+      if (open && open.bracket === MATCH[ch]) open = open.below;
+      else closers.push({ start: i, end: i + 1 });
     }
     i++;
   }
-  for (const open of stack) unmatched.push({ start: open.offset, end: open.offset + 1 });
-  return unmatched.sort((a, b) => a.start - b.start);
+  return { closers, open, marks: marks ?? [], stoppedAt };
+}
+
+/// The open brackets of the old text as they stand in the new one (none inside the change).
+function movedOpen(open: OpenBracket | null, change: TextChange, delta: number, memo: Map<OpenBracket, OpenBracket | null>): OpenBracket | null | undefined {
+  if (!open || open.offset < change.beforeStart) return open;
+  const known = memo.get(open);
+  if (known !== undefined) return known;
+  if (open.offset < change.beforeEnd) return undefined;
+  const below = movedOpen(open.below, change, delta, memo);
+  if (below === undefined) return undefined;
+  const moved = { offset: open.offset + delta, bracket: open.bracket, below };
+  memo.set(open, moved);
+  return moved;
+}
+
+/// Whether the brackets open in the new text equal the old ones moved by the change.
+function sameOpen(now: OpenBracket | null, old: OpenBracket | null, change: TextChange, delta: number): boolean {
+  while (now !== old) {
+    if (!now || !old || now.bracket !== old.bracket) return false;
+    const moved = old.offset < change.beforeStart ? old.offset : old.offset >= change.beforeEnd ? old.offset + delta : -1;
+    if (now.offset !== moved) return false;
+    now = now.below;
+    old = old.below;
+  }
+  return true;
+}
+
+/// The bracket scan of the new text from the old one, scanned again from a
+/// mark before both the change and `skipFrom` (where the skipped ranges may
+/// differ) until it meets an old mark in the same state past both.
+function rescanBrackets(old: BracketScan, after: string, change: TextChange, language: string | null, skip: Range[], skipFrom: number, skipTo: number | null): BracketScan {
+  const delta = change.insertedText.length - change.removedText.length;
+  const k = markBefore(old.marks, Math.min(change.beforeStart - SCAN_LOOKAHEAD, skipFrom));
+  const start = k >= 0 ? old.marks[k] : { offset: 0, open: null };
+  const later = new Map<number, BracketMark>();
+  for (let j = k + 1; j < old.marks.length; j++) if (old.marks[j].offset >= change.beforeEnd) later.set(old.marks[j].offset, old.marks[j]);
+  const fresh = old.marks.slice(0, k + 1);
+  const stop: BracketStop | null = skipTo === null ? null : {
+    from: Math.max(change.nextEnd, skipTo),
+    at(offset, open) {
+      const mark = later.get(offset - delta);
+      return mark !== undefined && sameOpen(open, mark.open, change, delta);
+    },
+  };
+  const run = runBrackets(after, language, skip, start.offset, start.open, fresh, stop);
+  if (run.stoppedAt < 0) return { closers: rangesBefore(old.closers, start.offset).concat(run.closers), open: run.open, marks: fresh };
+  const oldFrom = run.stoppedAt - delta;
+  const memo = new Map<OpenBracket, OpenBracket | null>();
+  for (const mark of old.marks) if (mark.offset >= oldFrom) fresh.push({ offset: mark.offset + delta, open: movedOpen(mark.open, change, delta, memo) ?? null });
+  const closers = rangesBefore(old.closers, start.offset).concat(run.closers);
+  for (const range of old.closers) if (range.start >= oldFrom) closers.push({ start: range.start + delta, end: range.end + delta });
+  return { closers, open: movedOpen(old.open, change, delta, memo) ?? null, marks: fresh };
 }
 
 function mergedSkip(comments: Range[], regexes: Range[]): Range[] {
@@ -78,19 +197,64 @@ function mergedSkip(comments: Range[], regexes: Range[]): Range[] {
   return comments.concat(regexes).sort((a, b) => a.start - b.start);
 }
 
+const PHP_TAG = /<\?php(?![\w])|<\?=|\?>/gi;
+/// How far a PHP tag reaches, with the character after it that it reads.
+const PHP_TAG_REACH = 8;
+
+/// The PHP tags that start between `from` and `to`.
+function phpTags(text: string, from: number, to: number, into: Decoration[]): void {
+  // A part of the text (with the reach of a tag past `to`) so that the search stops there.
+  const part = from === 0 && to >= text.length ? text : text.slice(from, Math.min(text.length, to + PHP_TAG_REACH));
+  PHP_TAG.lastIndex = 0;
+  for (let match = PHP_TAG.exec(part); match && from + match.index < to; match = PHP_TAG.exec(part)) {
+    into.push({ start: from + match.index, end: from + match.index + match[0].length, className: "embedded-php-tag" });
+  }
+}
+
+function hasPhpTags(language: string | null): boolean {
+  return language === "php" || language === "xml" || language === "astro";
+}
+
+function commentBoundaries(comments: Range[], into: Decoration[]): Decoration[] {
+  for (const range of comments) into.push({ start: range.start, end: range.end, className: "multiline-comment" });
+  return into;
+}
+
 function boundaries(text: string, language: string | null, comments: Range[]): Decoration[] {
   const result: Decoration[] = [];
-  if (language === "php" || language === "xml" || language === "astro") {
-    const pattern = /<\?php(?![\w])|<\?=|\?>/gi;
-    for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
-      result.push({ start: match.index, end: match.index + match[0].length, className: "embedded-php-tag" });
+  if (hasPhpTags(language)) phpTags(text, 0, text.length, result);
+  return commentBoundaries(comments, result);
+}
+
+/// The boundaries of the new text: the PHP tags found again only near the change.
+function boundariesAfterEdit(old: Decoration[], after: string, change: TextChange, language: string | null, comments: Range[]): Decoration[] {
+  const result: Decoration[] = [];
+  if (hasPhpTags(language)) {
+    const delta = change.insertedText.length - change.removedText.length;
+    const from = Math.max(0, change.beforeStart - PHP_TAG_REACH);
+    const to = change.nextEnd + PHP_TAG_REACH;
+    let resume = from;
+    for (const tag of old) {
+      if (tag.className !== "embedded-php-tag" || tag.start >= from) break;
+      result.push(tag);
+      resume = Math.max(resume, tag.end);
+    }
+    phpTags(after, resume, to, result);
+    for (const tag of old) {
+      if (tag.className !== "embedded-php-tag") break;
+      if (tag.start >= to - delta) result.push({ start: tag.start + delta, end: tag.end + delta, className: tag.className });
     }
   }
-  for (const range of comments) result.push({ start: range.start, end: range.end, className: "multiline-comment" });
-  return result;
+  return commentBoundaries(comments, result);
+}
+
+function bracketScan(text: string, language: string | null, scanned: Pick<TemplateScan, "comments" | "regexes">): BracketScan {
+  const marks: BracketMark[] = [{ offset: 0, open: null }];
+  return runBrackets(text, language, mergedSkip(scanned.comments, scanned.regexes), 0, null, marks, null);
 }
 
 function build(text: string, language: string | null, scanned: TemplateScan): SyntaxScan {
+  const brackets = scanned.marks ? bracketScan(text, language, scanned) : undefined;
   return {
     text,
     language,
@@ -99,8 +263,35 @@ function build(text: string, language: string | null, scanned: TemplateScan): Sy
     phpBlocks: scanned.phpBlocks,
     scriptContents: scanned.scriptContents,
     template: scanned.template === true,
-    unmatchedRanges: findUnmatched(text, language, mergedSkip(scanned.comments, scanned.regexes)),
+    unmatchedRanges: brackets ? unmatchedOf(brackets) : findUnmatched(text, language, mergedSkip(scanned.comments, scanned.regexes)),
     syntaxBoundaries: boundaries(text, language, scanned.comments),
+    marks: scanned.marks,
+    brackets,
+  };
+}
+
+/// The scan of the new text after an edit that may change its structure,
+/// scanned again only around the change; null when it must be made afresh.
+export function syntaxScanAfterEdit(old: SyntaxScan, after: string, change: TextChange): SyntaxScan | null {
+  const language = old.language;
+  if (!old.brackets) return null;
+  const scanned = { comments: old.commentRanges, regexes: old.regexes, phpBlocks: old.phpBlocks, scriptContents: old.scriptContents, marks: old.marks };
+  const comments = rescanText(scanned, after, change, language);
+  if (!comments) return null;
+  const skip = mergedSkip(comments.scan.comments, comments.scan.regexes);
+  const brackets = rescanBrackets(old.brackets, after, change, language, skip, comments.from, comments.stoppedAt);
+  return {
+    text: after,
+    language,
+    commentRanges: comments.scan.comments,
+    regexes: comments.scan.regexes,
+    phpBlocks: comments.scan.phpBlocks,
+    scriptContents: comments.scan.scriptContents,
+    template: false,
+    unmatchedRanges: unmatchedOf(brackets),
+    syntaxBoundaries: boundariesAfterEdit(old.syntaxBoundaries, after, change, language, comments.scan.comments),
+    marks: comments.scan.marks,
+    brackets,
   };
 }
 
@@ -227,7 +418,8 @@ export function isInComment(scan: SyntaxScan, offset: number): boolean {
 }
 
 /// The kept scan of one document: reused while the text and language are the
-/// same, and carried across edits that cannot change its structure.
+/// same, and carried across edits by scanning again around the change (or,
+/// for languages without marks, by shifting where an edit cannot change structure).
 export class SyntaxScanCache {
   private cache: SyntaxScan | null = null;
 
@@ -246,6 +438,11 @@ export class SyntaxScanCache {
   update(before: string, after: string, change: TextChange | null, language: string | null): void {
     if (!change || !this.cache || this.cache.text !== before || this.cache.language !== language) {
       this.cache = null;
+      return;
+    }
+    // A scan with marks is made again around the change, whatever the change.
+    if (this.cache.brackets) {
+      this.cache = syntaxScanAfterEdit(this.cache, after, change);
       return;
     }
     if (editMayChangeStructure(before, after, change, language)) {
@@ -284,6 +481,8 @@ export class SyntaxScanCache {
   /// covered by the cached comments; true when the cache was replaced.
   rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number): boolean {
     const scan = this.scan(text, language);
+    // A scan kept by scanning again around each change is exact already.
+    if (scan.brackets) return false;
     let at = rowStart;
     while (at < rowEnd && (text[at] === " " || text[at] === "\t")) at++;
     const tokens = commentTokens(language).filter((t) => t !== "<?php" && t !== "<?=" && t !== "?>");
