@@ -76,6 +76,10 @@ export interface TextCutsHost {
 
 /// Documents of more rows than this are held as a window of rows.
 const WINDOWED_FROM_ROWS = 2 * WINDOW_ROWS;
+/// Rows the window holds. Every held row costs the engine's layout of the
+/// text area on each change of it (a move of the window, a catch-up after
+/// typing), while the caret-line editor takes the keys.
+const HELD_ROWS = 600;
 
 const WHOLE: HeldLayout = { window: null, cuts: [], length: 0 };
 
@@ -223,7 +227,7 @@ export class TextCuts implements HeldCuts {
     const doc = this.doc;
     if (rowCount(doc) <= WINDOWED_FROM_ROWS) return null;
     const { first, last } = points.length ? { first: rowOfOffset(doc, points[points.length - 1]), last: rowOfOffset(doc, points[points.length - 1]) } : this.rowsInView();
-    const around = windowAround(doc, first, last);
+    const around = windowAround(doc, first, last, HELD_ROWS);
     return { first: around.firstRow, last: around.lastRow, start: around.start, end: around.end };
   }
 
