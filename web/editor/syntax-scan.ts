@@ -417,21 +417,30 @@ export function isInComment(scan: SyntaxScan, offset: number): boolean {
   return rangesContain(scan.commentRanges, offset);
 }
 
+const RECENT_SCANS = 3;
+
 /// The kept scan of one document: reused while the text and language are the
 /// same, and carried across edits by scanning again around the change (or,
 /// for languages without marks, by shifting where an edit cannot change structure).
 export class SyntaxScanCache {
   private cache: SyntaxScan | null = null;
+  /// The scans of the documents shown last before this one (a switch back to a tab finds its scan).
+  private recent: SyntaxScan[] = [];
 
   /// The scan of a text, from the cache when it is for the same text and language.
   scan(text: string, language: string | null): SyntaxScan {
     if (this.cache && this.cache.text === text && this.cache.language === language) return this.cache;
-    this.cache = syntaxScan(text, language);
-    return this.cache;
+    const kept = this.recent.findIndex((scan) => scan.text === text && scan.language === language);
+    const found = kept >= 0 ? this.recent.splice(kept, 1)[0] : syntaxScan(text, language);
+    if (this.cache) this.recent.unshift(this.cache);
+    this.recent.length = Math.min(this.recent.length, RECENT_SCANS);
+    this.cache = found;
+    return found;
   }
 
   drop(): void {
     this.cache = null;
+    this.recent = [];
   }
 
   /// Keeps the cached scan valid across an edit, or drops it (rebuilt on next use).

@@ -351,7 +351,8 @@ export class ViewCaches implements ViewCache {
     let loader = 0;
     if (outcome !== "hit") loader = this.showLoader();
     else this.dropLoader();
-    parts.minimap.applyVisibility(outcome !== "hit");
+    // The minimap's view is placed once its rows are in (a full render places it itself).
+    parts.minimap.applyVisibility(false);
     parts.metrics.invalidate();
     let cache: "persistent-hit" | "hit" | "miss" = outcome === "hit" ? "persistent-hit" : "miss";
     if (outcome !== "hit") {
@@ -376,7 +377,7 @@ export class ViewCaches implements ViewCache {
     if (cache === "miss") {
       parts.layout.renderLineNumbers(tab.text);
       parts.painter.renderDocument(tab.text, true);
-    }
+    } else if (outcome !== "hit") parts.minimap.updateViewport();
     if (outcome !== "shared") {
       const view = this.kept.get(tab.id);
       if (view) view.text = tab.text;
