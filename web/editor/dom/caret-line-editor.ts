@@ -43,7 +43,12 @@ export class CaretLineEditor implements CaretLineEditorPart {
   /// read back after the editor's own edit, which needs no second drawing).
   showsAlready(text: string, start: number, end: number): boolean {
     const shown = this.shownFor;
-    return shown !== null && this.shown() && shown.start === Math.min(start, end) && shown.end === Math.max(start, end) && shown.text === text;
+    const a = Math.min(start, end);
+    const b = Math.max(start, end);
+    if (shown === null || !this.shown() || shown.start !== a || shown.end !== b || shown.text !== text) return false;
+    // Showing it again would take the focus from the text area and put the selection in it.
+    const input = this.el.caretLineInput;
+    return document.activeElement !== this.el.editor && input.selectionStart === a - this.start! && input.selectionEnd === b - this.start!;
   }
 
   private canShow(): boolean {

@@ -15,6 +15,8 @@ import { drawnSlice } from "./boundaries.ts";
 
 /// Rows drawn as plain text until they come near the view.
 const DEFERRED_ROW = "is-deferred-row";
+/// Rows past the screen's edges drawn in full at once; the rest of the rows near the view follow after the frame.
+const ROWS_ON_SCREEN_MARGIN = 4;
 
 /// A row as plain text, waiting to be drawn in full (`state` names why).
 function plainRowHtml(rowText: string, state = DEFERRED_ROW, inner?: string): string {
@@ -287,15 +289,31 @@ export class Renderer implements RowPainter {
     parts.caretLine.show(tab.text);
   }
 
-  /// Draws in full the plain rows that are now on screen or near it.
+  /// Draws in full the plain rows that are now on screen, and those near it
+  /// once the frame is painted (a jump or a fast scroll then waits only for
+  /// the rows it shows).
   drawRowsNearView(): void {
+    this.drawRowsAround(ROWS_ON_SCREEN_MARGIN);
+    if (this.nearRowsPending) return;
+    this.nearRowsPending = true;
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        this.nearRowsPending = false;
+        this.drawRowsAround(ROWS_NEAR_VIEW);
+      }, 0),
+    );
+  }
+
+  private nearRowsPending = false;
+
+  private drawRowsAround(overscan: number): void {
     const parts = this.parts;
     if (lightMode(parts.host.activeTab())) return;
     const layer = rowsOf(parts.views.highlight());
     if (!layer.hasDeferredRows) return;
     const tab = parts.host.activeTab();
     if (!tab || layer.length !== rowCount(tab.text)) return;
-    const { start, end } = parts.layout.visibleRowRange(tab.text, ROWS_NEAR_VIEW);
+    const { start, end } = parts.layout.visibleRowRange(tab.text, overscan);
     const first = rowOfOffset(tab.text, start);
     const last = rowOfOffset(tab.text, end);
     const rows: number[] = [];
