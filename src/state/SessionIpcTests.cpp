@@ -335,7 +335,7 @@ TEST(SessionIpc, ATextSentInPiecesIsStoredOnlyWhenTheSaveNamesItWhole)
         EXPECT_EQ(restored(after_kill), (std::vector<std::string> { "A=first version" }));
     }
 
-    auto staged = [&](uint64_t length, std::optional<std::string> own_text = {}) {
+    auto staged = [&](uint64_t length, std::optional<std::string> own_text = {}, bool saved_is_text = false) {
         Json out = Json::object();
         out.set("id", "A");
         out.set("path", Json());
@@ -343,7 +343,10 @@ TEST(SessionIpc, ATextSentInPiecesIsStoredOnlyWhenTheSaveNamesItWhole)
         if (own_text)
             out.set("text", *own_text);
         out.set("textStaged", length);
-        out.set("savedText", "");
+        if (saved_is_text)
+            out.set("savedTextIsText", true);
+        else
+            out.set("savedText", "");
         return out;
     };
     for (auto const& [args, error] : {
@@ -363,6 +366,11 @@ TEST(SessionIpc, ATextSentInPiecesIsStoredOnlyWhenTheSaveNamesItWhole)
     EXPECT_EQ(restored(client), (std::vector<std::string> { "A=h\u00e9llo w\u00f6rld \U0001F600" }));
     EXPECT_TRUE(entry_names(home.session() / "staged").empty());
     EXPECT_FALSE(fs::exists(home.tabs() / first_content));
+
+    // A staged text that is also the saved text is stored once, as such a text sent at once is.
+    ok(client, "save_session_text_piece", piece("A", true, "clean"));
+    ok(client, "save_open_file_session", session({ staged(5, {}, true) }, { "A" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "A")), "{\"text\":\"clean\",\"savedTextIsText\":true}\n");
 
     // Taken once: the same save again finds nothing staged.
     EXPECT_EQ(client.call("save_open_file_session", session({ staged(18) }, { "A" })).error(), "The session text of tab A did not arrive whole.");
