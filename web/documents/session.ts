@@ -80,6 +80,9 @@ export function savedTextIsOnDisk(record: StoredTab): boolean {
   return record.path !== null && record.diskFingerprint !== null && record.savedText.length >= TEXT_ON_DISK_MIN_CHARS;
 }
 
+/// How a session save gives a tab's saved text; see SessionTab.
+type SavedTextForm = { savedText: string } | { savedTextIsText: true } | { savedTextKept: true } | { savedTextOnDisk: true };
+
 /// A stored tab as a session save sends it. A large file's texts are the
 /// cost of a save, so a saved text is sent only when the store lacks it: one
 /// equal to the text is named by `savedTextIsText` (the back end stores and
@@ -87,7 +90,6 @@ export function savedTextIsOnDisk(record: StoredTab): boolean {
 /// its text), one the store already holds for the tab by `savedTextKept`,
 /// and a large file's own by `savedTextOnDisk`. A large unchanged file's
 /// text is not sent at all (`textOnDisk`).
-type SavedTextForm = { savedText: string } | { savedTextIsText: true } | { savedTextKept: true } | { savedTextOnDisk: true };
 export type SessionTab =
   | (Omit<StoredTab, "savedText"> & SavedTextForm)
   | (Omit<StoredTab, "text" | "savedText"> & { textOnDisk: true });
@@ -335,11 +337,11 @@ export class SessionSaver {
       return !entry || !sameStoredContent(copy, entry);
     });
     const paths = [...new Set(copies.map((copy) => copy.path).filter((path): path is string => path !== null))];
-    const sent: SentTab[] = changed.map((copy) => sessionTab(copy, this.storedSavedTexts.get(copy.id)));
+    const sent: SentTab[] = [];
     try {
-      // One after another: each tab's pieces go to a staging file of its own until the save takes them.
+      // One tab after another: each one's pieces go to a staging file of its own until the save takes them.
       const call: PieceCall = (command, args) => this.host.call(command, args);
-      for (let index = 0; index < sent.length; index++) sent[index] = await withTextStaged(sent[index] as SessionTab, call, this.pieceChars);
+      for (const copy of changed) sent.push(await withTextStaged(sessionTab(copy, this.storedSavedTexts.get(copy.id)), call, this.pieceChars));
       await this.host.call("save_open_file_session", {
         paths,
         activePath,
