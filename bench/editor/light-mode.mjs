@@ -2,7 +2,8 @@
 // middle and the end (each from its event to the frame after it, one key at
 // a time) against the same keys in a 1,000-row file in the same run; the
 // longest time without a frame after the first key, through the session save
-// it leads to, against the same in the 1,000-row file; Ctrl+S
+// it leads to, and the same once the key's frame is drawn, against the same
+// in the 1,000-row file; Ctrl+S
 // against write_file_text of the same text alone; and the web process's
 // memory against the file's size.
 //   node light-mode.mjs [--quick]
@@ -24,20 +25,25 @@ writeRowsFile(large, 50 * MiB);
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor((p / 100) * values.length))];
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/// Page script: starts noting the longest time between two frames.
-const START_GAPS = `window.__gaps = { max: 0, last: performance.now(), on: true };
-  const tick = () => { const now = performance.now(); window.__gaps.max = Math.max(window.__gaps.max, now - window.__gaps.last); window.__gaps.last = now; if (window.__gaps.on) requestAnimationFrame(tick); };
+/// Page script: starts noting the longest time between two frames, and
+/// every gap of more than 20 ms with its start, and the time of the first key.
+const START_GAPS = `window.__gaps = { max: 0, last: performance.now(), on: true, long: [], key: null };
+  const tick = () => { const now = performance.now(); const gap = now - window.__gaps.last; window.__gaps.max = Math.max(window.__gaps.max, gap); if (gap > 20) window.__gaps.long.push([window.__gaps.last, gap]); window.__gaps.last = now; if (window.__gaps.on) requestAnimationFrame(tick); };
+  window.addEventListener('keydown', () => { window.__gaps.key ??= performance.now(); }, { capture: true, once: true });
   requestAnimationFrame(tick);`;
 
-/// The longest time without a frame from the first key of a document at its
-/// start until its session save is surely over.
+/// From the first key of a document at its start until its session save is
+/// surely over: the longest time without a frame, and the longest once the
+/// key's own frame is drawn (what the session save that follows costs).
 async function firstKeyGap(app) {
   await app.exec(PLACE_CARET, "top");
   await pause(1000);
   await app.exec(`${START_GAPS} return true`);
-  await typeTimedKeys(app, 1);
+  const [latency] = await typeTimedKeys(app, 1);
   await pause(8000);
-  return app.exec("window.__gaps.on = false; return window.__gaps.max");
+  return app.exec(`window.__gaps.on = false;
+    const drawn = window.__gaps.key + arguments[0];
+    return { whole: window.__gaps.max, afterKey: Math.max(0, ...window.__gaps.long.filter(([start]) => start >= drawn).map(([, gap]) => gap)) };`, latency);
 }
 
 async function keys(app, where) {
@@ -67,7 +73,8 @@ try {
   console.log(`longest time without a frame while the 50 MiB file opened: ${gap.toFixed(0)} ms`);
   const opened = await webMemory(app);
   const largeFirstGap = await firstKeyGap(app);
-  console.log(`longest time without a frame after the first key, its session save included: ${largeFirstGap.toFixed(0)} ms; 1,000 rows ${smallFirstGap.toFixed(0)} ms, ratio ${(largeFirstGap / smallFirstGap).toFixed(2)}`);
+  console.log(`longest time without a frame after the first key, its session save included: ${largeFirstGap.whole.toFixed(0)} ms; 1,000 rows ${smallFirstGap.whole.toFixed(0)} ms, ratio ${(largeFirstGap.whole / smallFirstGap.whole).toFixed(2)}`);
+  console.log(`  of that, once the key's frame is drawn (the session save): ${largeFirstGap.afterKey.toFixed(0)} ms; 1,000 rows ${smallFirstGap.afterKey.toFixed(0)} ms, ratio ${(largeFirstGap.afterKey / smallFirstGap.afterKey).toFixed(2)}`);
   console.log(`${"figure".padEnd(44)} ${"50 MiB".padStart(10)} ${"1,000 rows".padStart(12)}`);
   for (const where of ["top", "middle", "end"]) {
     const ours = await keys(app, where);

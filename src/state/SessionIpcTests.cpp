@@ -1,5 +1,6 @@
 // The tab session store, its restore and migration, and view-state saves,
 // through pavix-ipc.
+#include "SessionStore.h"
 #include "StateTestSupport.h"
 
 
@@ -304,6 +305,82 @@ TEST(SessionIpc, ATabWhoseSavedTextIsItsFilesIsStoredWithItsTextAlone)
     tabs = ok(client, "saved_app_state").get("sessionTabs")->as_array();
     EXPECT_EQ(tabs[0].get("savedText")->as_string(), "the file");
     EXPECT_EQ(tabs[0].get("savedTextOnDisk"), nullptr);
+}
+
+Json piece(std::string const& id, bool first, std::string const& text)
+{
+    Json args = Json::object();
+    args.set("tabId", id);
+    args.set("first", first);
+    args.set("text", text);
+    return args;
+}
+
+TEST(SessionIpc, ATextSentInPiecesIsStoredOnlyWhenTheSaveNamesItWhole)
+{
+    StateHome home;
+    auto client = home.client();
+    ok(client, "save_open_file_session", session({ tab("A", "first version") }, { "A" }));
+    std::string manifest = read_bytes(home.manifest());
+    std::string first_content = content_of(home, "A");
+
+    // Each piece answers the staged length in bytes; the stored session is untouched.
+    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", true, "h\u00e9llo ")).dump(), R"({"bytes":7})");
+    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", false, "w\u00f6rld \U0001F600")).dump(), R"({"bytes":18})");
+    EXPECT_EQ(read_bytes(home.manifest()), manifest);
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "A=first version" }));
+    // A new client, as after a kill between two pieces: the last complete session.
+    {
+        auto after_kill = home.client();
+        EXPECT_EQ(restored(after_kill), (std::vector<std::string> { "A=first version" }));
+    }
+
+    auto staged = [&](uint64_t length, std::optional<std::string> own_text = {}, bool saved_is_text = false) {
+        Json out = Json::object();
+        out.set("id", "A");
+        out.set("path", Json());
+        out.set("title", "t");
+        if (own_text)
+            out.set("text", *own_text);
+        out.set("textStaged", length);
+        if (saved_is_text)
+            out.set("savedTextIsText", true);
+        else
+            out.set("savedText", "");
+        return out;
+    };
+    for (auto const& [args, error] : {
+             std::pair { session({ staged(17) }, { "A" }), "The session text of tab A did not arrive whole." },
+             std::pair { session({ staged(19) }, { "A" }), "The session text of tab A did not arrive whole." },
+             std::pair { session({ staged(18, "its own") }, { "A" }), "Tab A is sent with a staged text and a text of its own." },
+         }) {
+        EXPECT_EQ(client.call("save_open_file_session", args).error(), error);
+        EXPECT_EQ(read_bytes(home.manifest()), manifest);
+        EXPECT_TRUE(fs::exists(home.tabs() / first_content));
+    }
+
+    // The whole staged text is stored as a text sent at once would be, and the staging file goes.
+    ok(client, "save_open_file_session", session({ staged(18) }, { "A" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "A")), "{\"text\":\"h\u00e9llo w\u00f6rld \U0001F600\",\"savedText\":\"\"}\n");
+    EXPECT_EQ(content_of(home, "A"), content_file_name("A", "{\"text\":\"h\u00e9llo w\u00f6rld \U0001F600\",\"savedText\":\"\"}"));
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "A=h\u00e9llo w\u00f6rld \U0001F600" }));
+    EXPECT_TRUE(entry_names(home.session() / "staged").empty());
+    EXPECT_FALSE(fs::exists(home.tabs() / first_content));
+
+    // A staged text that is also the saved text is stored once, as such a text sent at once is.
+    ok(client, "save_session_text_piece", piece("A", true, "clean"));
+    ok(client, "save_open_file_session", session({ staged(5, {}, true) }, { "A" }));
+    EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "A")), "{\"text\":\"clean\",\"savedTextIsText\":true}\n");
+
+    // Taken once: the same save again finds nothing staged.
+    EXPECT_EQ(client.call("save_open_file_session", session({ staged(18) }, { "A" })).error(), "The session text of tab A did not arrive whole.");
+    // A piece with no beginning, an unnamed tab, and pieces a save cut short, which the next save clears.
+    EXPECT_EQ(client.call("save_session_text_piece", piece("B", false, "x")).error(), "The session text of tab B was not begun.");
+    EXPECT_EQ(client.call("save_session_text_piece", piece("", true, "x")).error(), "Tab id is required.");
+    ok(client, "save_session_text_piece", piece("C", true, "left over"));
+    EXPECT_EQ(entry_names(home.session() / "staged").size(), 1u);
+    ok(client, "save_open_file_session", session({ tab("A", "plain") }, { "A" }));
+    EXPECT_TRUE(entry_names(home.session() / "staged").empty());
 }
 
 TEST(SessionIpc, ContentFilesAreNamedByIdAndTexts)

@@ -1,5 +1,6 @@
 #include "SessionStore.h"
 
+#include "SessionTextPieces.h"
 #include "StateFolders.h"
 
 #include <base/ErrorText.h>
@@ -220,16 +221,26 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
             return Error { "Tab " + tab->id + " is stored without its saved text, so it needs its file's path and fingerprint." };
     }
     for (auto const* tab : input.tabs) {
+        if (tab->text_staged && (tab->text_on_disk || !tab->text.empty()))
+            return Error { "Tab " + tab->id + " is sent with a staged text and a text of its own." };
+    }
+    for (auto const* tab : input.tabs) {
+        std::string staged;
+        std::string const* text = &tab->text;
+        if (tab->text_staged) {
+            staged = TRY(read_staged_text(session_folder, tab->id, *tab->text_staged));
+            text = &staged;
+        }
         std::string kept;
-        std::string const* saved_text = &saved_text_of(*tab);
+        std::string const* saved_text = tab->saved_text_is_text ? text : &tab->saved_text;
         if (tab->saved_text_kept && !tab->saved_text_is_text && !tab->text_on_disk && !tab->saved_text_on_disk) {
             auto found = first_with_id.find(tab->id);
             kept = TRY(stored_saved_text(tabs_folder, found == first_with_id.end() ? nullptr : &working[found->second], tab->id));
             saved_text = &kept;
         }
         std::string content_json = tab->text_on_disk ? saved_tab_content_on_disk_json()
-            : tab->saved_text_on_disk                 ? saved_tab_content_saved_on_disk_json(tab->text)
-                                                      : saved_tab_content_to_json(tab->text, *saved_text);
+            : tab->saved_text_on_disk                 ? saved_tab_content_saved_on_disk_json(*text)
+                                                      : saved_tab_content_to_json(*text, *saved_text);
         std::string name = content_file_name(tab->id, content_json);
         TRY(replace_file_atomically(tabs_folder / name, content_json));
 
@@ -270,6 +281,8 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
 
     for (auto const& name : unreferenced_content_files(tabs_folder, referenced))
         (void)::unlink((tabs_folder / name).c_str());
+    // What this save named is stored; any other staged text is a save's cut short.
+    remove_staged_texts(session_folder);
     return manifest;
 }
 

@@ -4,6 +4,7 @@
 #include "FontFamilies.h"
 #include "SessionRestore.h"
 #include "SessionStore.h"
+#include "SessionTextPieces.h"
 #include "SharedSettings.h"
 
 #include <host/CommandTable.h>
@@ -56,6 +57,12 @@ Result<void> register_state_commands(CommandTable& table)
             for (auto const& record : args.records("tabs"))
                 input.tabs.push_back(&std::any_cast<SavedTabState const&>(record));
             return null_reply(save_open_file_session(call.app, std::move(input)));
+        }));
+    // In the background too: each piece is written to its staging file there.
+    TRY(table.bind(background_command("save_session_text_piece", { arg::app(), arg::text("tabId"), arg::flag("first"), arg::text("text") }),
+        [](CommandCall& call) -> Result<Json> {
+            auto const& args = call.args;
+            return save_session_text_piece(call.app, args.text("tabId"), args.flag("first"), args.text("text"));
         }));
     TRY(table.bind(
         inline_command("save_open_file_session_view_state",

@@ -135,7 +135,7 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
     static JsonRecordSpec const spec { "struct SavedTabState",
         { { "id" }, { "path" }, { "title" }, { "text" }, { "savedText" }, { "lineEnding" }, { "savedLineEnding" }, { "encoding" },
             { "savedEncoding" }, { "lightweightMode" }, { "scrollTop" }, { "scrollLeft" }, { "selectionStart" }, { "selectionEnd" },
-            { "diskFingerprint" }, { "savedTextIsText" }, { "savedTextKept" }, { "textOnDisk" }, { "savedTextOnDisk" } } };
+            { "diskFingerprint" }, { "savedTextIsText" }, { "savedTextKept" }, { "textOnDisk" }, { "savedTextOnDisk" }, { "textStaged" } } };
     return read_json_record_as<SavedTabState>(value, source, spec, [&](SavedTabState& out, size_t field, Json const& item) -> Result<void, JsonError> {
         auto key = spec.fields[field].key;
         if (key == "text")
@@ -150,6 +150,8 @@ JsonRead<SavedTabState> read_saved_tab_state(Json const& value, JsonSource sourc
             return json_assign(out.text_on_disk, read_json_bool(item, source));
         if (key == "savedTextOnDisk")
             return json_assign(out.saved_text_on_disk, read_json_bool(item, source));
+        if (key == "textStaged")
+            return json_assign(out.text_staged, read_json_optional<uint64_t>(item, source, read_json_u64));
         return *read_tab_field(out, key, item, source);
     });
 }

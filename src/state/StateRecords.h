@@ -53,6 +53,10 @@ struct SavedTabState : TabFields {
     // ("savedTextOnDisk"): the store keeps no copy, `saved_text` is empty,
     // and the page reads the file when it restores the tab.
     bool saved_text_on_disk { false };
+    // Only in a session save's arguments ("textStaged"): the text was sent
+    // ahead in pieces (save_session_text_piece) and is this many bytes long;
+    // `text` is empty.
+    std::optional<uint64_t> text_staged;
 };
 
 // The tab's saved text, whichever form it came in.

@@ -265,6 +265,62 @@ test("a clean light-mode tab is stored without its text and comes back from its 
   assert.equal(await dirty(app), "true", "its saved text is the file's, so the tab is dirty");
 });
 
+test("an edited large tab's text goes to the store in pieces: the whole text and the caret come back after a kill, and a kill while the pieces are on their way leaves the text stored before", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(100_000);
+  const file = writeFile(folders, "pieces.log", original);
+  let app = await openLight(folders, file);
+  const staged = path.join(stateFolder(folders), "editor-session", "staged");
+  const stagedSizes = () => (fs.existsSync(staged) ? fs.readdirSync(staged).map((name) => fs.statSync(path.join(staged, name)).size) : []);
+  const storedText = () => {
+    const entry = readManifest(folders)?.tabs.find((tab) => tab.path === file);
+    const content = entry && path.join(stateFolder(folders), "editor-session", "tabs", entry.contentFile);
+    return content && fs.existsSync(content) ? JSON.parse(fs.readFileSync(content, "utf8")).text : undefined;
+  };
+  const restart = async () => {
+    process.kill(await app.pid(), "SIGKILL");
+    await app.stop();
+    app = await openDocuments({ folders, tabs: ["pieces.log"] });
+    await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true'"), { what: "light mode back" });
+  };
+  await waitFor(() => readManifest(folders)?.tabs.length === 1, { timeoutMs: 20000, what: "the tab stored" });
+
+  // Characters at both ends of the text, of two and three bytes among them, then a kill.
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.end);
+  await type(app, "tail \u00e9\u20ac");
+  await ctrl(app, KEY.home);
+  await press(app, "Q");
+  const typed = "Q" + original + "tail \u00e9\u20ac";
+  await waitFor(() => storedText() === typed, { timeoutMs: 30000, what: "the typed text stored" });
+  await waitFor(() => readManifest(folders).tabs[0].selectionStart === 1, { timeoutMs: 20000, what: "the caret stored" });
+  assert.deepEqual(stagedSizes(), [], "the pieces are taken once the save has stored them");
+  await restart();
+  await waitFor(async () => (await textOf(app)) === typed, { timeoutMs: 30000, what: "the typed text back" });
+  await waitFor(async () => JSON.stringify(await selection(app)) === "[1,1]", { what: "the caret back after the typed character" });
+
+  // One more key; the app is killed while the text's pieces are still arriving.
+  const whole = Buffer.byteLength("!" + typed);
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  await press(app, "!");
+  const deadline = Date.now() + 30000;
+  let cut = false;
+  while (!cut && Date.now() < deadline) cut = stagedSizes().some((size) => size > 0 && size < whole);
+  assert.ok(cut, "the kill lands while the pieces are on their way");
+  await restart();
+  await waitFor(async () => (await textOf(app)) === typed, { timeoutMs: 30000, what: "the text stored before the cut save back, whole" });
+  assert.equal(storedText(), typed);
+
+  // The next save stores the text anew and clears what the cut save left.
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  await press(app, "?");
+  await waitFor(() => storedText() === "?" + typed, { timeoutMs: 30000, what: "the next text stored" });
+  assert.deepEqual(stagedSizes(), []);
+  await app.stop();
+});
+
 test("a large file opened in light mode arrives in pieces byte for byte, under the busy state, and saves byte for byte", async () => {
   const folders = makeUserFolders();
   const PIECE = 4 * 1024 * 1024;

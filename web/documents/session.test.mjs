@@ -6,10 +6,11 @@ import { ManualClock } from "./testing/clock.mjs";
 const session = await load("../documents/session.ts");
 const { newTabRecord, copyTabRecord } = await load("../documents/tab-record.ts");
 
-function fixture({ main = true, ids = ["a", "b"] } = {}) {
+function fixture({ main = true, ids = ["a", "b"], pieceChars } = {}) {
   const clock = new ManualClock();
   const calls = [];
-  const state = { tabs: ids.map((id) => newTabRecord({ id, path: `/w/${id}.txt`, text: `text ${id}` })), activeId: ids[0] ?? null, fail: false, captures: 0, gate: null };
+  // staged: the texts sent in pieces, by tab id, as the back end stages them; failPiece: the piece call that fails.
+  const state = { tabs: ids.map((id) => newTabRecord({ id, path: `/w/${id}.txt`, text: `text ${id}` })), activeId: ids[0] ?? null, fail: false, captures: 0, gate: null, staged: new Map(), pieces: 0, failPiece: null };
   const host = {
     isMainWindow: () => main,
     tabs: () => state.tabs,
@@ -21,16 +22,34 @@ function fixture({ main = true, ids = ["a", "b"] } = {}) {
       calls.push([command, structuredClone(args)]);
       if (state.gate) await state.gate;
       if (state.fail) throw "Disk full (os error 28)";
-      return null;
+      if (command !== "save_session_text_piece") return null;
+      if (++state.pieces === state.failPiece) throw "Disk full (os error 28)";
+      const before = args.first ? "" : state.staged.get(args.tabId);
+      if (before === undefined) throw `The session text of tab ${args.tabId} was not begun.`;
+      state.staged.set(args.tabId, before + args.text);
+      return { bytes: Buffer.byteLength(before + args.text) };
     },
     log: (message) => calls.push(["log", message]),
     setTimer: clock.setTimer,
     clearTimer: clock.clearTimer,
   };
-  return { clock, calls, state, saver: new session.SessionSaver(host) };
+  return { clock, calls, state, saver: new session.SessionSaver(host, pieceChars) };
 }
 
 const commands = (calls) => calls.map(([command]) => command);
+
+/// The tabs of the last session save as the store takes them: a staged text
+/// in its place, checked against the length the save names.
+function savedTabs(f) {
+  const [, args] = f.calls.findLast(([command]) => command === "save_open_file_session");
+  return args.tabs.map((tab) => {
+    if (!("textStaged" in tab)) return tab;
+    const { textStaged, ...rest } = tab;
+    const text = f.state.staged.get(tab.id);
+    assert.equal(Buffer.byteLength(text), textStaged, `the staged text of ${tab.id} whole`);
+    return { ...rest, text };
+  });
+}
 
 test("nothing is saved before the start-up arms the saving, nor in a torn-off window", async () => {
   const f = fixture();
@@ -298,7 +317,7 @@ test("a large unchanged file is saved without its text; once edited its text is 
   f.state.activeId = "big";
   f.saver.arm();
   assert.equal(await f.saver.flushSessionSave(), "full");
-  const sent = f.calls[0][1].tabs;
+  const sent = savedTabs(f);
   const { text, savedText, ...fields } = copyTabRecord(f.state.tabs[0]);
   assert.deepEqual(sent[0], { ...fields, textOnDisk: true }, "no text of the unchanged file, every other field");
   assert.deepEqual(sent[0].diskFingerprint, fingerprint);
@@ -308,7 +327,7 @@ test("a large unchanged file is saved without its text; once edited its text is 
   for (const typed of [large + "!", large + "!?"]) {
     f.state.tabs[0].text = typed;
     assert.equal(await f.saver.flushSessionSave(), "full");
-    const [edited] = f.calls.at(-1)[1].tabs;
+    const [edited] = savedTabs(f);
     const { savedText, ...rest } = copyTabRecord(f.state.tabs[0]);
     assert.deepEqual(edited, { ...rest, savedTextOnDisk: true }, typed.slice(-2));
   }
@@ -350,9 +369,52 @@ test("after a failed save a large file's saved text is still named the file's, n
   assert.equal(await f.saver.flushSessionSave(), "failed");
   f.state.fail = false;
   assert.equal(await f.saver.flushSessionSave(), "full");
-  const [sent] = f.calls.at(-1)[1].tabs;
+  const [sent] = savedTabs(f);
   assert.equal(sent.savedTextOnDisk, true);
   assert.ok(!("savedText" in sent));
+});
+
+test("a piece ends at most its size on, never between the halves of a surrogate pair", async () => {
+  const { pieceEnd } = await load("../documents/session-pieces.ts");
+  const pair = "\u{1F600}";
+  const cases = [
+    ["ASCII", "abcdef", 0, 4, 4],
+    ["the text's end", "abcdef", 4, 4, 6],
+    ["a pair across the edge", "abc" + pair + "d", 0, 4, 3],
+    ["a pair just before the edge", "ab" + pair + "cd", 0, 4, 4],
+    ["a piece of one unit at a pair takes the pair", pair + "x", 0, 1, 2],
+    ["a lone high half at the text's end", "ab\uD83D", 0, 3, 3],
+  ];
+  for (const [what, text, start, size, end] of cases) assert.equal(pieceEnd(text, start, size), end, what);
+});
+
+test("a text of the piece size or more goes ahead in pieces, whole characters each, and the save names it by its bytes", async () => {
+  const f = fixture({ ids: [], pieceChars: 4 });
+  const text = "ab\u{1F600}cd\u00e9\u20ac\u{1F601}xyz";
+  f.state.tabs = [newTabRecord({ id: "long", text }), newTabRecord({ id: "short", text: "abc" })];
+  f.state.activeId = "long";
+  f.saver.arm();
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  const pieces = f.calls.filter(([command]) => command === "save_session_text_piece").map(([, args]) => args);
+  assert.deepEqual(pieces.map((piece) => piece.first), [true, ...pieces.slice(1).map(() => false)]);
+  assert.ok(pieces.every((piece) => piece.tabId === "long" && piece.text.length <= 4 && piece.text.length > 0 && piece.text === piece.text.toWellFormed()), "whole characters in every piece");
+  assert.equal(pieces.map((piece) => piece.text).join(""), text);
+  assert.deepEqual(commands(f.calls).at(-1), "save_open_file_session");
+  const [long, short] = f.calls.at(-1)[1].tabs;
+  assert.equal(long.textStaged, Buffer.byteLength(text));
+  assert.ok(!("text" in long));
+  assert.equal(short.text, "abc", "a short text goes in the save itself");
+  assert.deepEqual(savedTabs(f).map((tab) => tab.text), [text, "abc"]);
+
+  // A piece that fails fails the save before it is sent; the next save sends the text again from its start.
+  f.state.tabs[0].text = text + "!";
+  f.state.failPiece = f.state.pieces + 2;
+  const before = f.calls.length;
+  assert.equal(await f.saver.flushSessionSave(), "failed");
+  assert.ok(!commands(f.calls.slice(before)).includes("save_open_file_session"), "no save names a text cut short");
+  assert.deepEqual(f.calls.at(-1), ["log", "Failed to save open file session."]);
+  assert.equal(await f.saver.flushSessionSave(), "full");
+  assert.deepEqual(savedTabs(f).map((tab) => tab.text), [text + "!"]);
 });
 
 test("records restored without their texts read them from their files", async () => {

@@ -5,7 +5,9 @@
 import { largeFileThreshold } from "./large-file.ts";
 import { toDisplayPath } from "./paths.ts";
 import { copyTabRecord, sameFingerprint, soundFingerprint, tabViewState, wholeOffset, type StoredTab, type TabRecord } from "./tab-record.ts";
+import { SESSION_TEXT_PIECE_CHARS, stageSessionText } from "./session-pieces.ts";
 import { decodeFileText } from "./text-format.ts";
+import type { PieceCall } from "./text-pieces.ts";
 
 export const SESSION_SAVE_DELAY_MS = 250;
 
@@ -78,6 +80,9 @@ export function savedTextIsOnDisk(record: StoredTab): boolean {
   return record.path !== null && record.diskFingerprint !== null && record.savedText.length >= TEXT_ON_DISK_MIN_CHARS;
 }
 
+/// How a session save gives a tab's saved text; see SessionTab.
+type SavedTextForm = { savedText: string } | { savedTextIsText: true } | { savedTextKept: true } | { savedTextOnDisk: true };
+
 /// A stored tab as a session save sends it. A large file's texts are the
 /// cost of a save, so a saved text is sent only when the store lacks it: one
 /// equal to the text is named by `savedTextIsText` (the back end stores and
@@ -86,8 +91,19 @@ export function savedTextIsOnDisk(record: StoredTab): boolean {
 /// and a large file's own by `savedTextOnDisk`. A large unchanged file's
 /// text is not sent at all (`textOnDisk`).
 export type SessionTab =
-  | (Omit<StoredTab, "savedText"> & ({ savedText: string } | { savedTextIsText: true } | { savedTextKept: true } | { savedTextOnDisk: true }))
+  | (Omit<StoredTab, "savedText"> & SavedTextForm)
   | (Omit<StoredTab, "text" | "savedText"> & { textOnDisk: true });
+
+/// A session tab as the save sends it: a text of SESSION_TEXT_PIECE_CHARS or
+/// more was sent ahead in pieces and is named by its length in bytes.
+export type SentTab = SessionTab | (Omit<StoredTab, "text" | "savedText"> & SavedTextForm & { textStaged: number });
+
+/// Sends the tab's text ahead in pieces when it is that long.
+export async function withTextStaged(tab: SessionTab, call: PieceCall, pieceChars = SESSION_TEXT_PIECE_CHARS): Promise<SentTab> {
+  if (!("text" in tab) || tab.text.length < pieceChars) return tab;
+  const { text, ...rest } = tab;
+  return { ...rest, textStaged: await stageSessionText(call, tab.id, text, pieceChars) };
+}
 
 /// `stored`: the saved text the store holds for the tab, when known for sure.
 export function sessionTab(copy: StoredTab, stored: string | undefined): SessionTab {
@@ -103,7 +119,7 @@ export function sessionTab(copy: StoredTab, stored: string | undefined): Session
 }
 
 /// Whether the store keeps no saved text of its own for a tab sent in this form.
-function storeLacksSavedText(tab: SessionTab): boolean {
+function storeLacksSavedText(tab: SentTab): boolean {
   return "textOnDisk" in tab || "savedTextOnDisk" in tab;
 }
 
@@ -233,7 +249,11 @@ export class SessionSaver {
   private timer: unknown = null;
   private chain: Promise<unknown> = Promise.resolve();
 
-  constructor(private host: SessionHost) {}
+  /// `pieceChars`: from this length on a text is sent ahead in pieces of it.
+  constructor(
+    private host: SessionHost,
+    private pieceChars = SESSION_TEXT_PIECE_CHARS,
+  ) {}
 
   get isArmed(): boolean {
     return this.armed;
@@ -317,8 +337,11 @@ export class SessionSaver {
       return !entry || !sameStoredContent(copy, entry);
     });
     const paths = [...new Set(copies.map((copy) => copy.path).filter((path): path is string => path !== null))];
-    const sent = changed.map((copy) => sessionTab(copy, this.storedSavedTexts.get(copy.id)));
+    const sent: SentTab[] = [];
     try {
+      // One tab after another: each one's pieces go to a staging file of its own until the save takes them.
+      const call: PieceCall = (command, args) => this.host.call(command, args);
+      for (const copy of changed) sent.push(await withTextStaged(sessionTab(copy, this.storedSavedTexts.get(copy.id)), call, this.pieceChars));
       await this.host.call("save_open_file_session", {
         paths,
         activePath,
