@@ -22,13 +22,15 @@ export interface CommentState {
   lastWord: string;
 }
 
-/// A row start the scan reached between tokens, with its state there (none
-/// for a template, whose scan carries nothing between tokens): scanning the
-/// text from it in that state finds what the whole scan finds there.
-export interface ScanMark {
+/// A row start a scan reached between tokens, with its state there: a scan
+/// of the text from it in that state finds what the whole scan finds there.
+export interface Mark<S> {
   offset: number;
-  state: CommentState | null;
+  state: S;
 }
+
+/// A comment scan's mark (no state for a template, whose scan carries nothing between tokens).
+export type ScanMark = Mark<CommentState | null>;
 
 /// The least distance between two marks, in characters.
 export const MARK_GAP = 2048;
@@ -38,10 +40,43 @@ export const SCAN_LOOKAHEAD = 64;
 
 /// Where a scan that starts again after an edit may stop: at a row start
 /// from `from` on where `at` answers true (the old scan's mark, same state).
-export interface ScanStop {
+export interface ScanStop<S> {
   from: number;
-  at(offset: number, state: CommentState | null): boolean;
+  at(offset: number, state: S): boolean;
 }
+
+/// What a scan does at the row starts it reaches: leaves marks, and stops.
+export class RowWatch<S> {
+  /// Where the scan stopped, or -1.
+  stoppedAt = -1;
+  private lastMark: number;
+
+  constructor(private readonly from: number, private readonly marks: Mark<S>[] | null, private readonly stop: ScanStop<S> | null) {
+    this.lastMark = from;
+  }
+
+  /// Whether it has anything to do.
+  get watching(): boolean {
+    return this.marks !== null || this.stop !== null;
+  }
+
+  /// At row start `offset` in `state` (kept as `keep` makes it): true when the scan stops there.
+  reached(offset: number, state: S, keep: (state: S) => S): boolean {
+    if (offset <= this.from) return false;
+    if (this.stop && offset >= this.stop.from && this.stop.at(offset, state)) {
+      this.stoppedAt = offset;
+      return true;
+    }
+    if (this.marks && offset - this.lastMark >= MARK_GAP) {
+      this.marks.push({ offset, state: keep(state) });
+      this.lastMark = offset;
+    }
+    return false;
+  }
+}
+
+const sameValue = <S>(state: S): S => state;
+const copyState = (state: CommentState | null): CommentState | null => state && { ...state, parens: state.parens.slice() };
 
 interface ScanRun extends ScanResult {
   /// Where the scan stopped (at a stop), or -1 when it reached its end.
@@ -112,7 +147,7 @@ export function scanComments(
   syntax: CommentSyntax = commentSyntax(language),
   regexLiterals = hasRegexLiterals(language),
 ): ScanResult {
-  const run = runComments(text, language, from, to, syntax, regexLiterals, freshState(), null, null);
+  const run = runComments(text, language, from, to, syntax, regexLiterals, freshState(), null);
   return { comments: mergeRanges(run.comments), regexes: run.regexes };
 }
 
@@ -126,8 +161,7 @@ function runComments(
   syntax: CommentSyntax,
   regexLiterals: boolean,
   start: CommentState,
-  marks: ScanMark[] | null,
-  stop: ScanStop | null,
+  watch: RowWatch<CommentState | null> | null,
 ): ScanRun {
   const comments: Range[] = [];
   const regexes: Range[] = [];
@@ -138,9 +172,7 @@ function runComments(
   let regexAllowed = start.regexAllowed;
   const parenIsCondition: boolean[] = start.parens.slice();
   let lastWord = start.lastWord;
-  const watching = marks !== null || stop !== null;
-  let lastMark = from;
-  let stoppedAt = -1;
+  const watching = watch !== null && watch.watching;
   const hasForms = language === "ruby" || language === "perl" || language === "dos" || language === "vbnet";
   // The first characters of the comment tokens: elsewhere no token is tried.
   const tokenStarts = new Set<number>();
@@ -148,16 +180,7 @@ function runComments(
   for (const token of line) tokenStarts.add(token.charCodeAt(0));
   let i = from;
   while (i < to) {
-    if (watching && i > from && text.charCodeAt(i - 1) === 10) {
-      if (stop && i >= stop.from && stop.at(i, { regexAllowed, parens: parenIsCondition, lastWord })) {
-        stoppedAt = i;
-        break;
-      }
-      if (marks && i - lastMark >= MARK_GAP) {
-        marks.push({ offset: i, state: { regexAllowed, parens: parenIsCondition.slice(), lastWord } });
-        lastMark = i;
-      }
-    }
+    if (watching && text.charCodeAt(i - 1) === 10 && watch.reached(i, { regexAllowed, parens: parenIsCondition, lastWord }, copyState)) break;
     const code = text.charCodeAt(i);
     if (hasForms && atRowStart(text, i)) {
       const end = rowFormEnd(text, i, language, to);
@@ -256,7 +279,7 @@ function runComments(
     }
     i++;
   }
-  return { comments, regexes, stoppedAt };
+  return { comments, regexes, stoppedAt: watch?.stoppedAt ?? -1 };
 }
 
 /// The end of a regular-expression literal starting at `start`, or -1 when
@@ -342,7 +365,7 @@ export function isPhpTemplate(text: string, phpComments: Range[]): boolean {
 
 /// The PHP-aware template pass (also used for HTML with `withPhp` false for astro).
 export function scanTemplate(text: string, withPhp: boolean, knownComments: Range[] = []): TemplateScan {
-  const run = runTemplate(text, withPhp, knownComments, 0, null, null);
+  const run = runTemplate(text, withPhp, knownComments, 0, null);
   return { comments: mergeRanges(run.comments.concat(knownComments)), regexes: run.regexes, phpBlocks: run.phpBlocks, scriptContents: run.scriptContents };
 }
 
@@ -353,28 +376,17 @@ interface TemplateRun extends ScanRun {
 
 /// The template scan from `from` (a place it reached between tokens),
 /// leaving marks and stopping as `runComments` does.
-function runTemplate(text: string, withPhp: boolean, knownComments: Range[], from: number, marks: ScanMark[] | null, stop: ScanStop | null): TemplateRun {
+function runTemplate(text: string, withPhp: boolean, knownComments: Range[], from: number, watch: RowWatch<CommentState | null> | null): TemplateRun {
   const comments: Range[] = [];
   const regexes: Range[] = [];
   const phpBlocks: Range[] = [];
   const scriptContents: Range[] = [];
   const length = text.length;
-  const watching = marks !== null || stop !== null;
-  let lastMark = from;
-  let stoppedAt = -1;
+  const watching = watch !== null && watch.watching;
   let i = from;
   let known = 0;
   while (i < length) {
-    if (watching && i > from && text.charCodeAt(i - 1) === 10) {
-      if (stop && i >= stop.from && stop.at(i, null)) {
-        stoppedAt = i;
-        break;
-      }
-      if (marks && i - lastMark >= MARK_GAP) {
-        marks.push({ offset: i, state: null });
-        lastMark = i;
-      }
-    }
+    if (watching && text.charCodeAt(i - 1) === 10 && watch.reached(i, null, sameValue)) break;
     while (known < knownComments.length && knownComments[known].end <= i) known++;
     if (known < knownComments.length && knownComments[known].start <= i) {
       i = knownComments[known].end;
@@ -445,7 +457,7 @@ function runTemplate(text: string, withPhp: boolean, knownComments: Range[], fro
       i = contentEnd;
     }
   }
-  return { comments, regexes, phpBlocks, scriptContents, stoppedAt };
+  return { comments, regexes, phpBlocks, scriptContents, stoppedAt: watch?.stoppedAt ?? -1 };
 }
 
 /// Walks one PHP block from its opener to after "?>" (or the end), collecting its comments.
@@ -518,10 +530,10 @@ export function scanText(text: string, language: string | null): TemplateScan {
   if (resumable(language)) {
     const marks: ScanMark[] = [{ offset: 0, state: language === "xml" ? null : freshState() }];
     if (language === "xml") {
-      const run = runTemplate(text, true, [], 0, marks, null);
+      const run = runTemplate(text, true, [], 0, new RowWatch(0, marks, null));
       return { comments: mergeRanges(run.comments), regexes: run.regexes, phpBlocks: run.phpBlocks, scriptContents: run.scriptContents, marks };
     }
-    const run = runComments(text, language, 0, text.length, commentSyntax(language), hasRegexLiterals(language), freshState(), marks, null);
+    const run = runComments(text, language, 0, text.length, commentSyntax(language), hasRegexLiterals(language), freshState(), new RowWatch(0, marks, null));
     return { comments: mergeRanges(run.comments), regexes: run.regexes, phpBlocks: [], scriptContents: [], marks };
   }
   if (language === "php") {
@@ -596,7 +608,7 @@ export function rescanText(old: TemplateScan, after: string, change: TextChange,
   const start = marks[k];
   const later = new Map<number, ScanMark>();
   for (let j = k + 1; j < marks.length; j++) if (marks[j].offset >= change.beforeEnd) later.set(marks[j].offset, marks[j]);
-  const stop: ScanStop = {
+  const stop: ScanStop<CommentState | null> = {
     from: change.nextEnd,
     at(offset, state) {
       const mark = later.get(offset - delta);
@@ -604,9 +616,10 @@ export function rescanText(old: TemplateScan, after: string, change: TextChange,
     },
   };
   const fresh: ScanMark[] = marks.slice(0, k + 1);
+  const watch = new RowWatch(start.offset, fresh, stop);
   const run: TemplateRun = language === "xml"
-    ? runTemplate(after, true, [], start.offset, fresh, stop)
-    : { ...runComments(after, language, start.offset, after.length, commentSyntax(language), hasRegexLiterals(language), start.state ?? freshState(), fresh, stop), phpBlocks: [], scriptContents: [] };
+    ? runTemplate(after, true, [], start.offset, watch)
+    : { ...runComments(after, language, start.offset, after.length, commentSyntax(language), hasRegexLiterals(language), start.state ?? freshState(), watch), phpBlocks: [], scriptContents: [] };
   const stoppedAt = run.stoppedAt >= 0 ? run.stoppedAt : null;
   const oldFrom = stoppedAt === null ? Infinity : stoppedAt - delta;
   const join = (kept: Range[], found: Range[]) => rangesBefore(kept, start.offset).concat(found, movedFrom(kept, oldFrom, delta));

@@ -4,7 +4,7 @@
 import type { Range } from "./rows.ts";
 import { rowOfOffset } from "./rows.ts";
 import { commentTokens, hasRegexLiterals, lineCommentTokens } from "./language.ts";
-import { markBefore, MARK_GAP, rangesBefore, rangesContain, rescanText, SCAN_LOOKAHEAD, scanText, type ScanMark, type TemplateScan } from "./comment-scan.ts";
+import { markBefore, rangesBefore, rangesContain, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, type Mark, type ScanMark, type ScanStop, type TemplateScan } from "./comment-scan.ts";
 import type { TextChange } from "./text-change.ts";
 import type { Decoration } from "./decorations.ts";
 
@@ -32,10 +32,7 @@ interface OpenBracket {
   below: OpenBracket | null;
 }
 
-interface BracketMark {
-  offset: number;
-  open: OpenBracket | null;
-}
+type BracketMark = Mark<OpenBracket | null>;
 
 /// What the bracket scan found: the closers and quotes left unmatched, the
 /// brackets open at the end, whether an unclosed quote ended it, and its marks.
@@ -56,18 +53,13 @@ function isEscaped(text: string, index: number): boolean {
 
 /// Unmatched brackets and quotes, skipping comments and regex literals.
 export function findUnmatched(text: string, language: string | null, skip: Range[]): Range[] {
-  return unmatchedOf(runBrackets(text, language, skip, 0, null, null, null));
+  return unmatchedOf(runBrackets(text, language, skip, 0, null, null));
 }
 
 function unmatchedOf(scan: Pick<BracketScan, "closers" | "open">): Range[] {
   const unmatched = scan.closers.slice();
   for (let open = scan.open; open; open = open.below) unmatched.push({ start: open.offset, end: open.offset + 1 });
   return unmatched.sort((a, b) => a.start - b.start);
-}
-
-interface BracketStop {
-  from: number;
-  at(offset: number, open: OpenBracket | null): boolean;
 }
 
 /// The bracket scan from `from` (a place it reached between tokens) with the
@@ -78,8 +70,8 @@ function runBrackets(
   skip: Range[],
   from: number,
   open: OpenBracket | null,
-  marks: BracketMark[] | null,
-  stop: BracketStop | null,
+  watch: RowWatch<OpenBracket | null> | null,
+  marks: BracketMark[] = [],
 ): BracketScan & { stoppedAt: number } {
   const quotes = language !== null && language !== "plaintext" && language !== "markdown";
   const closers: Range[] = [];
@@ -91,22 +83,11 @@ function runBrackets(
     else high = mid;
   }
   let skipIndex = low;
-  const watching = marks !== null || stop !== null;
-  let lastMark = from;
-  let stoppedAt = -1;
+  const watching = watch !== null && watch.watching;
   let i = from;
   const length = text.length;
   while (i < length) {
-    if (watching && i > from && text.charCodeAt(i - 1) === 10) {
-      if (stop && i >= stop.from && stop.at(i, open)) {
-        stoppedAt = i;
-        break;
-      }
-      if (marks && i - lastMark >= MARK_GAP) {
-        marks.push({ offset: i, open });
-        lastMark = i;
-      }
-    }
+    if (watching && text.charCodeAt(i - 1) === 10 && watch.reached(i, open, keepOpen)) break;
     while (skipIndex < skip.length && skip[skipIndex].end <= i) skipIndex++;
     if (skipIndex < skip.length && skip[skipIndex].start <= i) {
       i = skip[skipIndex].end;
@@ -137,8 +118,11 @@ function runBrackets(
     }
     i++;
   }
-  return { closers, open, marks: marks ?? [], stoppedAt };
+  return { closers, open, marks, stoppedAt: watch?.stoppedAt ?? -1 };
 }
+
+/// Open brackets are never changed once made, so a mark keeps them as they are.
+const keepOpen = (open: OpenBracket | null) => open;
 
 /// The open brackets of the old text as they stand in the new one (none inside the change).
 function movedOpen(open: OpenBracket | null, change: TextChange, delta: number, memo: Map<OpenBracket, OpenBracket | null>): OpenBracket | null | undefined {
@@ -171,22 +155,22 @@ function sameOpen(now: OpenBracket | null, old: OpenBracket | null, change: Text
 function rescanBrackets(old: BracketScan, after: string, change: TextChange, language: string | null, skip: Range[], skipFrom: number, skipTo: number | null): BracketScan {
   const delta = change.insertedText.length - change.removedText.length;
   const k = markBefore(old.marks, Math.min(change.beforeStart - SCAN_LOOKAHEAD, skipFrom));
-  const start = k >= 0 ? old.marks[k] : { offset: 0, open: null };
+  const start: BracketMark = k >= 0 ? old.marks[k] : { offset: 0, state: null };
   const later = new Map<number, BracketMark>();
   for (let j = k + 1; j < old.marks.length; j++) if (old.marks[j].offset >= change.beforeEnd) later.set(old.marks[j].offset, old.marks[j]);
   const fresh = old.marks.slice(0, k + 1);
-  const stop: BracketStop | null = skipTo === null ? null : {
+  const stop: ScanStop<OpenBracket | null> | null = skipTo === null ? null : {
     from: Math.max(change.nextEnd, skipTo),
     at(offset, open) {
       const mark = later.get(offset - delta);
-      return mark !== undefined && sameOpen(open, mark.open, change, delta);
+      return mark !== undefined && sameOpen(open, mark.state, change, delta);
     },
   };
-  const run = runBrackets(after, language, skip, start.offset, start.open, fresh, stop);
+  const run = runBrackets(after, language, skip, start.offset, start.state, new RowWatch(start.offset, fresh, stop), fresh);
   if (run.stoppedAt < 0) return { closers: rangesBefore(old.closers, start.offset).concat(run.closers), open: run.open, marks: fresh };
   const oldFrom = run.stoppedAt - delta;
   const memo = new Map<OpenBracket, OpenBracket | null>();
-  for (const mark of old.marks) if (mark.offset >= oldFrom) fresh.push({ offset: mark.offset + delta, open: movedOpen(mark.open, change, delta, memo) ?? null });
+  for (const mark of old.marks) if (mark.offset >= oldFrom) fresh.push({ offset: mark.offset + delta, state: movedOpen(mark.state, change, delta, memo) ?? null });
   const closers = rangesBefore(old.closers, start.offset).concat(run.closers);
   for (const range of old.closers) if (range.start >= oldFrom) closers.push({ start: range.start + delta, end: range.end + delta });
   return { closers, open: movedOpen(old.open, change, delta, memo) ?? null, marks: fresh };
@@ -249,8 +233,8 @@ function boundariesAfterEdit(old: Decoration[], after: string, change: TextChang
 }
 
 function bracketScan(text: string, language: string | null, scanned: Pick<TemplateScan, "comments" | "regexes">): BracketScan {
-  const marks: BracketMark[] = [{ offset: 0, open: null }];
-  return runBrackets(text, language, mergedSkip(scanned.comments, scanned.regexes), 0, null, marks, null);
+  const marks: BracketMark[] = [{ offset: 0, state: null }];
+  return runBrackets(text, language, mergedSkip(scanned.comments, scanned.regexes), 0, null, new RowWatch(0, marks, null), marks);
 }
 
 function build(text: string, language: string | null, scanned: TemplateScan): SyntaxScan {
