@@ -4,7 +4,11 @@
 // in light mode, with the time spent in the large-file question left out);
 // each figure is a ratio against `read_file_text` of the same file alone,
 // called from the same page, against that plus a bare text area's first
-// layout of the text in the same view, and against `cat FILE > /dev/null`. Saving a
+// layout of the text in the same view, and against `cat FILE > /dev/null`.
+// The first open after the start is shown apart from the later ones: the
+// engine's first paint of text after a start costs far more than the next
+// ones, so it is set against a bare text area laid out first thing after a
+// start of its own. Saving a
 // 2.9 MiB document is timed from the save button to the end of the write
 // against `write_file_text` of the same contents alone.
 import { execFileSync } from "node:child_process";
@@ -59,7 +63,6 @@ for (const entry of CASES) {
   }
 }
 const dialogs = writeDialogScript(folders, { open: files });
-const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1" } });
 
 // In the page: opens the next scripted file; the milestones land in
 // window.__benchOpen, which the run polls (one long call would outlast the
@@ -131,14 +134,35 @@ const readScript = `
     });
   }, (e) => done({ failed: String(e) }));`;
 
+/// A bare text area's first layout of the first case's text, as the first
+/// paint of a start of its own.
+async function floorAfterStart() {
+  const own = makeUserFolders("pavix-bench-documents-floor-");
+  const first = await startApp({ folders: own, env: { NO_AT_BRIDGE: "1" } });
+  try {
+    await first.session.setTimeouts(0, 300000, 300000);
+    await first.exec("return 1");
+    const read = await first.execAsync(readScript, CASES[0].files[0]);
+    if (read.failed) throw new Error(read.failed);
+    return read.time + read.layout;
+  } finally {
+    await first.stop();
+    // The engine may still be writing its caches under the home folder as it exits.
+    fs.rmSync(own.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+}
+
 const closeAll = `
   for (const close of document.querySelectorAll('#tab-list .tab-close')) close.click();
   return document.querySelectorAll('#tab-list [role="tab"]').length;`;
 
+const coldFloor = await floorAfterStart();
+const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1" } });
 try {
   await app.session.setTimeouts(0, 300000, 300000);
   await app.exec("return 1");
-  console.log(`opening to the first painted frame (median of ${ROUNDS}); ratios against read_file_text alone and cat of the same file`);
+  console.log(`opening to the first painted frame (median of ${ROUNDS}, the first open after the start apart); ratios against read_file_text alone and cat of the same file`);
+  let firstOpen = null;
   for (const entry of CASES) {
     const opens = [];
     const tabs = [];
@@ -149,8 +173,11 @@ try {
       const result = await openNext(entry.light);
       if (result.failed) throw new Error(`${entry.name}: ${result.failed}`);
       if (result.light !== String(entry.light)) throw new Error(`${entry.name}: light mode ${result.light}`);
-      opens.push(result.total);
-      tabs.push(result.tab);
+      if (firstOpen === null && ROUNDS > 1) firstOpen = result;
+      else {
+        opens.push(result.total);
+        tabs.push(result.tab);
+      }
       await app.exec(closeAll);
       const read = await app.execAsync(readScript, file);
       if (read.failed) throw new Error(read.failed);
@@ -166,6 +193,12 @@ try {
       `  ${entry.name.padEnd(13)} open ${ms(open)} (tab shown at ${ms(median(tabs))}); read_file_text ${ms(read)}, ratio ${(open / read).toFixed(1)}; ` +
         `with a bare text area's first layout ${ms(floor)}, ratio ${(open / floor).toFixed(2)}; cat ${ms(cat)}, ratio ${(open / cat).toFixed(0)}`,
     );
+    if (entry === CASES[0] && firstOpen) {
+      console.log(
+        `  ${entry.name.padEnd(13)} first open after the start ${ms(firstOpen.total)} (tab shown at ${ms(firstOpen.tab)}); ` +
+          `a bare text area's first layout as the first paint after a start, with read_file_text, ${ms(coldFloor)}, ratio ${(firstOpen.total / coldFloor).toFixed(2)}`,
+      );
+    }
   }
 
   // Saving: a 2.9 MiB document edited once, saved by the toolbar button.

@@ -4,8 +4,10 @@
 // contents. Each key is timed from its event to the frame after it, one key
 // at a time and at a steady 10 a second, at the top, the middle and the end.
 // Prints each figure and its ratios (below 1 is faster).
-//   node real-app.mjs [--quick]
+//   node real-app.mjs [--quick] [--switching]
 // BENCH_CONTENTS="JS strings,HTML" and BENCH_SIZES="1000" run only those.
+// --switching times only the switch between two 10,000-row tabs (each tab is
+// still visited once, untimed, so the tabs stand as in a full run).
 import * as esbuild from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
@@ -17,6 +19,7 @@ import { percentile } from "./pages.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const quick = process.argv.includes("--quick");
+const switchingOnly = process.argv.includes("--switching");
 const KEYS = quick ? 8 : 20;
 const SIZES = process.env.BENCH_SIZES ? process.env.BENCH_SIZES.split(",").map(Number) : [1_000, 10_000];
 const CONTENTS = process.env.BENCH_CONTENTS
@@ -212,6 +215,7 @@ try {
     await app.exec(`document.querySelectorAll('#tab-list [role="tab"]')[${i}].click(); return true`);
     await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' && !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
     await pause(1500);
+    if (switchingOnly) continue;
     const ours = await measure(app, "ours", files[i].rows);
     await app.exec(OVERLAY, "codemirror", files[i].extension);
     await untilTrue(app, "return window.benchEditor.coloured()", "CodeMirror 6 coloured");

@@ -46,3 +46,22 @@ test("nine tabs visited in turn leave eight kept views; the first is drawn again
   const first = await switchTo(app, names[0]);
   assert.equal(first.cache, "miss", "the least recently used view was let go");
 });
+
+test("a tab with a kept view of another language is switched to at once, without the loader", async () => {
+  const folders = makeUserFolders();
+  const script = writeFile(folders, "script.js", Array.from({ length: 10 }, (_, row) => `const row${row} = ${row};`).join("\n"));
+  const notes = writeFile(folders, "notes.py", Array.from({ length: 10 }, (_, row) => `row_${row} = ${row}`).join("\n"));
+  const app = await openDocuments({ folders, args: [script, notes] });
+  await switchTo(app, "script.js");
+  await switchTo(app, "notes.py");
+  for (const [name, path] of [["script.js", script], ["notes.py", notes]]) {
+    // In the click's own task: the switch is made and no loader is asked for.
+    const seen = await app.exec(`const [name] = arguments;
+      const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === name);
+      tab.click();
+      return { path: document.getElementById('file-path').textContent, loader: document.getElementById('editor-render-loader').dataset.visible,
+        view: document.querySelector('.editor-area').dataset.persistentView };`, name);
+    assert.deepEqual(seen, { path, loader: "false", view: "hit" }, `${name}: switched in the click, from its kept view`);
+    await editorReady(app);
+  }
+});

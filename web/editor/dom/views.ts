@@ -77,8 +77,10 @@ export class ViewCaches implements ViewCache {
     return this.active.minimap;
   }
 
-  /// The settings signature that kept views and snapshots are checked against.
-  private settingsSignature(): string {
+  /// The settings signature of a tab, which its kept view and snapshot are
+  /// checked against (the colouring language is the tab's own, so a tab can be
+  /// checked before it is entered).
+  private settingsSignature(tab: EditorTab | null): string {
     const view = this.parts.host.viewSettings();
     const wrap = this.parts.layout.wrapMode();
     return JSON.stringify([
@@ -89,7 +91,7 @@ export class ViewCaches implements ViewCache {
       view.fontFamily,
       view.fontWeight,
       view.letterSpacing,
-      colouringLanguage(this.parts.host.activeTab()),
+      colouringLanguage(tab),
       wrap ? this.parts.el.editor.clientWidth : 0,
     ]);
   }
@@ -189,7 +191,7 @@ export class ViewCaches implements ViewCache {
   private staleReason(entry: { text: string; settingsSignature: string; diagnostics: unknown; rows: number }, tab: EditorTab, snapshot: boolean): string | null {
     const parts = this.parts;
     if (entry.text !== tab.text) return "text";
-    if (entry.settingsSignature !== this.settingsSignature()) return "settings";
+    if (entry.settingsSignature !== this.settingsSignature(tab)) return "settings";
     if (entry.diagnostics !== parts.features.diagnostics(tab)) return "diagnostics";
     if (entry.rows !== rowCount(tab.text)) return "rows";
     if (tab.lightweightMode) return "lightweight";
@@ -265,7 +267,7 @@ export class ViewCaches implements ViewCache {
         set: this.active,
         tabId: tab.id,
         text: tab.text,
-        settingsSignature: this.settingsSignature(),
+        settingsSignature: this.settingsSignature(tab),
         diagnostics: parts.features.diagnostics(tab),
         rows: rowCount(tab.text),
         renderedSelectedMatchQuery: parts.painter.renderedSelectedMatchQuery,
@@ -288,7 +290,7 @@ export class ViewCaches implements ViewCache {
         this.snapshots.delete(tab.id);
         this.snapshots.set(tab.id, {
           text: tab.text,
-          settingsSignature: this.settingsSignature(),
+          settingsSignature: this.settingsSignature(tab),
           diagnostics: parts.features.diagnostics(tab),
           rows,
           renderedSelectedMatchQuery: parts.painter.renderedSelectedMatchQuery,
