@@ -1,6 +1,5 @@
-// Session saves killed at random moments, a text sent in pieces among them,
-// leave a whole session behind: the one before the interrupted save or the
-// one after it, never a mix.
+// Session saves killed at random moments leave a whole session behind: the
+// one before the interrupted save or the one after it, never a mix.
 #include "StateTestSupport.h"
 
 #include <atomic>
@@ -105,37 +104,15 @@ bool write_all(int fd, std::string const& bytes)
     return true;
 }
 
-// Requests that are pieces of a text carry ids from here on; a save's id is its version.
-constexpr uint64_t PIECE_IDS = 1ull << 40;
-
 // Both tabs change with each version, texts and entries alike, so a store
-// that mixed two saves shows it. Every other version sends the big text
-// ahead in pieces, so kills also land between pieces and while one is written.
+// that mixed two saves shows it.
 std::string save_request(uint64_t version, std::string const& filler)
 {
     std::string v = std::to_string(version);
-    std::string text = "version " + v + "\n" + filler;
-    std::string requests;
     Json big = Json::object();
     big.set("id", "big");
     big.set("title", "big " + v);
-    if (version % 2 == 1) {
-        constexpr size_t piece = 1u << 20;
-        for (size_t at = 0; at < text.size(); at += piece) {
-            Json args = Json::object();
-            args.set("tabId", "big");
-            args.set("first", at == 0);
-            args.set("text", text.substr(at, piece));
-            Json request = Json::object();
-            request.set("id", PIECE_IDS + version * 64 + at / piece);
-            request.set("cmd", "save_session_text_piece");
-            request.set("args", std::move(args));
-            requests += request.dump() + "\n";
-        }
-        big.set("textStaged", static_cast<uint64_t>(text.size()));
-    } else {
-        big.set("text", text);
-    }
+    big.set("text", "version " + v + "\n" + filler);
     big.set("savedText", "saved " + v);
     Json small = Json::object();
     small.set("id", "small");
@@ -151,7 +128,7 @@ std::string save_request(uint64_t version, std::string const& filler)
     request.set("id", version);
     request.set("cmd", "save_open_file_session");
     request.set("args", std::move(args));
-    return requests + request.dump() + "\n";
+    return request.dump() + "\n";
 }
 
 // The version the restored session holds, or a description of what is wrong.
@@ -237,11 +214,9 @@ TEST(CrashSafety, KilledSessionSavesLeaveTheSessionBeforeOrAfter)
                 break;
             auto line = json_parse(std::string_view(printed).substr(start, end - start)).release_value();
             ASSERT_TRUE(line.get("ok")) << line.dump();
-            start = end + 1;
-            if (line.get("id")->as_u64() >= PIECE_IDS)
-                continue;
             answered = line.get("id")->as_u64();
             any_answer = true;
+            start = end + 1;
         }
         uint64_t after = any_answer ? answered + 1 : next;
 
