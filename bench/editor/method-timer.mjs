@@ -13,8 +13,9 @@ for (const [name, part] of Object.entries(parts)) {
     part[key] = function (...args) {
       const t = performance.now();
       try { return fn.apply(this, args); } finally {
-        const e = window.__prof[label] ??= { ms: 0, calls: 0 };
-        e.ms += performance.now() - t; e.calls++;
+        const e = window.__prof[label] ??= { ms: 0, calls: 0, max: 0 };
+        const took = performance.now() - t;
+        e.ms += took; e.calls++; e.max = Math.max(e.max, took);
       }
     };
   };
@@ -37,10 +38,10 @@ for (const [name, part] of Object.entries(parts)) {
 }
 `;
 
-/// The 30 costliest methods so far, one line each.
+/// The 30 costliest methods so far, one line each, with the longest single call.
 export const REPORT_CALLS = () =>
   Object.entries(window.__prof ?? {})
     .sort((a, b) => b[1].ms - a[1].ms)
     .slice(0, 30)
-    .map(([k, v]) => `${v.ms.toFixed(0).padStart(6)} ms ${String(v.calls).padStart(5)}x ${k}`)
+    .map(([k, v]) => `${v.ms.toFixed(0).padStart(6)} ms ${String(v.calls).padStart(5)}x ${v.max.toFixed(0).padStart(5)} ms longest  ${k}`)
     .join("\n");

@@ -197,7 +197,9 @@ export class TextCuts implements HeldCuts {
   private recut(points: number[]): void {
     const selection = this.wide ?? (this.written ? this.selection() : null);
     const m = this.host.metrics();
-    const view = this.host.view();
+    // The view is read only for a long row held in part away from the points:
+    // reading it makes the engine lay out whatever changed before this.
+    let view: { left: number; width: number } | null = null;
     const keep = (rowText: string, rowStart: number): RowSlice => {
       const inRow = points.filter((p) => p >= rowStart && p <= rowStart + rowText.length).map((p) => p - rowStart);
       if (inRow.length) {
@@ -206,6 +208,7 @@ export class TextCuts implements HeldCuts {
         if (high - low <= SLICE_MAX_SHOWN) return rowSlice(rowText, low, high)!;
         return rowSlice(rowText, inRow[inRow.length - 1], inRow[inRow.length - 1])!;
       }
+      view ??= this.host.view();
       const { from, to } = columnsInView(rowText, view.left, view.width, m.characterWidth, m.tabSize);
       return rowSlice(rowText, from, to)!;
     };
