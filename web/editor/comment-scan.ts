@@ -559,7 +559,7 @@ export function rangesBefore(ranges: Range[], offset: number): Range[] {
 }
 
 /// The ranges of a sorted list that start at `from` or later, moved by `delta`.
-function movedFrom(ranges: Range[], from: number, delta: number): Range[] {
+export function movedFrom(ranges: Range[], from: number, delta: number): Range[] {
   let k = ranges.length;
   while (k > 0 && ranges[k - 1].start >= from) k--;
   const moved: Range[] = [];

@@ -4,7 +4,7 @@
 import type { Range } from "./rows.ts";
 import { rowOfOffset } from "./rows.ts";
 import { commentTokens, hasRegexLiterals, lineCommentTokens } from "./language.ts";
-import { markBefore, rangesBefore, rangesContain, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, type Mark, type ScanMark, type ScanStop, type TemplateScan } from "./comment-scan.ts";
+import { markBefore, movedFrom, rangesBefore, rangesContain, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, type Mark, type ScanMark, type ScanStop, type TemplateScan } from "./comment-scan.ts";
 import type { TextChange } from "./text-change.ts";
 import type { Decoration } from "./decorations.ts";
 
@@ -171,8 +171,7 @@ function rescanBrackets(old: BracketScan, after: string, change: TextChange, lan
   const oldFrom = run.stoppedAt - delta;
   const memo = new Map<OpenBracket, OpenBracket | null>();
   for (const mark of old.marks) if (mark.offset >= oldFrom) fresh.push({ offset: mark.offset + delta, state: movedOpen(mark.state, change, delta, memo) ?? null });
-  const closers = rangesBefore(old.closers, start.offset).concat(run.closers);
-  for (const range of old.closers) if (range.start >= oldFrom) closers.push({ start: range.start + delta, end: range.end + delta });
+  const closers = rangesBefore(old.closers, start.offset).concat(run.closers, movedFrom(old.closers, oldFrom, delta));
   return { closers, open: movedOpen(old.open, change, delta, memo) ?? null, marks: fresh };
 }
 
