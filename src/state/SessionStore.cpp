@@ -232,7 +232,7 @@ Result<SavedSessionManifest> write_session_store(fs::path const& session_folder,
             text = &staged;
         }
         std::string kept;
-        std::string const* saved_text = tab->saved_text_is_text ? text : &tab->saved_text;
+        std::string const* saved_text = &saved_text_of(*tab, *text);
         if (tab->saved_text_kept && !tab->saved_text_is_text && !tab->text_on_disk && !tab->saved_text_on_disk) {
             auto found = first_with_id.find(tab->id);
             kept = TRY(stored_saved_text(tabs_folder, found == first_with_id.end() ? nullptr : &working[found->second], tab->id));

@@ -59,10 +59,16 @@ struct SavedTabState : TabFields {
     std::optional<uint64_t> text_staged;
 };
 
-// The tab's saved text, whichever form it came in.
+// The tab's saved text, whichever form it came in (`text`: the tab's text,
+// when it came apart from the record, staged in pieces).
+inline std::string const& saved_text_of(SavedTabState const& tab, std::string const& text)
+{
+    return tab.saved_text_is_text ? text : tab.saved_text;
+}
+
 inline std::string const& saved_text_of(SavedTabState const& tab)
 {
-    return tab.saved_text_is_text ? tab.text : tab.saved_text;
+    return saved_text_of(tab, tab.text);
 }
 
 // The scroll and selection of one tab.
