@@ -11,6 +11,7 @@ import { ExternalChangeMonitor, type ExternalChange } from "./external-change.ts
 import { FingerprintCache } from "./fingerprints.ts";
 import { documentHooks } from "./hooks.ts";
 import { PendingChoice, renderFeaturesFor, type OpenMode } from "./large-file.ts";
+import { PendingSwitch } from "./pending-switch.ts";
 import { DocumentFiles } from "./opening.ts";
 import { SessionSaver } from "./session.ts";
 import { TabList } from "./tab-list.ts";
@@ -232,18 +233,14 @@ export function newUntitledTab(asGuide = false): TabRecord {
 
 // A click's switch waits two frames (so the highlight and the loader paint
 // first) unless the editor keeps a ready view of the record.
-let pendingSwitch: { id: string; frame: number } | null = null;
+const pendingSwitch = new PendingSwitch();
 
 export function pendingSwitchId(): string | null {
-  return pendingSwitch?.id ?? null;
+  return pendingSwitch.id;
 }
 
 export function cancelPendingSwitch(remark = true): void {
-  if (pendingSwitch) {
-    cancelAnimationFrame(pendingSwitch.frame);
-    pendingSwitch = null;
-    documentEditor().hideLoader();
-  }
+  if (pendingSwitch.cancel()) documentEditor().hideLoader();
   if (remark) stripView.markActiveTab(tabs.activeTabId);
 }
 
@@ -260,15 +257,7 @@ export function requestTabSwitch(id: string): void {
     return;
   }
   documentEditor().showLoader();
-  const outer = requestAnimationFrame(() => {
-    if (pendingSwitch?.id !== id) return;
-    pendingSwitch.frame = requestAnimationFrame(() => {
-      if (pendingSwitch?.id !== id) return;
-      pendingSwitch = null;
-      activateTab(id);
-    });
-  });
-  pendingSwitch = { id, frame: outer };
+  pendingSwitch.request(id, () => activateTab(id));
 }
 
 export function activateTab(id: string): void {

@@ -238,7 +238,6 @@ export interface ViewCache {
   leaveTab(tab: EditorTab): void;
   captureView(tab: EditorTab): void;
   endEntry(): void;
-  requestTabSwitch(tab: EditorTab | null, activate: () => void): void;
   hasValidKeptView(tab: EditorTab): boolean;
   forgetTab(tabId: string): void;
   showLoader(): number;
@@ -254,7 +253,6 @@ export interface InputSnapshot {
 
 /// The edit primitives and the selection sync.
 export interface EditCommands {
-  applyEditorText(text: string, selectionStart: number, selectionEnd: number): void;
   replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
   applyEdit(transaction: Transaction, undoFrom: UndoFrom, keepCarets: boolean): void;
   replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;

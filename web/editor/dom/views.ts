@@ -57,7 +57,6 @@ export class ViewCaches implements ViewCache {
   private sequence = 0;
   private evictions = 0;
   private loaderToken = 0;
-  private pendingSwitch: { tabId: string; frame: number } | null = null;
   private entryGeneration = 0;
 
   /// True while a tab is being entered: scroll events only move the layers.
@@ -409,40 +408,6 @@ export class ViewCaches implements ViewCache {
         this.hideLoader(loader);
       }),
     );
-  }
-
-  /// Switches at once when the target has a valid kept view, else after the loader is painted.
-  requestTabSwitch(tab: EditorTab | null, activate: () => void): void {
-    this.cancelPendingSwitch();
-    if (!tab) return;
-    if (this.hasValidKeptView(tab)) {
-      this.parts.el.area.dataset.tabSwitchMode = "persistent";
-      activate();
-      return;
-    }
-    const token = this.showLoader();
-    const area = this.parts.el.area.dataset;
-    area.tabSwitchPending = "true";
-    area.tabSwitchMode = "deferred";
-    const frame = requestAnimationFrame(() => {
-      const second = requestAnimationFrame(() => {
-        if (this.pendingSwitch?.tabId !== tab.id) return;
-        this.pendingSwitch = null;
-        area.tabSwitchPending = "false";
-        activate();
-        this.hideLoader(token);
-      });
-      if (this.pendingSwitch) this.pendingSwitch.frame = second;
-    });
-    this.pendingSwitch = { tabId: tab.id, frame };
-  }
-
-  cancelPendingSwitch(): void {
-    if (!this.pendingSwitch) return;
-    cancelAnimationFrame(this.pendingSwitch.frame);
-    this.pendingSwitch = null;
-    this.parts.el.area.dataset.tabSwitchPending = "false";
-    this.dropLoader();
   }
 
   /// Drops a closed tab's kept view and snapshot.

@@ -8,6 +8,7 @@ import type { EditorBehaviorSettings, EditorViewSettings } from "../environment.
 import { behaviorSettings, indentUnit, viewSettings } from "../../shell/settings.ts";
 import { defaultEditorFeatures } from "../features.ts";
 import { bindCarets } from "../features/carets.ts";
+import { PendingSwitch } from "../../documents/pending-switch.ts";
 
 const THEME: Record<string, string> = {
   "--editor-bg-color": "#2B3440", "--row-number-color": "#7D7D7D", "--editor-text-color": "#E4E2E2", "--syntax-indent": "#4F4F4F",
@@ -25,6 +26,8 @@ const behavior: EditorBehaviorSettings = behaviorSettings;
 const tabs: EditorTab[] = [];
 let activeId: string | null = null;
 let sequence = 0;
+const pendingSwitch = new PendingSwitch();
+let switchLoader = 0;
 const changes: string[] = [];
 
 const host: EditorHost = {
@@ -80,7 +83,18 @@ const api = {
   },
   switchTo(id: string): void {
     const tab = tabs.find((t) => t.id === id);
-    if (tab) editor.requestTabSwitch(tab, () => activate(tab));
+    // As the documents do: at once into a kept view, else after the loader is painted.
+    if (!tab) return;
+    if (editor.hasValidKeptView(tab)) {
+      if (pendingSwitch.cancel()) editor.hideLoader(switchLoader);
+      activate(tab);
+      return;
+    }
+    const loader = (switchLoader = editor.showLoader());
+    pendingSwitch.request(tab.id, () => {
+      activate(tab);
+      editor.hideLoader(loader);
+    });
   },
   active: () => host.activeTab(),
   setView(change: Partial<EditorViewSettings>): void {
