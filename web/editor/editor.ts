@@ -35,14 +35,11 @@ export interface Editor {
   /// Loads the active tab into the editor (after `leaveTab` of the previous one).
   enterTab(tab: EditorTab): void;
   leaveTab(tab: EditorTab): void;
-  /// Switches at once when a kept view is valid, else after the loader is painted.
-  requestTabSwitch(tab: EditorTab | null, activate: () => void): void;
   hasValidKeptView(tab: EditorTab): boolean;
   /// Drops what the editor keeps for a closed tab (history, caches).
   forgetTab(tabId: string): void;
   /// Shows the empty editor (no tab).
   showEmpty(): void;
-  applyEditorText(text: string, selectionStart: number, selectionEnd: number): void;
   replaceRange(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
   replaceRangeDeferred(start: number, end: number, text: string, selectionStart: number, selectionEnd: number): void;
   /// A feature's edit of the active tab (made on its current text) as one undo step.
@@ -167,7 +164,6 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
     parts: core,
     enterTab: (tab) => core.views.enterTab(tab),
     leaveTab: (tab) => core.views.leaveTab(tab),
-    requestTabSwitch: (tab, activate) => core.views.requestTabSwitch(tab, activate),
     hasValidKeptView: (tab) => core.views.hasValidKeptView(tab),
     forgetTab: (tabId) => {
       core.dispatcher.forgetHistory(tabId);
@@ -185,7 +181,6 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
       elements.lineHighlight.replaceChildren();
       features.refreshSymbols();
     },
-    applyEditorText: (text, a, b) => core.edits.applyEditorText(text, a, b),
     replaceRange: (start, end, text, a, b) => core.edits.replaceRange(start, end, text, a, b),
     replaceRangeDeferred: (start, end, text, a, b) => core.edits.replaceRangeDeferred(start, end, text, a, b),
     applyEdit: (transaction, undoFrom, keepCarets = false) => core.edits.applyEdit(transaction, undoFrom, keepCarets),

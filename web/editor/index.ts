@@ -77,7 +77,7 @@ pageHooks.setLineWrap = (mode) => editor.setLineWrap(mode);
 pageHooks.scheduleViewRestore = () => editor.scheduleViewRestore();
 pageHooks.resumeViewRestore = () => editor.resumeViewRestore();
 pageHooks.isViewRestorePending = () => editor.viewRestorePending();
-pageHooks.syncInputLineSelection = () => void editor.commitCaretLineSelection();
+pageHooks.commitCaretLineSelection = () => void editor.commitCaretLineSelection();
 pageHooks.onPageResize = () => editor.pageResized();
 shortcutActions.undo = () => void editor.undo();
 shortcutActions.redo = () => void editor.redo();

@@ -29,7 +29,7 @@ export const pageHooks = {
   /// Page resize work of the editor (minimap redraw, wrap width).
   onPageResize(): void {},
   /// Copies the caret-line editor's selection to the text area and the tab.
-  syncInputLineSelection(): void {},
+  commitCaretLineSelection(): void {},
   /// Whether the active tab shows its markdown preview and the focus is inside it.
   isPreviewFocused(): boolean {
     return false;

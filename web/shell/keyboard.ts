@@ -11,7 +11,7 @@ export function isEditorFocused(): boolean {
   return id === "editor" || id === "input-line-editor";
 }
 
-function isLineEditorFocused(): boolean {
+function isCaretLineEditorFocused(): boolean {
   return document.activeElement?.id === "input-line-editor";
 }
 
@@ -23,11 +23,11 @@ export function handleGlobalKey(event: KeyboardEvent): void {
   }
   const action = matchShortcut(event, {
     editorFocused: isEditorFocused(),
-    lineEditorFocused: isLineEditorFocused(),
+    caretLineEditorFocused: isCaretLineEditorFocused(),
     previewFocused: pageHooks.isPreviewFocused(),
   });
   if (!action) return;
-  if (isLineEditorFocused()) pageHooks.syncInputLineSelection();
+  if (isCaretLineEditorFocused()) pageHooks.commitCaretLineSelection();
   event.preventDefault();
   const run = shortcutActions[action];
   if (run) run();

@@ -15,7 +15,7 @@ export interface FocusState {
   /// The editor text area or the caret-line editor has the focus.
   editorFocused: boolean;
   /// The caret-line editor has the focus.
-  lineEditorFocused: boolean;
+  caretLineEditorFocused: boolean;
   /// The active tab shows its preview and the focus is inside it.
   previewFocused: boolean;
 }
@@ -55,7 +55,7 @@ function holds(condition: Condition, focus: FocusState): boolean {
     case "editorOrPreview":
       return focus.editorFocused || focus.previewFocused;
     case "lineEditor":
-      return focus.lineEditorFocused;
+      return focus.caretLineEditorFocused;
   }
 }
 

@@ -6,7 +6,7 @@ import type { EditorParts, EditCommands, InputSnapshot } from "./parts.ts";
 import { lightMode, scanningLanguage } from "../document-language.ts";
 import type { EditorTab } from "../environment.ts";
 import type { UndoFrom } from "./parts.ts";
-import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
+import type { TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
 import { commentRowsChanged, unmatchedRowsIfStructural } from "../syntax-scan.ts";
@@ -48,15 +48,6 @@ export class Edits implements EditCommands {
     }
     parts.painter.renderRows(after, rows);
     return true;
-  }
-
-  /// Puts a whole new text with a selection into the active tab, without recording undo.
-  applyEditorText(text: string, selectionStart: number, selectionEnd: number): void {
-    const tab = this.editableTab();
-    if (!tab) return;
-    const before = tab.text;
-    const change = before === text ? null : changeFromDelta(computeDelta(before, text));
-    this.applyTransaction(tab, transactionBetween(before, text, { start: selectionStart, end: selectionEnd }, change), null);
   }
 
   /// The active tab when it can be edited (not the Markdown guide).

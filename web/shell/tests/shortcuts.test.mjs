@@ -5,10 +5,10 @@ import { loadShell } from "./load.mjs";
 const { matchShortcut, isPrimary } = await loadShell("shortcuts.ts");
 
 const key = (k, mods = {}) => ({ key: k, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...mods });
-const editor = { editorFocused: true, lineEditorFocused: false, previewFocused: false };
-const lineEditor = { editorFocused: true, lineEditorFocused: true, previewFocused: false };
-const preview = { editorFocused: false, lineEditorFocused: false, previewFocused: true };
-const elsewhere = { editorFocused: false, lineEditorFocused: false, previewFocused: false };
+const editor = { editorFocused: true, caretLineEditorFocused: false, previewFocused: false };
+const lineEditor = { editorFocused: true, caretLineEditorFocused: true, previewFocused: false };
+const preview = { editorFocused: false, caretLineEditorFocused: false, previewFocused: true };
+const elsewhere = { editorFocused: false, caretLineEditorFocused: false, previewFocused: false };
 
 test("the main modifier is Ctrl or Command without Alt", () => {
   assert.equal(isPrimary(key("s", { ctrlKey: true })), true);
