@@ -3,7 +3,7 @@
 /// and the page shell's hooks.
 import { createEditor, type Editor } from "./editor.ts";
 import type { EditorHost, EditorTab } from "./environment.ts";
-import { editorHooks } from "./hooks.ts";
+import { defaultEditorFeatures, type EditorFeatures } from "./features.ts";
 import { behaviorSettings, onSettingsChange, viewSettings } from "../shell/settings.ts";
 import { onThemeChange, syntaxTheme } from "../shell/themes.ts";
 import { pageHooks, shortcutActions } from "../shell/hooks.ts";
@@ -12,7 +12,8 @@ import { t } from "../shell/texts.ts";
 import { activeTab, bindDocumentEditor, documentHooks, refreshStatusBar, scheduleSessionSave, tabTextChanged, type DocumentEditor } from "../documents/index.ts";
 import type { TabRecord } from "../documents/tab-record.ts";
 
-export { editorHooks } from "./hooks.ts";
+/// The features the page's editor is built with; each feature binds itself into it.
+export const editorFeatures: EditorFeatures = defaultEditorFeatures();
 
 const host: EditorHost = {
   activeTab: () => (activeTab() as EditorTab | undefined) ?? null,
@@ -31,7 +32,7 @@ const host: EditorHost = {
   },
 };
 
-export const editor: Editor = createEditor(host, editorHooks);
+export const editor: Editor = createEditor(host, editorFeatures);
 
 let loaderToken = 0;
 
@@ -46,7 +47,7 @@ const documentEditor: DocumentEditor = {
     for (const id of ids) editor.forgetTab(id);
     if (activeReleased) {
       editor.resetInput();
-      editorHooks.clearSearchMarks();
+      editorFeatures.clearSearchMarks();
     }
   },
   replaceText(record, text) {

@@ -2,7 +2,7 @@
 /// bound into the page, the editor's drawing and the status bar.
 import "./language-tools.css";
 import { addTextApplier } from "../shell/apply-texts.ts";
-import { editorHooks } from "../editor/index.ts";
+import { editorFeatures } from "../editor/index.ts";
 import { bindDialog } from "./dialog.ts";
 import { bindLanguageToolsPanel, renderLanguageToolsPanel } from "./panel.ts";
 import { tabDiagnostics } from "./results.ts";
@@ -15,6 +15,6 @@ export function bindLanguageTools(): void {
   bindDialog();
   bindLanguageToolsPanel();
   bindSyntaxCheck();
-  editorHooks.diagnostics = (tab) => tabDiagnostics(tab.id);
+  editorFeatures.diagnostics = (tab) => tabDiagnostics(tab.id);
   addTextApplier(7, renderLanguageToolsPanel);
 }

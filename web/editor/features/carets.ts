@@ -34,7 +34,7 @@ export interface CaretsTarget {
 }
 
 let editor: Editor;
-let editorHooks: EditorFeatures;
+let features: EditorFeatures;
 let target: CaretsTarget;
 let caretTabId: string | null = null;
 let caretRanges: CaretRange[] = [];
@@ -138,7 +138,7 @@ export function applyMultiCaretEdit(replacement: string | string[], inputType: s
   const undoFrom = base
     ? { beforeText: base.beforeText, beforeStart: base.beforeStart, beforeEnd: base.beforeEnd }
     : { beforeStart: parts.el.editor.selectionStart, beforeEnd: parts.el.editor.selectionEnd };
-  if (!keepSearch) editorHooks.clearSearchMarks();
+  if (!keepSearch) features.clearSearchMarks();
   setRanges(result.carets.map((n) => ({ start: n, end: n })));
   if (result.text !== current.text) editor.applyEdit(transactionBetween(current.text, result.text, { start: last, end: last }), undoFrom, true);
   else selectInTextArea(current, last, last);
@@ -285,8 +285,8 @@ function occurrenceDecorations(text: string): Decoration[] {
 /// Puts the carets in front of the passing decorations that were there
 /// (search matches), and the occurrences of the selection behind them.
 function bindDecorations(): void {
-  const earlier = editorHooks.transientDecorations;
-  editorHooks.transientDecorations = (text: string): TransientDecorations => {
+  const earlier = features.transientDecorations;
+  features.transientDecorations = (text: string): TransientDecorations => {
     if (preview && text === preview.text) {
       const pieces = preview.pieces.map((r) => ({ ...r, className: "multi-composition-preview" }));
       return { decorations: pieces, query: "", kind: "carets" };
@@ -304,13 +304,13 @@ function bindDecorations(): void {
 export function bindCarets(to: CaretsTarget): () => void {
   target = to;
   editor = to.editor;
-  editorHooks = to.features;
+  features = to.features;
   bindDecorations();
-  editorHooks.caretCount = () => Math.max(1, ranges().length);
-  editorHooks.clearExtraCarets = () => clearCaretRanges(false);
-  addTakingHandler("multiCaretInput", multiCaretInput, editorHooks);
-  addTakingHandler("multiCaretComposition", multiCaretComposition, editorHooks);
-  addTakingHandler("keyDown", caretKeyDown, editorHooks);
+  features.caretCount = () => Math.max(1, ranges().length);
+  features.clearExtraCarets = () => clearCaretRanges(false);
+  addTakingHandler(features, "multiCaretInput", multiCaretInput);
+  addTakingHandler(features, "multiCaretComposition", multiCaretComposition);
+  addTakingHandler(features, "keyDown", caretKeyDown);
   // A pointer press in the text ends the mode (before the core drops the carets unseen).
   editor.parts.el.pane.addEventListener("pointerdown", () => clearCaretRanges(), true);
   return addNextMatch;

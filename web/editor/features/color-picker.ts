@@ -1,7 +1,8 @@
 /// The colour picker popover (saturation and brightness field, hue strip,
 /// hex and RGB fields, Insert) and the swatches over colour literals.
 import "./colors.css";
-import { editor, editorHooks } from "../index.ts";
+import { editor } from "../index.ts";
+import type { EditorFeatures } from "../features.ts";
 import { addRowDecorations } from "../hooks.ts";
 import { byId } from "../../shell/elements.ts";
 import { startupSteps } from "../../shell/startup.ts";
@@ -21,6 +22,9 @@ import {
   type Hsv,
   type Rgb,
 } from "./color-model.ts";
+
+/// The editor's features object, handed over when the feature is bound.
+let features: EditorFeatures;
 
 /// The picker's colour, for the life of the page.
 const state: Hsv = { ...INITIAL_HSV };
@@ -120,12 +124,13 @@ function bindDrag(element: HTMLElement, moved: (across: number, down: number) =>
 export function insertPickedColor(): void {
   const color = pickerColor();
   closePopover("color");
-  if (editorHooks.caretCount() >= 2) insertAtCarets(color);
+  if (features.caretCount() >= 2) insertAtCarets(color);
   else editor.insertAtCaret(color);
   editor.focus();
 }
 
-export function bindColorPicker(): void {
+export function bindColorPicker(to: EditorFeatures): void {
+  features = to;
   const el = pickerElements();
   configurePopover("color", { onOpen: () => drawPicker() });
   startupSteps.drawColorPicker = () => drawPicker();
@@ -144,5 +149,5 @@ export function bindColorPicker(): void {
     event.stopPropagation();
     insertPickedColor();
   });
-  addRowDecorations((rowText, rowStart, segments) => rowSwatches(rowText, rowStart, segments, backgroundFrom(syntaxTheme.editorBackground)));
+  addRowDecorations(features, (rowText, rowStart, segments) => rowSwatches(rowText, rowStart, segments, backgroundFrom(syntaxTheme.editorBackground)));
 }

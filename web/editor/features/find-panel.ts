@@ -1,10 +1,10 @@
 /// The find and replace panel: its two modes, the search from the caret, the
 /// replace of the current match and of every match, and the marks of the
 /// matches in the text and the minimap.
-import { editor, editorHooks } from "../index.ts";
+import { editor } from "../index.ts";
 import { addTakingHandler } from "../hooks.ts";
 import { lightMode } from "../document-language.ts";
-import type { TransientDecorations } from "../features.ts";
+import type { EditorFeatures, TransientDecorations } from "../features.ts";
 import type { EditorTab } from "../environment.ts";
 import type { MatchRange } from "./find-matches.ts";
 import { replaceAllText } from "./find-matches.ts";
@@ -80,7 +80,7 @@ function redrawMarks(): void {
   if (tab) editor.parts.painter.refreshTransientDecorations(tab.text);
 }
 
-export function bindFind(): void {
+export function bindFind(features: EditorFeatures): void {
   const el = panelElements();
   if (!el) return;
   const mode = (): FindMode => (el.panel.dataset.mode === "find" ? "find" : "replace");
@@ -220,7 +220,7 @@ export function bindFind(): void {
 
   // A navigation key or a pointer press in the text brings the native selection back.
   const showNativeSelection = () => delete textArea().dataset.searchHighlightActive;
-  addTakingHandler("keyDown", (event) => {
+  addTakingHandler(features, "keyDown", (event) => {
     const primary = (event.ctrlKey || event.metaKey) && !event.altKey;
     if (NAVIGATION_KEYS.has(event.key) || (primary && event.key.toLowerCase() === "a")) showNativeSelection();
     return false;
@@ -233,13 +233,13 @@ export function bindFind(): void {
     if (tab && foundIn(state, tab.text, tab.id) && !lightMode(tab)) editor.parts.painter.scheduleTransientDecorations();
   }, { passive: true });
 
-  editorHooks.clearSearchMarks = () => clearSearch(false);
-  editorHooks.searchMatches = () => {
+  features.clearSearchMarks = () => clearSearch(false);
+  features.searchMatches = () => {
     const tab = activeTab();
     return tab && foundIn(state, tab.text, tab.id) ? { ranges: state.matches, current: state.current } : { ranges: [], current: -1 };
   };
-  const earlier = editorHooks.transientDecorations;
-  editorHooks.transientDecorations = (text) => (editorHooks.caretCount() < 2 ? searchDecorations(text) : null) ?? earlier(text);
+  const earlier = features.transientDecorations;
+  features.transientDecorations = (text) => (features.caretCount() < 2 ? searchDecorations(text) : null) ?? earlier(text);
   shortcutActions.openFind = () => open("find");
   shortcutActions.openReplace = () => open("replace");
   fullViewClosers.findPanel = hide;

@@ -1,6 +1,6 @@
 /// The editing features of the page, each binding itself to the editor's
 /// hooks and to its own panels and shortcuts.
-import { editor, editorHooks } from "../index.ts";
+import { editor, editorFeatures } from "../index.ts";
 import type { EditorTab } from "../environment.ts";
 import { activeTab } from "../../documents/index.ts";
 import { indentUnit } from "../../shell/settings.ts";
@@ -15,17 +15,18 @@ import { bindSuggestions } from "./suggestions.ts";
 import { bindSymbols } from "./symbols-panel.ts";
 
 export function bindEditorFeatures(): void {
-  bindFind();
-  bindLineCommands();
+  const features = editorFeatures;
+  bindFind(features);
+  bindLineCommands(features);
   bindSnippets();
-  bindPairing();
-  bindSuggestions();
-  bindSymbols();
-  bindColorPicker();
+  bindPairing(features);
+  bindSuggestions(features);
+  bindSymbols(features);
+  bindColorPicker(features);
   // Several carets come last: they draw in front of what the others draw (the search).
   shortcutActions.addNextMatch = bindCarets({
     editor,
-    features: editorHooks,
+    features,
     activeTab: () => (activeTab() as EditorTab | undefined) ?? null,
     indentUnit,
   });

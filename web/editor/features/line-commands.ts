@@ -1,7 +1,8 @@
 /// The commands that rewrite whole lines of the active tab: comment toggling,
 /// operator alignment and the indentation conversion panel, and the
 /// indentation a line break carries.
-import { editor, editorHooks } from "../index.ts";
+import { editor } from "../index.ts";
+import type { EditorFeatures } from "../features.ts";
 import type { EditorTab } from "../environment.ts";
 import { activeTab } from "../../documents/index.ts";
 import { shortcutActions } from "../../shell/hooks.ts";
@@ -13,6 +14,9 @@ import { blockEdit, lineBlock, type LineBlock } from "./line-block.ts";
 import { commentFormFor, toggleComments } from "./comment-toggle.ts";
 import { alignOperators } from "./operator-align.ts";
 import { convertIndentation, convertWidth, lineBreakIndentation, type ConvertMode } from "./indentation.ts";
+
+/// The editor's features object, handed over when the feature is bound.
+let features: EditorFeatures;
 
 function editableTab(): EditorTab | null {
   const tab = activeTab() as EditorTab | undefined;
@@ -30,7 +34,7 @@ function rewriteSelectedLines(rewrite: (tab: EditorTab, block: LineBlock) => str
   const lines = rewrite(tab, block);
   const edit = lines && blockEdit(block, lines);
   if (!edit) return;
-  editorHooks.clearSearchMarks();
+  features.clearSearchMarks();
   editor.replaceRange(edit.start, edit.end, edit.text, edit.selectionStart, edit.selectionEnd);
   editor.focus();
 }
@@ -48,9 +52,9 @@ export function alignSelectedOperators(): void {
 export function convertLeadingWhitespace(mode: ConvertMode): void {
   const tab = editableTab();
   if (!tab) return;
-  const marked = editorHooks.caretCount() > 1 || editorHooks.searchMatches().ranges.length > 0;
-  editorHooks.clearSearchMarks();
-  editorHooks.clearExtraCarets();
+  const marked = features.caretCount() > 1 || features.searchMatches().ranges.length > 0;
+  features.clearSearchMarks();
+  features.clearExtraCarets();
   const width = convertWidth(byId<HTMLSelectElement>("indent-convert-width").value);
   const selection = editor.currentSelection();
   const whole = selection.start === selection.end;
@@ -72,11 +76,12 @@ export function convertLeadingWhitespace(mode: ConvertMode): void {
   editor.focus();
 }
 
-export function bindLineCommands(): void {
+export function bindLineCommands(to: EditorFeatures): void {
+  features = to;
   shortcutActions.toggleComment = toggleLineComments;
   shortcutActions.alignSelection = alignSelectedOperators;
   document.getElementById("align-selection-button")?.addEventListener("click", () => alignSelectedOperators());
   document.getElementById("indent-convert-to-tabs")?.addEventListener("click", () => convertLeadingWhitespace("tabs"));
   document.getElementById("indent-convert-to-spaces")?.addEventListener("click", () => convertLeadingWhitespace("spaces"));
-  editorHooks.lineBreakText = (tab, start) => (behaviorSettings.autoIndent ? lineBreakIndentation(tab.text, start) : null);
+  features.lineBreakText = (tab, start) => (behaviorSettings.autoIndent ? lineBreakIndentation(tab.text, start) : null);
 }

@@ -5,6 +5,7 @@
 import "./suggestions.css";
 import { editor } from "../index.ts";
 import { addAfterInput, addTakingHandler } from "../hooks.ts";
+import type { EditorFeatures } from "../features.ts";
 import type { EditorTab } from "../environment.ts";
 import { extensionOf } from "../language.ts";
 import { rowOfOffset } from "../rows.ts";
@@ -261,7 +262,7 @@ export function completeClosingTag(tab: EditorTab): boolean {
   return true;
 }
 
-export function bindSuggestions(): void {
+export function bindSuggestions(features: EditorFeatures): void {
   const panel = document.getElementById("suggest-panel");
   if (!panel) return;
   const shown = new SuggestionPopup(panel);
@@ -269,10 +270,10 @@ export function bindSuggestions(): void {
   const parts = editor.parts;
   const surfaces = [parts.el.editor, parts.el.caretLineInput];
   pageHooks.closeSuggestions = () => shown.close();
-  addAfterInput((_tab, inputType, data) => shown.noteInput(inputType, data));
+  addAfterInput(features, (_tab, inputType, data) => shown.noteInput(inputType, data));
   // Added once every feature has bound its own: the last added runs first, so
   // the open popup takes its keys (Tab among them) before any other feature.
-  queueMicrotask(() => addTakingHandler("keyDown", (event) => shown.keyDown(event)));
+  queueMicrotask(() => addTakingHandler(features, "keyDown", (event) => shown.keyDown(event)));
   // A press on an item accepts it and leaves the focus in the editor.
   panel.addEventListener("mousedown", (event) => {
     event.preventDefault();

@@ -1,7 +1,8 @@
 /// The symbols popover: its list of the active document's symbols, the
 /// filter field, the count pill, and the jump to a symbol's line.
 import "./symbols.css";
-import { editor, editorHooks } from "../index.ts";
+import { editor } from "../index.ts";
+import type { EditorFeatures } from "../features.ts";
 import type { EditorTab } from "../environment.ts";
 import { rowCount, rowStartOffset } from "../rows.ts";
 import { addTextApplier } from "../../shell/apply-texts.ts";
@@ -94,7 +95,7 @@ export function jumpToSymbol(symbol: DocumentSymbol): void {
   parts.caretLine.refreshEditingLineLayer(tab.text);
 }
 
-export function bindSymbols(): void {
+export function bindSymbols(features: EditorFeatures): void {
   const search = byId<HTMLInputElement>("symbols-search");
   configurePopover("symbols", {
     onOpen: () => {
@@ -108,6 +109,6 @@ export function bindSymbols(): void {
   });
   search.addEventListener("input", renderSymbolList);
   shortcutActions.toggleSymbols = () => togglePopover("symbols");
-  editorHooks.refreshSymbols = renderIfShown;
+  features.refreshSymbols = renderIfShown;
   addTextApplier(7, renderIfShown);
 }
