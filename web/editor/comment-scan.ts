@@ -51,7 +51,8 @@ export class RowWatch<S> {
   stoppedAt = -1;
   private lastMark: number;
 
-  constructor(private readonly from: number, private readonly marks: Mark<S>[] | null, private readonly stop: ScanStop<S> | null) {
+  /// `marks` gets the marks the scan leaves (none are left when it is null).
+  constructor(private readonly from: number, readonly marks: Mark<S>[] | null, private readonly stop: ScanStop<S> | null) {
     this.lastMark = from;
   }
 

@@ -71,7 +71,6 @@ function runBrackets(
   from: number,
   open: OpenBracket | null,
   watch: RowWatch<OpenBracket | null> | null,
-  marks: BracketMark[] = [],
 ): BracketScan & { stoppedAt: number } {
   const quotes = language !== null && language !== "plaintext" && language !== "markdown";
   const closers: Range[] = [];
@@ -118,7 +117,7 @@ function runBrackets(
     }
     i++;
   }
-  return { closers, open, marks, stoppedAt: watch?.stoppedAt ?? -1 };
+  return { closers, open, marks: watch?.marks ?? [], stoppedAt: watch?.stoppedAt ?? -1 };
 }
 
 /// Open brackets are never changed once made, so a mark keeps them as they are.
@@ -166,7 +165,7 @@ function rescanBrackets(old: BracketScan, after: string, change: TextChange, lan
       return mark !== undefined && sameOpen(open, mark.state, change, delta);
     },
   };
-  const run = runBrackets(after, language, skip, start.offset, start.state, new RowWatch(start.offset, fresh, stop), fresh);
+  const run = runBrackets(after, language, skip, start.offset, start.state, new RowWatch(start.offset, fresh, stop));
   if (run.stoppedAt < 0) return { closers: rangesBefore(old.closers, start.offset).concat(run.closers), open: run.open, marks: fresh };
   const oldFrom = run.stoppedAt - delta;
   const memo = new Map<OpenBracket, OpenBracket | null>();
@@ -233,7 +232,7 @@ function boundariesAfterEdit(old: Decoration[], after: string, change: TextChang
 
 function bracketScan(text: string, language: string | null, scanned: Pick<TemplateScan, "comments" | "regexes">): BracketScan {
   const marks: BracketMark[] = [{ offset: 0, state: null }];
-  return runBrackets(text, language, mergedSkip(scanned.comments, scanned.regexes), 0, null, new RowWatch(0, marks, null), marks);
+  return runBrackets(text, language, mergedSkip(scanned.comments, scanned.regexes), 0, null, new RowWatch(0, marks, null));
 }
 
 function build(text: string, language: string | null, scanned: TemplateScan): SyntaxScan {
