@@ -21,6 +21,9 @@ export interface EditorFeatures {
   /// The tab's diagnostics as decorations, compared by identity.
   diagnostics(tab: EditorTab): readonly Decoration[] | null;
   transientDecorations(text: string): TransientDecorations;
+  /// The kind and query of the passing decorations without making them; only
+  /// extra carets and search matches are told apart from none.
+  transientKind(text: string): Pick<TransientDecorations, "kind" | "query">;
   /// Rows of the bracket pair around the caret.
   bracketMatchRows(text: string): number[];
   /// How many carets exist (1 without extra carets).
@@ -58,6 +61,7 @@ export function defaultEditorFeatures(): EditorFeatures {
   return {
     diagnostics: () => null,
     transientDecorations: () => ({ decorations: [], query: "", kind: null }),
+    transientKind: () => ({ query: "", kind: null }),
     bracketMatchRows: () => [],
     caretCount: () => 1,
     clearExtraCarets: () => {},

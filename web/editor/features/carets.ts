@@ -298,6 +298,8 @@ function bindDecorations(): void {
     const occurrences = occurrenceDecorations(text);
     return occurrences.length ? { decorations: occurrences, query: "", kind: "occurrences" } : found;
   };
+  const earlierKind = features.transientKind;
+  features.transientKind = (text) => ((preview && text === preview.text) || ranges().length ? { query: "", kind: "carets" } : earlierKind(text));
 }
 
 /// Binds the carets to an editor; returns the Primary+D action.

@@ -54,12 +54,18 @@ function textArea(): HTMLTextAreaElement {
   return editor.parts.el.editor;
 }
 
+/// The active tab when its search has matches in this text of it.
+function searchedTab(text: string): EditorTab | null {
+  const tab = activeTab();
+  return tab && foundIn(state, text, tab.id) && state.matches.length > 0 ? tab : null;
+}
+
 /// The match marks and the query of the active tab's search, or null when
 /// there is none on this text; only the matches near the view, so a query
 /// found on every row costs the rows drawn, not the document.
 export function searchDecorations(text: string): TransientDecorations | null {
-  const tab = activeTab();
-  if (!tab || !foundIn(state, text, tab.id) || state.matches.length === 0) return null;
+  const tab = searchedTab(text);
+  if (!tab || !state) return null;
   const span = spanNearView(text);
   return { decorations: matchDecorations(state, text, tab.id, span.start, span.end), query: state.query, kind: "search" };
 }
@@ -240,6 +246,8 @@ export function bindFind(features: EditorFeatures): void {
   };
   const earlier = features.transientDecorations;
   features.transientDecorations = (text) => (features.caretCount() < 2 ? searchDecorations(text) : null) ?? earlier(text);
+  const earlierKind = features.transientKind;
+  features.transientKind = (text) => (features.caretCount() < 2 && state && searchedTab(text) ? { kind: "search", query: state.query } : earlierKind(text));
   shortcutActions.openFind = () => open("find");
   shortcutActions.openReplace = () => open("replace");
   fullViewClosers.findPanel = hide;
