@@ -266,8 +266,9 @@ TEST(EntryCommands, CreateFilesAndFolders)
     };
     for (auto const& row : rows) {
         expect_reply(call(row.command, row.directory, row.name), row.expected, std::string(row.command) + " " + row.name);
-        if (!row.created.empty())
+        if (!row.created.empty()) {
             EXPECT_TRUE(fs::exists(row.created)) << row.created;
+        }
     }
     EXPECT_EQ(read_bytes(dir + "/existing.txt"), "keep me");
     EXPECT_TRUE(fs::is_directory(dir + "/new-folder"));
