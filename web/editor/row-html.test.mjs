@@ -4,7 +4,7 @@ import { load } from "./testing/load.mjs";
 
 const html = await load("row-html.ts");
 const colouring = await load("colouring.ts");
-const { syntaxScan } = await load("syntax-scan.ts");
+const { syntaxScan, syntaxBoundaries } = await load("syntax-scan.ts");
 
 const ALLOWED = /^<span class="[a-z0-9_ -]+"( style="[^"<>]*")?>$|^<\/span>$/;
 
@@ -103,7 +103,7 @@ test("colouring never turns document text into markup", () => {
   for (const [, row, language] of cases) {
     const scan = syntaxScan(row, language);
     const segments = colouring.colourRow(row, 0, { language, scan });
-    assert.equal(textOf(html.buildRowHtml(row, 0, scan.syntaxBoundaries, segments)), row, row);
+    assert.equal(textOf(html.buildRowHtml(row, 0, syntaxBoundaries(scan), segments)), row, row);
   }
 });
 

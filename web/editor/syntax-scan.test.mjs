@@ -120,7 +120,7 @@ test("a scan kept across edits equals a fresh scan of the text", () => {
   };
   const fields = (s) => ({
     comments: s.commentRanges, regexes: s.regexes, php: s.phpBlocks, scripts: s.scriptContents,
-    unmatched: s.unmatchedRanges, boundaries: s.syntaxBoundaries,
+    unmatched: s.unmatchedRanges, boundaries: scan.syntaxBoundaries(s), phpTags: s.phpTags,
   });
   for (const [name, parts] of Object.entries(blocks)) {
     const language = languageOf(name);

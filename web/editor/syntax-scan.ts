@@ -1,5 +1,5 @@
 /// The scan of a document: comment ranges, unmatched
-/// brackets and quotes, and the syntax boundaries laid over the rows; kept
+/// brackets and quotes, and the PHP tags (with the comments, the syntax boundaries laid over the rows); kept
 /// valid across edits by shifting where an edit cannot change structure.
 import type { Range } from "./rows.ts";
 import { rowOfOffset } from "./rows.ts";
@@ -13,7 +13,8 @@ export interface SyntaxScan {
   language: string | null;
   commentRanges: Range[];
   unmatchedRanges: Range[];
-  syntaxBoundaries: Decoration[];
+  /// The PHP tags of the languages that hold them, in order.
+  phpTags: Decoration[];
   regexes: Range[];
   phpBlocks: Range[];
   scriptContents: Range[];
@@ -197,19 +198,40 @@ function hasPhpTags(language: string | null): boolean {
   return language === "php" || language === "xml" || language === "astro";
 }
 
-function commentBoundaries(comments: Range[], into: Decoration[]): Decoration[] {
-  for (const range of comments) into.push({ start: range.start, end: range.end, className: "multiline-comment" });
-  return into;
-}
-
-function boundaries(text: string, language: string | null, comments: Range[]): Decoration[] {
+function allPhpTags(text: string, language: string | null): Decoration[] {
   const result: Decoration[] = [];
   if (hasPhpTags(language)) phpTags(text, 0, text.length, result);
-  return commentBoundaries(comments, result);
+  return result;
 }
 
-/// The boundaries of the new text: the PHP tags found again only near the change.
-function boundariesAfterEdit(old: Decoration[], after: string, change: TextChange, language: string | null, comments: Range[]): Decoration[] {
+/// The first of ordered, non-overlapping ranges that ends after `offset`.
+function firstEndingAfter(ranges: readonly Range[], offset: number): number {
+  let low = 0;
+  let high = ranges.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (ranges[mid].end <= offset) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+/// The syntax boundaries laid over the rows that touch from..to: the PHP
+/// tags, then the comments. Made for the range asked, so a key that redraws
+/// one row does not make one for every comment of the document.
+export function syntaxBoundaries(scan: SyntaxScan, from = 0, to = Infinity): Decoration[] {
+  const result: Decoration[] = [];
+  const tags = scan.phpTags;
+  for (let i = firstEndingAfter(tags, from); i < tags.length && tags[i].start < to; i++) result.push(tags[i]);
+  const comments = scan.commentRanges;
+  for (let i = firstEndingAfter(comments, from); i < comments.length && comments[i].start < to; i++) {
+    result.push({ start: comments[i].start, end: comments[i].end, className: "multiline-comment" });
+  }
+  return result;
+}
+
+/// The PHP tags of the new text, found again only near the change.
+function phpTagsAfterEdit(old: Decoration[], after: string, change: TextChange, language: string | null): Decoration[] {
   const result: Decoration[] = [];
   if (hasPhpTags(language)) {
     const delta = change.insertedText.length - change.removedText.length;
@@ -217,17 +239,16 @@ function boundariesAfterEdit(old: Decoration[], after: string, change: TextChang
     const to = change.nextEnd + PHP_TAG_REACH;
     let resume = from;
     for (const tag of old) {
-      if (tag.className !== "embedded-php-tag" || tag.start >= from) break;
+      if (tag.start >= from) break;
       result.push(tag);
       resume = Math.max(resume, tag.end);
     }
     phpTags(after, resume, to, result);
     for (const tag of old) {
-      if (tag.className !== "embedded-php-tag") break;
       if (tag.start >= to - delta) result.push({ start: tag.start + delta, end: tag.end + delta, className: tag.className });
     }
   }
-  return commentBoundaries(comments, result);
+  return result;
 }
 
 function bracketScan(text: string, language: string | null, scanned: Pick<TemplateScan, "comments" | "regexes">): BracketScan {
@@ -246,7 +267,7 @@ function build(text: string, language: string | null, scanned: TemplateScan): Sy
     scriptContents: scanned.scriptContents,
     template: scanned.template === true,
     unmatchedRanges: brackets ? unmatchedOf(brackets) : findUnmatched(text, language, mergedSkip(scanned.comments, scanned.regexes)),
-    syntaxBoundaries: boundaries(text, language, scanned.comments),
+    phpTags: allPhpTags(text, language),
     marks: scanned.marks,
     brackets,
   };
@@ -271,7 +292,7 @@ export function syntaxScanAfterEdit(old: SyntaxScan, after: string, change: Text
     scriptContents: comments.scan.scriptContents,
     template: false,
     unmatchedRanges: unmatchedOf(brackets),
-    syntaxBoundaries: boundariesAfterEdit(old.syntaxBoundaries, after, change, language, comments.scan.comments),
+    phpTags: phpTagsAfterEdit(old.phpTags, after, change, language),
     marks: comments.scan.marks,
     brackets,
   };
@@ -463,9 +484,8 @@ export class SyntaxScanCache {
       scriptContents: shiftPlain(this.cache.scriptContents),
       template: this.cache.template,
       unmatchedRanges: this.cache.unmatchedRanges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r)),
-      syntaxBoundaries: [],
+      phpTags: allPhpTags(after, language),
     };
-    this.cache.syntaxBoundaries = boundaries(after, language, comments);
   }
 
   /// Rescans when a row starting with a comment token is not (or only partly)

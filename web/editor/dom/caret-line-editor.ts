@@ -247,7 +247,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const language = scanningLanguage(parts.host.activeTab());
     parts.scans.rescanForRow(text, language, rowStart, rowEnd);
     const rowText = text.slice(rowStart, rowEnd);
-    const decorations = decorationsInRange(parts.painter.documentDecorations(text).all, rowStart, rowEnd);
+    const decorations = decorationsInRange(parts.painter.documentDecorations(text, rowStart, rowEnd + 1).all, rowStart, rowEnd);
     const m = parts.metrics.get();
     const build = (shown: string) => {
       const segments = colourRow(shown, rowStart, colouringContext(parts.scans, parts.host.activeTab(), text));

@@ -150,7 +150,9 @@ export interface RowPainter {
   readonly renderedRowCount: number;
   readonly renderedSelectedMatchQuery: string;
   readonly transientRows: ReadonlySet<number>;
-  documentDecorations(text: string): DocumentDecorations;
+  /// The decorations of the document; of rows touching from..to only, when given
+  /// (the syntax boundaries are made for that range; the marks are always all).
+  documentDecorations(text: string, from?: number, to?: number): DocumentDecorations;
   renderDocument(text: string, rebuildMinimap?: boolean): void;
   renderDocumentNow(rebuildMinimap?: boolean): void;
   scheduleRender(delay?: number, rebuildMinimap?: boolean, reason?: RenderReason): void;

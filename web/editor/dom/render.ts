@@ -9,6 +9,7 @@ import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } 
 import { colourRow } from "../colouring.ts";
 import { ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
 import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
+import { syntaxBoundaries } from "../syntax-scan.ts";
 import { columnsInView, LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
 import { drawnSlice } from "./boundaries.ts";
 
@@ -24,6 +25,11 @@ function plainRowHtml(rowText: string, state = DEFERRED_ROW, inner?: string): st
 }
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
+
+/// Where row `row` ends (before its line break), by the row starts.
+function rowEndIn(starts: ArrayLike<number>, row: number, length: number): number {
+  return row < starts.length ? starts[row] - 1 : length;
+}
 
 export class Renderer implements RowPainter {
   renderedRowCount = 0;
@@ -41,14 +47,15 @@ export class Renderer implements RowPainter {
 
   // --- Decorations -----------------------------------------------------------
 
-  /// The document's decorations in their fixed order.
-  documentDecorations(text: string): { all: Decoration[]; marked: Decoration[]; query: string; transient: Decoration[] } {
+  /// The document's decorations in their fixed order; of from..to, the
+  /// syntax boundaries there and every mark.
+  documentDecorations(text: string, from = 0, to = Infinity): { all: Decoration[]; marked: Decoration[]; query: string; transient: Decoration[] } {
     const parts = this.parts;
     const scan = tabScan(parts.scans, parts.host.activeTab(), text);
     const all: Decoration[] = [];
     const marked: Decoration[] = [];
     if (scan) {
-      for (const boundary of scan.syntaxBoundaries) all.push(boundary);
+      for (const boundary of syntaxBoundaries(scan, from, to)) all.push(boundary);
       const tab = parts.host.activeTab();
       const caretRow = tab && editorFocused(parts.el) ? rowOfOffset(text, tab.selectionEnd) : -1;
       for (const range of scan.unmatchedRanges) {
@@ -344,7 +351,7 @@ export class Renderer implements RowPainter {
     const total = starts.length;
     const list = [...new Set(rows)].filter((r) => r >= 1 && r <= total && r <= layer.length).sort((a, b) => a - b);
     if (list.length === 0) return;
-    const all = decorations ?? this.documentDecorations(text).all;
+    const all = decorations ?? this.documentDecorations(text, starts[list[0] - 1], rowEndIn(starts, list[list.length - 1], text.length) + 1).all;
     const lookup = (r: number) => (r >= 1 && r <= total ? text.slice(starts[r - 1], r < total ? starts[r] - 1 : text.length) : null);
     for (const row of list) {
       const start = starts[row - 1];
@@ -400,10 +407,12 @@ export class Renderer implements RowPainter {
     }
     if (!this.structuralPreconditions(before, change)) return false;
     const previouslyMarked = this.remap(this.markedRows, change);
-    const { all, marked, query, transient } = this.documentDecorations(after);
     const starts = rowIndex(after).starts;
-    const byRow = distributeToRows(all, starts, after.length);
     const last = change.startRow + change.insertedRows - 1;
+    // Only the rows put in need their boundaries; the marks are the document's.
+    const from = starts[Math.min(change.startRow, starts.length) - 1];
+    const { all, marked, query, transient } = this.documentDecorations(after, from, rowEndIn(starts, Math.max(change.startRow, Math.min(last, starts.length)), after.length) + 1);
+    const byRow = distributeToRows(all, starts, after.length);
     this.spliceRows(parts.views.highlight(), change.startRow, change.removedRows, this.rowsHtml(after, change.startRow, last, byRow, null));
     this.spliceRows(parts.views.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
     if (parts.minimap.shown()) {
