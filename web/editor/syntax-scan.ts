@@ -75,14 +75,7 @@ function runBrackets(
 ): BracketScan & { stoppedAt: number } {
   const quotes = language !== null && language !== "plaintext" && language !== "markdown";
   const closers: Range[] = [];
-  let low = 0;
-  let high = skip.length;
-  while (low < high) {
-    const mid = (low + high) >> 1;
-    if (skip[mid].end <= from) low = mid + 1;
-    else high = mid;
-  }
-  let skipIndex = low;
+  let skipIndex = firstEndingAfter(skip, from);
   const watching = watch !== null && watch.watching;
   let i = from;
   const length = text.length;
