@@ -2,8 +2,8 @@
 // tabs reuses and what it draws again.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { makeUserFolders, waitFor } from "./harness.mjs";
-import { activeName, clickTab, editorReady, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
+import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
+import { activeName, click, clickTab, editorReady, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
 
 const cacheState = (app) =>
   app.exec(`const d = document.querySelector('.editor-area').dataset;
@@ -64,4 +64,31 @@ test("a tab with a kept view of another language is switched to at once, without
     assert.deepEqual(seen, { path, loader: "false", view: "hit" }, `${name}: switched in the click, from its kept view`);
     await editorReady(app);
   }
+});
+
+test("a tab with a kept view is switched to at once from a light-mode tab", async () => {
+  const folders = makeUserFolders();
+  const { names, paths } = smallFiles(folders, 2);
+  let text = "";
+  for (let i = 1; text.length <= 3_300_000; i++) text += `row ${i} of a large file\n`;
+  const big = writeFile(folders, "big.log", text);
+  const app = await openDocuments({ folders, args: paths, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [[big]] }) } });
+  await switchTo(app, names[0]);
+  await switchTo(app, names[1]);
+  await click(app, "#open-file");
+  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
+  await click(app, "#large-file-light");
+  await waitFor(async () => (await strip(app)).length === 3, { timeoutMs: 60000, intervalMs: 250, what: "the large file open" });
+  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'"), {
+    timeoutMs: 60000,
+    what: "light mode shown",
+  });
+  // The kept view was made with the minimap shown; the light-mode tab hides it, which must not make the view stale.
+  const seen = await app.exec(`const [name] = arguments;
+    const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === name);
+    tab.click();
+    return { loader: document.getElementById('editor-render-loader').dataset.visible, view: document.querySelector('.editor-area').dataset.persistentView };`, names[0]);
+  assert.deepEqual(seen, { loader: "false", view: "hit" }, "switched in the click, from its kept view");
+  await editorReady(app);
+  assert.equal(await app.exec("return document.querySelector('.editor-area').dataset.minimapVisible"), "true", "the minimap is back");
 });

@@ -1,6 +1,7 @@
 /// The minimap: the document in miniature, one 4 px strip per row, with the
 /// visible part boxed; clicking or dragging in it scrolls the editor.
 import type { EditorParts, MinimapView } from "./parts.ts";
+import type { EditorTab } from "../environment.ts";
 import { lightMode } from "../document-language.ts";
 import { rowIndex } from "../rows.ts";
 import { escapeHtml } from "../row-html.ts";
@@ -41,7 +42,12 @@ export class Minimap implements MinimapView {
 
   /// The setting, held off in light mode and while the compare view is open.
   shown(): boolean {
-    return this.setting() && !lightMode(this.parts.host.activeTab()) && !this.parts.host.comparisonOpen();
+    return this.shownFor(this.parts.host.activeTab());
+  }
+
+  /// Whether the minimap is shown while `tab` is the active one.
+  shownFor(tab: EditorTab | null): boolean {
+    return this.setting() && !lightMode(tab) && !this.parts.host.comparisonOpen();
   }
 
   applyVisibility(updateViewport = true): void {

@@ -218,6 +218,8 @@ export interface ViewRestore {
 /// The minimap beside the text.
 export interface MinimapView {
   shown(): boolean;
+  /// Whether it is shown while `tab` is the active one.
+  shownFor(tab: EditorTab | null): boolean;
   content(): HTMLElement;
   clear(): void;
   render(text: string): void;

@@ -84,7 +84,7 @@ export class ViewCaches implements ViewCache {
     const wrap = this.parts.layout.wrapMode();
     return JSON.stringify([
       wrap,
-      this.parts.minimap.shown(),
+      this.parts.minimap.shownFor(tab),
       view.fontScale,
       view.lineHeight,
       view.fontFamily,
