@@ -233,7 +233,7 @@ export function newUntitledTab(asGuide = false): TabRecord {
 
 // A click's switch waits two frames (so the highlight and the loader paint
 // first) unless the editor keeps a ready view of the record.
-const pendingSwitch = new PendingSwitch();
+const pendingSwitch = new PendingSwitch(() => document.querySelector<HTMLElement>(".editor-area")?.dataset ?? null);
 
 export function pendingSwitchId(): string | null {
   return pendingSwitch.id;
@@ -253,6 +253,7 @@ export function requestTabSwitch(id: string): void {
   cancelPendingSwitch(false);
   stripView.markActiveTab(id);
   if (documentEditor().hasKeptView(record)) {
+    pendingSwitch.switchedAtOnce();
     activateTab(id);
     return;
   }

@@ -26,7 +26,7 @@ const behavior: EditorBehaviorSettings = behaviorSettings;
 const tabs: EditorTab[] = [];
 let activeId: string | null = null;
 let sequence = 0;
-const pendingSwitch = new PendingSwitch();
+const pendingSwitch = new PendingSwitch(() => editor.parts.el.area.dataset);
 let switchLoader = 0;
 const changes: string[] = [];
 
@@ -87,6 +87,7 @@ const api = {
     if (!tab) return;
     if (editor.hasValidKeptView(tab)) {
       if (pendingSwitch.cancel()) editor.hideLoader(switchLoader);
+      pendingSwitch.switchedAtOnce();
       activate(tab);
       return;
     }
