@@ -23,14 +23,16 @@ export function pieceEnd(text: string, start: number, size: number): number {
 }
 
 /// Sends `text` as the staged session text of the tab `tabId`, piece after
-/// piece, the first one starting it afresh. Answers its length in bytes as
-/// the back end counted it, which the save names.
+/// piece, the first one starting it afresh. Each piece names the byte where
+/// it starts (the length the one before it answered), so the back end
+/// refuses a piece that would not land there. Answers the text's length in
+/// bytes as the back end counted it, which the save names.
 export async function stageSessionText(call: PieceCall, tabId: string, text: string, size = SESSION_TEXT_PIECE_CHARS): Promise<number> {
   let bytes: number | null = null;
   let start = 0;
   do {
     const end = pieceEnd(text, start, size);
-    const answer = (await call("save_session_text_piece", { tabId, first: start === 0, text: text.slice(start, end) })) as { bytes?: unknown } | null;
+    const answer = (await call("save_session_text_piece", { tabId, first: start === 0, start: bytes ?? 0, text: text.slice(start, end) })) as { bytes?: unknown } | null;
     const counted = answer?.bytes;
     if (typeof counted !== "number" || !Number.isSafeInteger(counted) || counted < (bytes ?? 0)) throw new Error("The staged session text was not counted.");
     bytes = counted;
