@@ -2,6 +2,7 @@
 /// document is stored in the session and carried to another window.
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { Encoding, LineEnding } from "./text-format.ts";
+import { holdsAt } from "../editor/text-change.ts";
 
 export interface FileFingerprint {
   length: number;
@@ -225,7 +226,7 @@ export function noteTextEdit(record: StoredTab, before: string, change: { before
   const fits =
     change !== null && change.beforeStart >= 0 && change.beforeStart <= change.beforeEnd && change.beforeEnd <= before.length &&
     text.length === before.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length &&
-    text.startsWith(change.insertedText, change.beforeStart);
+    holdsAt(text, change.beforeStart, change.insertedText);
   const span = savedSpans.get(record);
   let known: { prefix: number; suffix: number } | null = null;
   if (fits && span && span.savedText === saved && span.text === before) known = span;

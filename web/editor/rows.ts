@@ -1,5 +1,6 @@
 /// The row model: texts hold LF line breaks only, rows count from 1, ranges
 /// are {start, end} offsets with the end excluded.
+import { holdsAt } from "./text-change.ts";
 
 export interface Range {
   start: number;
@@ -93,7 +94,7 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
   const shift = insertedText.length - (beforeEnd - beforeStart);
   if (cached.text === after || before === after) return;
   // A change that does not fit is left to a fresh split.
-  if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !after.startsWith(insertedText, beforeStart)) return;
+  if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !holdsAt(after, beforeStart, insertedText)) return;
   const old = split(before);
   // Rows starting at or before the change stay.
   let low = 0;

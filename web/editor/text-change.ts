@@ -18,6 +18,15 @@ export interface TextDelta {
   afterLength: number;
 }
 
+/// Whether `text` holds `part` at `offset`, read through a slice of that
+/// range: the engine keeps a text joined from pieces (light mode's document:
+/// the rows before the window, the window, the rows after it) in its pieces
+/// while only slices within one piece are read, and copies it whole into one
+/// buffer as soon as anything else reads its characters.
+export function holdsAt(text: string, offset: number, part: string): boolean {
+  return offset >= 0 && offset + part.length <= text.length && text.slice(offset, offset + part.length) === part;
+}
+
 /// The delta between two texts from their common prefix and suffix.
 export function computeDelta(before: string, after: string): TextDelta {
   const limit = Math.min(before.length, after.length);
@@ -45,8 +54,8 @@ export function deltaFits(delta: TextDelta | null | undefined, before: string, a
     delta.beforeLength === before.length &&
     delta.afterLength === after.length &&
     delta.start >= 0 &&
-    before.startsWith(delta.removedText, delta.start) &&
-    after.startsWith(delta.insertedText, delta.start) &&
+    holdsAt(before, delta.start, delta.removedText) &&
+    holdsAt(after, delta.start, delta.insertedText) &&
     delta.start + delta.removedText.length <= before.length &&
     delta.afterLength - delta.beforeLength === delta.insertedText.length - delta.removedText.length
   );
