@@ -220,7 +220,14 @@ const savedSpans = new WeakMap<StoredTab, SavedSpan>();
 
 /// An edit of the record's text, from `before` to the text it holds now:
 /// `before` with beforeStart..beforeEnd replaced by `insertedText`.
+/// A light-mode record keeps no span: checking that it still holds compares
+/// the texts it was made for, which costs the document's length on every
+/// key; its dirty test compares the texts only when their lengths agree.
 export function noteTextEdit(record: StoredTab, before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string } | null): void {
+  if (record.lightweightMode) {
+    savedSpans.delete(record);
+    return;
+  }
   const text = record.text;
   const saved = record.savedText;
   const fits =
