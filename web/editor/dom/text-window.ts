@@ -17,7 +17,7 @@
 /// carries the document's row split across each change itself, and tells
 /// the change it made without comparing documents.
 import { adoptRowIndex, carryRowIndex, countLineBreaks, rowIndex, type RowIndex } from "../rows.ts";
-import { changeBetween, holdsAt, shiftChange, type TextChange } from "../text-change.ts";
+import { changeBetween, holdsAt, notePieceBounds, shiftChange, sliceText, type TextChange } from "../text-change.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
 import type { HeldCuts } from "./parts.ts";
@@ -196,6 +196,7 @@ export class TextWindow {
     const beforeLength = this.doc.length;
     const change = shiftChange(changeBetween(this.written, now), win.start);
     this.doc = this.doc.slice(0, win.start) + now + this.doc.slice(win.end);
+    notePieceBounds(this.doc.length, [win.start, win.start + now.length]);
     this.version++;
     this.lastChange = { version: this.version, beforeLength, start: win.start, windowBefore: this.written, change };
     if (change) {
@@ -223,7 +224,11 @@ export class TextWindow {
   /// Writes a window into the text area, its padding standing in for the rows outside it.
   private place(win: RowWindow, scroll = this.win ? this.documentScrollTop() : 0): void {
     this.win = win;
-    this.written = this.doc.slice(win.start, win.end);
+    // The document is joined again at the window's edges, from slices cut at the old ones.
+    const doc = this.doc;
+    this.written = sliceText(doc, win.start, win.end);
+    this.doc = sliceText(doc, 0, win.start) + this.written + sliceText(doc, win.end, doc.length);
+    notePieceBounds(this.doc.length, [win.start, win.end]);
     nativeValue.set!.call(this.area, this.written);
     nativeScrollTop.set!.call(this.area, scroll - this.windowTop());
     this.syncBar();
@@ -361,7 +366,7 @@ export class TextWindow {
       nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
-    this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
+    this.doc = sliceText(this.doc, 0, a) + replacement + sliceText(this.doc, b, this.doc.length);
     this.rows = carryRowIndex(this.rows, this.doc, { beforeStart: a, beforeEnd: b, insertedText: replacement });
     adoptRowIndex(this.rows);
     this.version++;
