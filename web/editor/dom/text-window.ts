@@ -47,6 +47,11 @@ export interface TextWindowHost {
   replace(start: number, end: number, text: string): void;
 }
 
+/// Whether a key types into the text (or deletes from it) as the engine handles it.
+function typesText(event: KeyboardEvent): boolean {
+  return [...event.key].length === 1 || event.key === "Enter" || event.key === "Backspace" || event.key === "Delete" || event.key === "Tab";
+}
+
 export class TextWindow {
   private enabled = false;
   private doc = "";
@@ -401,6 +406,20 @@ export class TextWindow {
       event.preventDefault();
       this.select(0, this.doc.length, "forward");
       this.area.dispatchEvent(new Event("select"));
+    } else if (this.wide && !primary && !event.altKey && typesText(event) && !this.host.busy()) {
+      // A key typed at a selection outside the window (the view was scrolled
+      // away from it) brings the window to it first, so the engine types
+      // there as anywhere else; only a selection longer than a window is
+      // replaced from outside it (see beforeInput).
+      const selection = this.wide;
+      const first = this.rows.rowOf(selection.start);
+      const last = this.rows.rowOf(selection.end);
+      if (last - first >= WINDOW_ROWS / 2) return;
+      // The view comes with it: the focus's row a third down the view.
+      const focusRow = this.rows.rowOf(this.focusOf(selection));
+      const top = this.host.metrics().paddingTop + (focusRow - 1) * this.rowPitch() - this.area.clientHeight / 3;
+      this.place(windowAround(this.rows, first, last), Math.max(0, top));
+      this.show(selection);
     }
   }
 
