@@ -307,11 +307,12 @@ TEST(SessionIpc, ATabWhoseSavedTextIsItsFilesIsStoredWithItsTextAlone)
     EXPECT_EQ(tabs[0].get("savedTextOnDisk"), nullptr);
 }
 
-Json piece(std::string const& id, bool first, std::string const& text)
+Json piece(std::string const& id, bool first, uint64_t start, std::string const& text)
 {
     Json args = Json::object();
     args.set("tabId", id);
     args.set("first", first);
+    args.set("start", start);
     args.set("text", text);
     return args;
 }
@@ -325,8 +326,8 @@ TEST(SessionIpc, ATextSentInPiecesIsStoredOnlyWhenTheSaveNamesItWhole)
     std::string first_content = content_of(home, "A");
 
     // Each piece answers the staged length in bytes; the stored session is untouched.
-    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", true, "h\u00e9llo ")).dump(), R"({"bytes":7})");
-    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", false, "w\u00f6rld \U0001F600")).dump(), R"({"bytes":18})");
+    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", true, 0, "h\u00e9llo ")).dump(), R"({"bytes":7})");
+    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", false, 7, "w\u00f6rld \U0001F600")).dump(), R"({"bytes":18})");
     EXPECT_EQ(read_bytes(home.manifest()), manifest);
     EXPECT_EQ(restored(client), (std::vector<std::string> { "A=first version" }));
     // A new client, as after a kill between two pieces: the last complete session.
@@ -368,19 +369,51 @@ TEST(SessionIpc, ATextSentInPiecesIsStoredOnlyWhenTheSaveNamesItWhole)
     EXPECT_FALSE(fs::exists(home.tabs() / first_content));
 
     // A staged text that is also the saved text is stored once, as such a text sent at once is.
-    ok(client, "save_session_text_piece", piece("A", true, "clean"));
+    ok(client, "save_session_text_piece", piece("A", true, 0, "clean"));
     ok(client, "save_open_file_session", session({ staged(5, {}, true) }, { "A" }));
     EXPECT_EQ(read_bytes(home.tabs() / content_of(home, "A")), "{\"text\":\"clean\",\"savedTextIsText\":true}\n");
 
     // Taken once: the same save again finds nothing staged.
     EXPECT_EQ(client.call("save_open_file_session", session({ staged(18) }, { "A" })).error(), "The session text of tab A did not arrive whole.");
     // A piece with no beginning, an unnamed tab, and pieces a save cut short, which the next save clears.
-    EXPECT_EQ(client.call("save_session_text_piece", piece("B", false, "x")).error(), "The session text of tab B was not begun.");
-    EXPECT_EQ(client.call("save_session_text_piece", piece("", true, "x")).error(), "Tab id is required.");
-    ok(client, "save_session_text_piece", piece("C", true, "left over"));
+    EXPECT_EQ(client.call("save_session_text_piece", piece("B", false, 0, "x")).error(), "The session text of tab B was not begun.");
+    EXPECT_EQ(client.call("save_session_text_piece", piece("", true, 0, "x")).error(), "Tab id is required.");
+    ok(client, "save_session_text_piece", piece("C", true, 0, "left over"));
     EXPECT_EQ(entry_names(home.session() / "staged").size(), 1u);
     ok(client, "save_open_file_session", session({ tab("A", "plain") }, { "A" }));
     EXPECT_TRUE(entry_names(home.session() / "staged").empty());
+}
+
+TEST(SessionIpc, APieceIsTakenOnlyWhereTheStagedTextEnds)
+{
+    StateHome home;
+    auto client = home.client();
+    ok(client, "save_open_file_session", session({ tab("A", "first version") }, { "A" }));
+    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", true, 0, "abc")).dump(), R"({"bytes":3})");
+    // Pieces out of order, sent twice or after a lost one, and a first piece that does not start at 0, change nothing.
+    for (auto const& [args, error] : {
+             std::pair { piece("A", false, 0, "abc"), "A piece of the session text of tab A starts at byte 0, but the staged text ends at byte 3." },
+             std::pair { piece("A", false, 2, "c!"), "A piece of the session text of tab A starts at byte 2, but the staged text ends at byte 3." },
+             std::pair { piece("A", false, 6, "ghi"), "A piece of the session text of tab A starts at byte 6, but the staged text ends at byte 3." },
+             std::pair { piece("A", true, 3, "def"), "The first piece of the session text of tab A must start at byte 0." },
+         }) {
+        EXPECT_EQ(client.call("save_session_text_piece", args).error(), error);
+    }
+    EXPECT_EQ(ok(client, "save_session_text_piece", piece("A", false, 3, "def")).dump(), R"({"bytes":6})");
+    Json staged = Json::object();
+    staged.set("id", "A");
+    staged.set("path", Json());
+    staged.set("title", "t");
+    staged.set("textStaged", 6);
+    staged.set("savedText", "");
+    ok(client, "save_open_file_session", session({ staged }, { "A" }));
+    EXPECT_EQ(restored(client), (std::vector<std::string> { "A=abcdef" }));
+    // A piece without its start is refused by the decoder, naming it.
+    Json unnamed = Json::object();
+    unnamed.set("tabId", "A");
+    unnamed.set("first", true);
+    unnamed.set("text", "x");
+    EXPECT_NE(client.call("save_session_text_piece", unnamed).error().find("start"), std::string::npos);
 }
 
 TEST(SessionIpc, ContentFilesAreNamedByIdAndTexts)

@@ -28,9 +28,12 @@ inline constexpr char const* STAGED_FOLDER_NAME = "staged";
 std::filesystem::path staged_text_path(std::filesystem::path const& session_folder, std::string_view tab_id);
 
 // Appends `piece` to the tab's staged text, which `first` starts afresh;
-// answers the staged text's length in bytes. A piece that is not the first
-// needs a staged text begun before it.
-Result<uint64_t> append_staged_text(std::filesystem::path const& session_folder, std::string_view tab_id, bool first, std::string_view piece);
+// answers the staged text's length in bytes. `start` is the byte at which
+// the piece begins in the staged text: 0 for the first piece, and for every
+// other exactly where the staged text ends, so a piece that arrives out of
+// order, twice or after a lost one is refused rather than mixed in. A piece
+// that is not the first needs a staged text begun before it.
+Result<uint64_t> append_staged_text(std::filesystem::path const& session_folder, std::string_view tab_id, bool first, uint64_t start, std::string_view piece);
 
 // The tab's staged text, which must be `bytes` long (the length the last
 // piece answered) and UTF-8: a piece lost or added on the way is refused.
@@ -41,6 +44,6 @@ Result<std::string> read_staged_text(std::filesystem::path const& session_folder
 void remove_staged_texts(std::filesystem::path const& session_folder);
 
 // The command body of save_session_text_piece: `{"bytes": length so far}`.
-Result<Json> save_session_text_piece(host::App& app, std::string const& tab_id, bool first, std::string const& piece);
+Result<Json> save_session_text_piece(host::App& app, std::string const& tab_id, bool first, uint64_t start, std::string const& piece);
 
 }

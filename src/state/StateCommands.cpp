@@ -59,10 +59,10 @@ Result<void> register_state_commands(CommandTable& table)
             return null_reply(save_open_file_session(call.app, std::move(input)));
         }));
     // In the background too: each piece is written to its staging file there.
-    TRY(table.bind(background_command("save_session_text_piece", { arg::app(), arg::text("tabId"), arg::flag("first"), arg::text("text") }),
+    TRY(table.bind(background_command("save_session_text_piece", { arg::app(), arg::text("tabId"), arg::flag("first"), arg::u64("start"), arg::text("text") }),
         [](CommandCall& call) -> Result<Json> {
             auto const& args = call.args;
-            return save_session_text_piece(call.app, args.text("tabId"), args.flag("first"), args.text("text"));
+            return save_session_text_piece(call.app, args.text("tabId"), args.flag("first"), args.u64("start"), args.text("text"));
         }));
     TRY(table.bind(
         inline_command("save_open_file_session_view_state",

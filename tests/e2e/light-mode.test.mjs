@@ -125,6 +125,31 @@ test("scrolling and Page Down move the window without losing the caret's place; 
   });
 });
 
+test("a key typed at a caret the view was scrolled away from types at the caret, brings the view to it, and one undo takes it back", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(60_000);
+  const file = writeFile(folders, "away.log", original);
+  const app = await openLight(folders, file);
+  const shown = () => app.exec("return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor'))");
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  for (let i = 0; i < 4; i++) await press(app, "\uE015");
+  const caret = original.indexOf("row 0000005");
+  await waitFor(async () => (await selection(app))[0] === caret, { what: "the caret at row 5" });
+  // The view goes to the end; the window follows it, away from the caret.
+  await app.exec("const e = document.getElementById('editor'); e.scrollTop = e.scrollHeight; return true");
+  await waitFor(async () => (await shown()).includes("row 0060000") && !(await shown()).includes("row 0000005 "), { what: "the window at the end" });
+  await press(app, "Q");
+  const edited = original.slice(0, caret) + "Q" + original.slice(caret);
+  await waitFor(async () => (await textOf(app)) === edited, { what: "the key typed at the caret" });
+  assert.deepEqual(await selection(app), [caret + 1, caret + 1]);
+  assert.ok((await shown()).includes("Qrow 0000005 "), "the window holds the caret's row again");
+  const top = await app.exec("const e = document.getElementById('editor'); return e.scrollTop / parseFloat(getComputedStyle(e).lineHeight)");
+  assert.ok(top < 5, `the view shows the caret's row again (its top at row ${top.toFixed(1)})`);
+  await ctrl(app, "z");
+  await waitFor(async () => (await textOf(app)) === original, { what: "the key undone" });
+});
+
 test("a drag held while the view scrolls far down selects every row between, across the window's edge", async () => {
   const folders = makeUserFolders();
   const original = numberedRows(65_000);

@@ -351,10 +351,10 @@ function setDisabled(id: string, disabled: boolean): void {
   if (element) element.disabled = disabled;
 }
 
-function countText(record: TabRecord): string {
+function countText(record: TabRecord, rows?: number): string {
   const body = record.markdownGuide ? documentHooks.guideText() : record.text;
   // The editor keeps the row split of the text it edits, carried across each edit.
-  const values = { rows: rowCount(body), chars: body.length };
+  const values = { rows: rows !== undefined && !record.markdownGuide ? rows : rowCount(body), chars: body.length };
   return record.lightweightMode
     ? text("status", "rowsCharsLight", { ...values, mode: t("lightweightModeStatus") })
     : text("status", "rowsChars", values);
@@ -365,15 +365,16 @@ function setText(id: string, value: string): void {
   if (element) element.textContent = value;
 }
 
-/// The status fields of the active record, leaving the editor alone.
-export function refreshTabStatus(record: TabRecord | undefined = tabs.active()): void {
+/// The status fields of the active record, leaving the editor alone
+/// (`rows`: the row count of its text, when known).
+export function refreshTabStatus(record: TabRecord | undefined = tabs.active(), rows?: number): void {
   if (!record || record.id !== tabs.activeTabId) return;
   // The syntax check and the markdown guide may label their button themselves after this.
   setText("syntax-check-button", text("status", "button"));
   const path = byId("file-path");
   if (path) path.textContent = record.markdownGuide ? displayName(record) : (record.path ?? text("status", "noFileSelected"));
   const count = byId("document-count");
-  if (count) count.textContent = countText(record);
+  if (count) count.textContent = countText(record, rows);
   const encoding = byId("document-encoding");
   if (encoding) encoding.textContent = encodingLabel(record.encoding);
   const lineEnding = byId("document-line-ending");
@@ -439,10 +440,12 @@ export function changeActiveFormat(select: "encoding" | "line-ending", value: st
 
 /// An edit of the active record's text (from the editor core or the stand-in).
 /// `before` and `change`: the text before the edit and the edit, when the editor knows them.
-export function tabTextChanged(record: TabRecord, before?: string, change?: { beforeStart: number; beforeEnd: number; insertedText: string } | null): void {
+/// `rows`: the text's row count when the editor knows it (finding it from the
+/// text compares it with the one the row split was kept for, which costs its length).
+export function tabTextChanged(record: TabRecord, before?: string, change?: { beforeStart: number; beforeEnd: number; insertedText: string } | null, rows?: number): void {
   if (before !== undefined) noteTextEdit(record, before, change ?? null);
   if (tabs.activeTabId === record.id && documentHooks.previewShowing(record)) documentHooks.refreshMarkdownPreview();
   stripView.updateDirtyDot(record);
-  refreshTabStatus(record);
+  refreshTabStatus(record, rows);
   scheduleSessionSave();
 }

@@ -26,6 +26,7 @@ function fixture({ main = true, ids = ["a", "b"], pieceChars } = {}) {
       if (++state.pieces === state.failPiece) throw "Disk full (os error 28)";
       const before = args.first ? "" : state.staged.get(args.tabId);
       if (before === undefined) throw `The session text of tab ${args.tabId} was not begun.`;
+      if (args.start !== Buffer.byteLength(before)) throw `A piece of the session text of tab ${args.tabId} starts at byte ${args.start}, but the staged text ends at byte ${Buffer.byteLength(before)}.`;
       state.staged.set(args.tabId, before + args.text);
       return { bytes: Buffer.byteLength(before + args.text) };
     },
@@ -397,6 +398,8 @@ test("a text of the piece size or more goes ahead in pieces, whole characters ea
   assert.equal(await f.saver.flushSessionSave(), "full");
   const pieces = f.calls.filter(([command]) => command === "save_session_text_piece").map(([, args]) => args);
   assert.deepEqual(pieces.map((piece) => piece.first), [true, ...pieces.slice(1).map(() => false)]);
+  // Each piece starts at the bytes of the pieces before it.
+  assert.deepEqual(pieces.map((piece) => piece.start), pieces.map((_, i) => Buffer.byteLength(pieces.slice(0, i).map((p) => p.text).join(""))));
   assert.ok(pieces.every((piece) => piece.tabId === "long" && piece.text.length <= 4 && piece.text.length > 0 && piece.text === piece.text.toWellFormed()), "whole characters in every piece");
   assert.equal(pieces.map((piece) => piece.text).join(""), text);
   assert.deepEqual(commands(f.calls).at(-1), "save_open_file_session");

@@ -2,6 +2,7 @@
 /// document is stored in the session and carried to another window.
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { Encoding, LineEnding } from "./text-format.ts";
+import { holdsAt } from "../editor/text-change.ts";
 
 export interface FileFingerprint {
   length: number;
@@ -219,13 +220,20 @@ const savedSpans = new WeakMap<StoredTab, SavedSpan>();
 
 /// An edit of the record's text, from `before` to the text it holds now:
 /// `before` with beforeStart..beforeEnd replaced by `insertedText`.
+/// A light-mode record keeps no span: checking that it still holds compares
+/// the texts it was made for, which costs the document's length on every
+/// key; its dirty test compares the texts only when their lengths agree.
 export function noteTextEdit(record: StoredTab, before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string } | null): void {
+  if (record.lightweightMode) {
+    savedSpans.delete(record);
+    return;
+  }
   const text = record.text;
   const saved = record.savedText;
   const fits =
     change !== null && change.beforeStart >= 0 && change.beforeStart <= change.beforeEnd && change.beforeEnd <= before.length &&
     text.length === before.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length &&
-    text.startsWith(change.insertedText, change.beforeStart);
+    holdsAt(text, change.beforeStart, change.insertedText);
   const span = savedSpans.get(record);
   let known: { prefix: number; suffix: number } | null = null;
   if (fits && span && span.savedText === saved && span.text === before) known = span;

@@ -1,6 +1,6 @@
 /// Empties whitespace-only rows next to the caret after typing, so stray
 /// indentation is not left behind on rows the user moved away from.
-import { rowEndOffset, rowOfOffset, rowStartOffset, rowCount } from "./rows.ts";
+import { rowIndex, rowOfOffset, type RowIndex } from "./rows.ts";
 
 export interface BlankRowCleanup {
   text: string;
@@ -28,19 +28,20 @@ function isBlankRow(row: string): boolean {
   return row.length > 0 && /^[ \t\u3000]+$/.test(row);
 }
 
-export function stripBlankNeighbourRows(text: string, selectionStart: number, selectionEnd: number): BlankRowCleanup {
+/// `rows`: the text's row split, when the caller holds it.
+export function stripBlankNeighbourRows(text: string, selectionStart: number, selectionEnd: number, rows: RowIndex = rowIndex(text)): BlankRowCleanup {
   const start = Math.min(selectionStart, selectionEnd);
   const end = Math.max(selectionStart, selectionEnd);
-  const total = rowCount(text);
+  const total = rows.count;
   const candidates = new Set<number>();
   for (const offset of [start, end]) {
-    const row = rowOfOffset(text, offset);
+    const row = rows.rowOf(offset);
     for (const r of [row - 1, row, row + 1]) if (r >= 1 && r <= total) candidates.add(r);
   }
   const cleared: { start: number; end: number }[] = [];
   for (const row of [...candidates].sort((a, b) => a - b)) {
-    const rowStart = rowStartOffset(text, row);
-    const rowEnd = rowEndOffset(text, row);
+    const rowStart = rows.rowStart(row);
+    const rowEnd = rows.rowEnd(row);
     if (!isBlankRow(text.slice(rowStart, rowEnd))) continue;
     const touches =
       (start >= rowStart && start <= rowEnd) || (end >= rowStart && end <= rowEnd) || (start < rowStart && end > rowEnd);

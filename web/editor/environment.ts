@@ -33,8 +33,9 @@ export interface EditorHost {
   behaviorSettings(): EditorBehaviorSettings;
   syntaxTheme(): EditorThemeColours;
   dropDiagnostics(tab: EditorTab): void;
-  /// The tab's text changed (from `before`, by `change`): refresh its changed mark and the status line.
-  tabChanged(tab: EditorTab, before: string, change: TextChange | null): void;
+  /// The tab's text changed (from `before`, by `change`): refresh its changed
+  /// mark and the status line (`rows`: its row count, when known).
+  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number): void;
   refreshStatus(): void;
   saveSession(): void;
   /// Whether a comparison view is open (the caches keep nothing then).

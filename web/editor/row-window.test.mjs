@@ -2,7 +2,9 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
-const { windowAround, rowsWellInside, toWindowOffset, insideWindow } = await load("row-window.ts");
+const { windowAround: windowOfRows, rowsWellInside, toWindowOffset, insideWindow } = await load("row-window.ts");
+const { rowIndex } = await load("rows.ts");
+const windowAround = (text, ...rest) => windowOfRows(rowIndex(text), ...rest);
 
 const rowsText = (count) => Array.from({ length: count }, (_, i) => `r${i + 1}`).join("\n");
 

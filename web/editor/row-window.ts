@@ -3,7 +3,7 @@
 /// for by the text area's padding. Windows start and end on row boundaries,
 /// so a character is never split at an edge, and the line break after the
 /// last row stays outside, so the text area shows exactly the window's rows.
-import { rowCount, rowEndOffset, rowStartOffset } from "./rows.ts";
+import type { RowIndex } from "./rows.ts";
 
 /// Rows a window holds. The engine lays out a text area's whole text on
 /// every change (about 65 to 95 µs a row of code), so this bounds the cost of
@@ -26,14 +26,15 @@ export interface RowWindow {
   rows: number;
 }
 
-/// The window of `size` rows centred on `row` (or on the middle of a range of rows).
-export function windowAround(text: string, row: number, lastRow = row, size = WINDOW_ROWS): RowWindow {
-  const rows = rowCount(text);
+/// The window of `size` rows centred on `row` (or on the middle of a range of
+/// rows) of the document whose rows `index` holds.
+export function windowAround(index: RowIndex, row: number, lastRow = row, size = WINDOW_ROWS): RowWindow {
+  const rows = index.count;
   const middle = Math.round((Math.max(1, row) + Math.min(rows, lastRow)) / 2);
   let firstRow = Math.max(1, middle - Math.floor(size / 2));
   const last = Math.min(rows, firstRow + size - 1);
   firstRow = Math.max(1, Math.min(firstRow, last - size + 1));
-  return { start: rowStartOffset(text, firstRow), end: rowEndOffset(text, last), firstRow, lastRow: last, rows };
+  return { start: index.rowStart(firstRow), end: index.rowEnd(last), firstRow, lastRow: last, rows };
 }
 
 /// True when rows first..last lie inside the window, away from any edge

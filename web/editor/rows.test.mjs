@@ -121,3 +121,19 @@ test("an edit that does not fit its change leaves the split to a fresh scan", ()
   rows.seedRowIndex(before, broken, { beforeStart: 8, beforeEnd: 8, insertedText: "\n" });
   assert.equal(rows.rowCount(broken), 3);
 });
+
+test("seeding again with the same change finds the split it carried; once another text of that length is split, the change no longer stands for it", () => {
+  const before = "a\nb\nc";
+  const after = "a\nxb\nc";
+  const change = { beforeStart: 2, beforeEnd: 2, insertedText: "x" };
+  const carried = rows.seedRowIndex(before, after, change);
+  assert.equal(carried.text, after);
+  assert.deepEqual([...carried.starts], [0, 2, 5]);
+  assert.equal(rows.seedRowIndex(before, after, change), carried);
+  const other = "q\nq\nqq";
+  assert.deepEqual([...rows.rowIndex(other).starts], [0, 2, 4]);
+  const again = rows.seedRowIndex(before, after, change);
+  assert.equal(again.text, after);
+  assert.deepEqual([...again.starts], [0, 2, 5]);
+  assert.deepEqual([again.rowOf(3), again.rowStart(2), again.rowEnd(2), again.count], [2, 2, 4, 3]);
+});

@@ -1,5 +1,6 @@
 /// The row model: texts hold LF line breaks only, rows count from 1, ranges
 /// are {start, end} offsets with the end excluded.
+import { holdsAt } from "./text-change.ts";
 
 export interface Range {
   start: number;
@@ -12,6 +13,13 @@ export interface RowIndex {
   /// A typed array, so carrying a split across an edit is one block copy and
   /// one tight loop. Reading it makes a carried split whole (see `Split`).
   readonly starts: Float64Array;
+  readonly count: number;
+  /// Row of an offset (clamped to the text): one plus the number of LFs before it.
+  rowOf(offset: number): number;
+  /// Start offset of row n; the text length when there are fewer rows.
+  rowStart(row: number): number;
+  /// End offset of row n (at its LF, or the text's end).
+  rowEnd(row: number): number;
 }
 
 /// A split whose starts from row index `from` on lie `shift` after those
@@ -47,6 +55,30 @@ class Split implements RowIndex {
     return i >= this.from ? this.base[i] + this.shift : this.base[i];
   }
 
+  rowOf(offset: number): number {
+    const target = clamp(offset, 0, this.text.length);
+    let low = 0;
+    let high = this.count - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (this.at(mid) <= target) low = mid;
+      else high = mid - 1;
+    }
+    return low + 1;
+  }
+
+  rowStart(row: number): number {
+    if (row <= 1) return 0;
+    if (row > this.count) return this.text.length;
+    return this.at(row - 1);
+  }
+
+  rowEnd(row: number): number {
+    if (row < 1) row = 1;
+    if (row >= this.count) return this.text.length;
+    return this.at(row) - 1;
+  }
+
   /// The split of `text`, whose starts from index `from` on lie `shift` after these.
   moved(text: string, from: number, shift: number): Split {
     if (this.shift === 0 || shift === 0) return shift === 0 ? new Split(text, this.base, this.from, this.shift) : new Split(text, this.base, from, shift);
@@ -67,9 +99,15 @@ function buildIndex(text: string): Split {
 // The splits of the last two texts seen (an edit compares the text before and after it).
 let cached: Split = new Split("", new Float64Array(1));
 let previous: Split = cached;
+/// The change `cached` was carried across. Finding a split by its text
+/// compares the texts, which costs their length when they are the same (the
+/// engine compares their characters even then, and first joins a text held
+/// in pieces), so a second seeding with the same change is told by the change.
+let carriedBy: object | null = null;
 
 function split(text: string): Split {
   if (cached.text === text) return cached;
+  carriedBy = null;
   if (previous.text === text) {
     [cached, previous] = [previous, cached];
     return cached;
@@ -87,14 +125,36 @@ export function rowIndex(text: string): RowIndex {
 /// Keeps the split of `after` made from that of `before` and the change
 /// between them, so an edit costs the rows it shifts rather than a scan of
 /// the whole text. The change must be exact (`before` with beforeStart..
-/// beforeEnd replaced by `insertedText` is `after`).
-export function seedRowIndex(before: string, after: string, change: { beforeStart: number; beforeEnd: number; insertedText: string }): void {
+/// beforeEnd replaced by `insertedText` is `after`); a change object stands
+/// for one edit, so seeding again with the same one finds the split kept.
+/// Answers the split of `after`, or null when the change does not fit.
+export function seedRowIndex(before: string, after: string, change: { beforeStart: number; beforeEnd: number; insertedText: string }): RowIndex | null {
+  if (change === carriedBy && cached.text.length === after.length) return cached;
   const { beforeStart, beforeEnd, insertedText } = change;
   const shift = insertedText.length - (beforeEnd - beforeStart);
-  if (cached.text === after || before === after) return;
+  if (cached.text === after) return cached;
+  if (shift === 0 && before === after) return null;
   // A change that does not fit is left to a fresh split.
-  if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !after.startsWith(insertedText, beforeStart)) return;
-  const old = split(before);
+  if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !holdsAt(after, beforeStart, insertedText)) return null;
+  const carried = carryRowIndex(split(before), after, change);
+  adoptRowIndex(carried, change);
+  return carried;
+}
+
+/// Makes `index` the split found first for its text (the one the editor
+/// works on), carried across `change` when one is given.
+export function adoptRowIndex(index: RowIndex, change: object | null = null): void {
+  if (index !== cached) previous = cached;
+  cached = index as Split;
+  carriedBy = change;
+}
+
+/// The split of `after` carried from `from`, the split of the text before
+/// it, and the exact change between them, without reading either text.
+export function carryRowIndex(from: RowIndex, after: string, change: { beforeStart: number; beforeEnd: number; insertedText: string }): RowIndex {
+  const { beforeStart, beforeEnd, insertedText } = change;
+  const shift = insertedText.length - (beforeEnd - beforeStart);
+  const old = from as Split;
   // Rows starting at or before the change stay.
   let low = 0;
   let high = old.count;
@@ -108,11 +168,9 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
   // Rows starting after the removed text move by the change in length.
   let index = low;
   while (index < old.count && old.at(index) <= beforeEnd) index++;
-  previous = old;
   if (added.length === 0 && index === low) {
     // No row begins or ends: the rows after the change move, and that is kept apart.
-    cached = old.moved(after, low, shift);
-    return;
+    return old.moved(after, low, shift);
   }
   const oldStarts = old.starts;
   const starts = new Float64Array(low + added.length + oldStarts.length - index);
@@ -120,7 +178,7 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
   starts.set(added, low);
   let to = low + added.length;
   for (; index < oldStarts.length; index++) starts[to++] = oldStarts[index] + shift;
-  cached = new Split(after, starts);
+  return new Split(after, starts);
 }
 
 export function rowCount(text: string): number {
@@ -144,32 +202,17 @@ function clamp(value: number, low: number, high: number): number {
 
 /// Row of an offset: one plus the number of LFs before it.
 export function rowOfOffset(text: string, offset: number): number {
-  const starts = split(text);
-  const target = clamp(offset, 0, text.length);
-  let low = 0;
-  let high = starts.count - 1;
-  while (low < high) {
-    const mid = (low + high + 1) >> 1;
-    if (starts.at(mid) <= target) low = mid;
-    else high = mid - 1;
-  }
-  return low + 1;
+  return split(text).rowOf(offset);
 }
 
 /// Start offset of row n; the text length when there are fewer rows.
 export function rowStartOffset(text: string, row: number): number {
-  const starts = split(text);
-  if (row <= 1) return 0;
-  if (row > starts.count) return text.length;
-  return starts.at(row - 1);
+  return split(text).rowStart(row);
 }
 
 /// End offset of row n (at its LF, or the text's end).
 export function rowEndOffset(text: string, row: number): number {
-  const starts = split(text);
-  if (row < 1) row = 1;
-  if (row >= starts.count) return text.length;
-  return starts.at(row) - 1;
+  return split(text).rowEnd(row);
 }
 
 /// The line range of an offset: after the previous LF to the next LF.

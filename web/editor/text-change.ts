@@ -18,6 +18,49 @@ export interface TextDelta {
   afterLength: number;
 }
 
+/// Where the documents the editor worked on last are joined from pieces, as
+/// offsets between them, each for the document of that length (a session
+/// save in progress still reads the one before the last keys). The engine keeps a text
+/// joined from pieces (light mode's document: the rows before the window,
+/// the window, the rows after it) in its pieces while only slices within one
+/// piece are read, and copies it whole into one buffer as soon as anything
+/// else reads its characters, a slice across two pieces included.
+const pieceBounds: { length: number; at: readonly number[] }[] = [];
+const NOTED_DOCUMENTS = 8;
+
+/// Notes where the document of `length` characters is joined from pieces.
+export function notePieceBounds(length: number, at: readonly number[]): void {
+  const known = pieceBounds.findIndex((noted) => noted.length === length);
+  if (known >= 0) pieceBounds.splice(known, 1);
+  pieceBounds.unshift({ length, at });
+  if (pieceBounds.length > NOTED_DOCUMENTS) pieceBounds.pop();
+}
+
+/// `text.slice(from, to)`, cut at the noted piece bounds when `text` is as
+/// long as a document they are noted for, so a slice across two pieces
+/// copies only its own characters. The cuts change nothing of the result, so
+/// a text of that length that is not the document is sliced right too.
+export function sliceText(text: string, from: number, to: number): string {
+  const start = Math.max(0, Math.min(text.length, from));
+  const end = Math.max(start, Math.min(text.length, to));
+  const noted = pieceBounds.find((entry) => entry.length === text.length);
+  if (!noted) return text.slice(start, end);
+  let out = "";
+  let at = start;
+  for (const bound of noted.at) {
+    if (bound <= at || bound >= end) continue;
+    out += text.slice(at, bound);
+    at = bound;
+  }
+  return out + text.slice(at, end);
+}
+
+/// Whether `text` holds `part` at `offset`, read through a slice of that
+/// range (see `sliceText`).
+export function holdsAt(text: string, offset: number, part: string): boolean {
+  return offset >= 0 && offset + part.length <= text.length && sliceText(text, offset, offset + part.length) === part;
+}
+
 /// The delta between two texts from their common prefix and suffix.
 export function computeDelta(before: string, after: string): TextDelta {
   const limit = Math.min(before.length, after.length);
@@ -45,8 +88,8 @@ export function deltaFits(delta: TextDelta | null | undefined, before: string, a
     delta.beforeLength === before.length &&
     delta.afterLength === after.length &&
     delta.start >= 0 &&
-    before.startsWith(delta.removedText, delta.start) &&
-    after.startsWith(delta.insertedText, delta.start) &&
+    holdsAt(before, delta.start, delta.removedText) &&
+    holdsAt(after, delta.start, delta.insertedText) &&
     delta.start + delta.removedText.length <= before.length &&
     delta.afterLength - delta.beforeLength === delta.insertedText.length - delta.removedText.length
   );

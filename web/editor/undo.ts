@@ -1,7 +1,7 @@
 /// Per-tab undo history of text deltas, bounded by a count and a size
 /// budget and guarded by state ids so a step only applies to the text it
 /// was recorded for.
-import { changeFromDelta, computeDelta, deltaFits, type TextChange, type TextDelta } from "./text-change.ts";
+import { changeFromDelta, computeDelta, deltaFits, holdsAt, type TextChange, type TextDelta } from "./text-change.ts";
 
 export interface UndoEntry {
   delta: TextDelta;
@@ -109,7 +109,7 @@ export class UndoHistory {
     if (!history || !entry) return null;
     if (this.stateIds.get(tabId) !== entry.afterStateId) return null;
     const { delta } = entry;
-    if (text.length !== delta.afterLength || delta.start < 0 || !text.startsWith(delta.insertedText, delta.start)) return null;
+    if (text.length !== delta.afterLength || !holdsAt(text, delta.start, delta.insertedText)) return null;
     const result = text.slice(0, delta.start) + delta.removedText + text.slice(delta.start + delta.insertedText.length);
     history.undo.pop();
     history.weightUndo -= weight(entry);
@@ -128,7 +128,7 @@ export class UndoHistory {
     if (!history || !entry) return null;
     if (this.stateIds.get(tabId) !== entry.beforeStateId) return null;
     const { delta } = entry;
-    if (text.length !== delta.beforeLength || delta.start < 0 || !text.startsWith(delta.removedText, delta.start)) return null;
+    if (text.length !== delta.beforeLength || !holdsAt(text, delta.start, delta.removedText)) return null;
     const result = text.slice(0, delta.start) + delta.insertedText + text.slice(delta.start + delta.removedText.length);
     history.redo.pop();
     history.weightRedo -= weight(entry);

@@ -221,7 +221,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
   /// Redraws the caret's row in the highlight layer (after typing stops).
   renderCaretRow(text: string): void {
     const tab = this.parts.host.activeTab();
-    if (!tab) return;
+    // Light mode draws no row (and finding the row would compare the document with its row split's).
+    if (!tab || lightMode(tab)) return;
     const offset = this.start ?? tab.selectionEnd;
     this.parts.painter.renderRow(text, rowOfOffset(text, offset));
     this.parts.layout.refreshActiveRowMarks(text);

@@ -36,12 +36,12 @@ export class EditDispatch implements Dispatch {
         break;
     }
     // The row split of the new text comes from the old one and the change, not a new scan.
-    if (transaction.change) seedRowIndex(transaction.before, after, transaction.change);
+    const rows = transaction.change ? seedRowIndex(transaction.before, after, transaction.change) : null;
     tab.text = after;
     this.writeSelection(tab, selection);
     if (options.announce === false) return;
     this.host.dropDiagnostics(tab);
-    this.host.tabChanged(tab, transaction.before, transaction.change);
+    this.host.tabChanged(tab, transaction.before, transaction.change, rows?.count);
   }
 
   /// Moves a tab's selection (the text areas are the caller's).

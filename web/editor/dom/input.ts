@@ -7,7 +7,7 @@ import { tabExtension } from "../document-language.ts";
 import { editorFocused } from "./elements.ts";
 import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween } from "../transaction.ts";
-import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
 import { indentSelectedLines } from "../features/indentation.ts";
 import {
@@ -111,10 +111,11 @@ export class InputHandlers implements InputState {
     this.composingNow = value;
   }
 
-  private cleanup(text: string, start: number, end: number, inputType: string) {
+  /// `rows`: the text's row split, when the caller holds it.
+  private cleanup(text: string, start: number, end: number, inputType: string, rows?: RowIndex) {
     const extension = tabExtension(this.parts.host.activeTab());
     if (!cleanupApplies(inputType, extension, this.composing)) return null;
-    const result = stripBlankNeighbourRows(text, start, end);
+    const result = stripBlankNeighbourRows(text, start, end, rows);
     return result.changed ? result : null;
   }
 
@@ -523,13 +524,17 @@ export class InputHandlers implements InputState {
     const snapshot = this.snapshot;
     this.snapshot = null;
     const windowChange = parts.textArea.windowChange(old, text);
+    // In light mode the window made the change and carried the document's
+    // rows across it; nothing here reads the document then but through them
+    // and slices of the window (see TextWindow).
+    const windowRows = windowChange !== undefined ? parts.textArea.windowRows() : null;
     let change: TextChange | null =
       windowChange !== undefined ? windowChange : snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
     if (!change) change = changeBetween(old, text);
     // The row split of the new text, from the old one and the change: the clean-up and the rest read it.
-    if (change) seedRowIndex(old, text, change);
+    if (change && !windowRows) seedRowIndex(old, text, change);
     let cleanedRows: number[] = [];
-    const cleaned = this.cleanup(text, start, end, inputType);
+    const cleaned = this.cleanup(text, start, end, inputType, windowRows ?? undefined);
     if (cleaned) {
       text = cleaned.text;
       start = cleaned.selectionStart;
@@ -554,7 +559,8 @@ export class InputHandlers implements InputState {
       this.settle();
       return;
     }
-    if (!structural && parts.layout.wrapMode() && change && rowOfOffset(text, change.nextEnd) !== rowOfOffset(text, change.nextStart)) structural = true;
+    const rowOf = (offset: number) => (windowRows ? windowRows.rowOf(offset) : rowOfOffset(text, offset));
+    if (!structural && parts.layout.wrapMode() && change && rowOf(change.nextEnd) !== rowOf(change.nextStart)) structural = true;
     if (structural) {
       parts.painter.cancelCaretRowRender();
       if (parts.edits.redrawForEdit(old, text, change, cleanedRows)) parts.host.saveSession();
@@ -566,12 +572,13 @@ export class InputHandlers implements InputState {
     parts.caretLine.show(text, start, end);
     if (!structural) {
       if (parts.layout.wrapMode()) {
-        parts.painter.renderRow(text, rowOfOffset(text, end));
+        parts.painter.renderRow(text, rowOf(end));
         parts.layout.refreshActiveRowMarks(text);
         parts.host.saveSession();
       } else parts.painter.scheduleCaretRowRender(160);
     }
-    parts.layout.revealCaret(text, end);
+    // The engine keeps the caret it typed at in view in its own text area (the window).
+    if (!windowRows) parts.layout.revealCaret(text, end);
     this.settle();
     parts.features.afterInput(tab, inputType, event.data);
   }

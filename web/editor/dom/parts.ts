@@ -7,6 +7,7 @@ import type { EditorFeatures } from "../features.ts";
 import type { TextMetrics } from "./metrics.ts";
 import type { Decoration } from "../decorations.ts";
 import type { TextChange } from "../text-change.ts";
+import type { RowIndex } from "../rows.ts";
 import type { Transaction } from "../transaction.ts";
 import type { HistoryResult } from "../undo.ts";
 import type { SyntaxScan } from "../syntax-scan.ts";
@@ -28,8 +29,9 @@ export interface Metrics {
 /// What the dispatch needs from the page: the effects of an edit outside the editor.
 export interface DispatchHost {
   dropDiagnostics(tab: EditorTab): void;
-  /// `before` and `change`: the text the edit was made on and the edit.
-  tabChanged(tab: EditorTab, before: string, change: TextChange | null): void;
+  /// `before` and `change`: the text the edit was made on and the edit;
+  /// `rows`: the new text's row count when the edit carried its row split.
+  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number): void;
 }
 
 /// The text area's side of a change (its copy of the text may lag behind the document).
@@ -93,6 +95,8 @@ export interface HeldCuts {
 export interface TextWindowPart {
   load(text: string, windowed: boolean): void;
   changeBetween(before: string, after: string): TextChange | null | undefined;
+  /// The rows of the document the window is cut from, carried across its changes; null outside light mode.
+  documentRows(): RowIndex | null;
 }
 
 /// The text area's copy of the document, which may lag behind it while typing.
@@ -101,6 +105,8 @@ export interface TextAreaSync extends TextAreaWriter {
   load(text: string, windowed: boolean): void;
   /// The change the engine made inside the window between two documents; undefined when unknown.
   windowChange(before: string, after: string): TextChange | null | undefined;
+  /// The rows of the document in light mode (the window keeps them); null outside it.
+  windowRows(): RowIndex | null;
   deferTextArea(text: string, start: number, end: number): void;
   textAreaPending(): boolean;
   pendingTextAreaSelection(): { start: number; end: number; direction: SelectionDirection } | null;

@@ -2,7 +2,8 @@
 /// changed range, and left to catch up once typing pauses while the
 /// caret-line editor takes the keys.
 import type { EditorParts, TextAreaSync as TextAreaSyncPart, TextWindowPart } from "./parts.ts";
-import { computeDelta, changeFromDelta, type TextChange } from "../text-change.ts";
+import { computeDelta, changeFromDelta, holdsAt, type TextChange } from "../text-change.ts";
+import type { RowIndex } from "../rows.ts";
 
 /// How long typing must pause before the text area catches up (every reader
 /// of it catches it up at once): long enough to fall between words typed in
@@ -22,6 +23,10 @@ export class TextAreaSync implements TextAreaSyncPart {
   /// The change the engine made between two documents, when the window knows it.
   windowChange(before: string, after: string): TextChange | null | undefined {
     return this.window.changeBetween(before, after);
+  }
+
+  windowRows(): RowIndex | null {
+    return this.window.documentRows();
   }
 
   // Typing in the caret-line editor leaves the text area's copy of the text to
@@ -106,7 +111,7 @@ export class TextAreaSync implements TextAreaSyncPart {
     const current = editor.value;
     if (current === text) return;
     const fits = change && current.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length === text.length &&
-      current.startsWith(change.removedText, change.beforeStart);
+      holdsAt(current, change.beforeStart, change.removedText);
     const { beforeStart, beforeEnd, insertedText } = fits ? change! : changeFromDelta(computeDelta(current, text));
     if (current.length < 2048) editor.value = text;
     else editor.setRangeText(insertedText, beforeStart, beforeEnd, "preserve");

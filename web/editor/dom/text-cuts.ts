@@ -230,7 +230,7 @@ export class TextCuts implements HeldCuts {
     const doc = this.doc;
     if (rowCount(doc) <= WINDOWED_FROM_ROWS) return null;
     const { first, last } = points.length ? { first: rowOfOffset(doc, points[points.length - 1]), last: rowOfOffset(doc, points[points.length - 1]) } : this.rowsInView();
-    const around = windowAround(doc, first, last, HELD_ROWS);
+    const around = windowAround(rowIndex(doc), first, last, HELD_ROWS);
     return { first: around.firstRow, last: around.lastRow, start: around.start, end: around.end };
   }
 

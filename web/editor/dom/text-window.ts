@@ -9,8 +9,15 @@
 /// Scrolling, moving the caret and selecting past an edge move the window
 /// between frames; a selection that reaches past the window is kept here and
 /// the text area shows the part of it inside.
-import { countLineBreaks, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
-import { changeBetween, shiftChange, type TextChange } from "../text-change.ts";
+/// The document is joined from the rows before the window, the window's text
+/// and the rows after it, which the engine keeps as those pieces until
+/// something reads it otherwise than through slices within one of them:
+/// comparing it with a text or reading its characters copies it whole. So a
+/// key typed in the window costs the window, not the document: the window
+/// carries the document's row split across each change itself, and tells
+/// the change it made without comparing documents.
+import { adoptRowIndex, carryRowIndex, countLineBreaks, rowIndex, type RowIndex } from "../rows.ts";
+import { changeBetween, holdsAt, notePieceBounds, shiftChange, sliceText, type TextChange } from "../text-change.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
 import type { HeldCuts } from "./parts.ts";
@@ -40,9 +47,18 @@ export interface TextWindowHost {
   replace(start: number, end: number, text: string): void;
 }
 
+/// Whether a key types into the text (or deletes from it) as the engine handles it.
+function typesText(event: KeyboardEvent): boolean {
+  return [...event.key].length === 1 || event.key === "Enter" || event.key === "Backspace" || event.key === "Delete" || event.key === "Tab";
+}
+
 export class TextWindow {
   private enabled = false;
   private doc = "";
+  /// The rows of `doc`.
+  private rows: RowIndex = rowIndex("");
+  /// Counts the changes of `doc`.
+  private version = 0;
   private win: RowWindow | null = null;
   /// The window's text as last written into the text area or read from it.
   private written = "";
@@ -52,8 +68,10 @@ export class TextWindow {
   private bar: HTMLElement;
   private barSizer: HTMLElement;
   private syncingBar = false;
-  /// The last change the engine made inside the window, with the documents it lies between.
-  private lastChange: { before: string; after: string; change: TextChange | null } | null = null;
+  /// The last change the engine made inside the window: the document's
+  /// version it led to, the length of the document before it, and the
+  /// window's start and text before it.
+  private lastChange: { version: number; beforeLength: number; start: number; windowBefore: string; change: TextChange | null } | null = null;
 
   /// `cuts` holds very long rows in part outside light mode.
   constructor(private area: HTMLTextAreaElement, private host: TextWindowHost, private cuts: HeldCuts) {
@@ -126,6 +144,8 @@ export class TextWindow {
         this.win = null;
         this.wide = null;
         this.doc = "";
+        this.rows = rowIndex("");
+        this.lastChange = null;
         this.written = "";
         delete this.area.dataset.windowed;
         this.bar.hidden = true;
@@ -150,11 +170,24 @@ export class TextWindow {
 
   /// The change from `before` to `after` when the engine made it inside the
   /// window (found in the window's text alone); undefined when not known here.
+  /// `after` is the document just read from the text area and `before` the
+  /// one the editor held before the engine's change. Only their lengths and
+  /// their window parts are compared: comparing whole documents would cost
+  /// their length on every key.
   changeBetween(before: string, after: string): TextChange | null | undefined {
     if (!this.win) return undefined;
     this.documentText();
     const last = this.lastChange;
-    return last && last.before === before && last.after === after ? last.change : undefined;
+    if (!last || last.version !== this.version || after.length !== this.doc.length || before.length !== last.beforeLength) return undefined;
+    if (!holdsAt(before, last.start, last.windowBefore) || !holdsAt(after, last.start, this.written)) return undefined;
+    return last.change;
+  }
+
+  /// The rows of the document in light mode, carried across its changes; null outside it.
+  documentRows(): RowIndex | null {
+    if (!this.win) return null;
+    this.documentText();
+    return this.rows;
   }
 
   // --- The document and the window -------------------------------------------------------------
@@ -165,9 +198,16 @@ export class TextWindow {
     const now = nativeValue.get!.call(this.area) as string;
     if (now === this.written) return this.doc;
     const breaks = countLineBreaks(now) - countLineBreaks(this.written);
-    const before = this.doc;
+    const beforeLength = this.doc.length;
+    const change = shiftChange(changeBetween(this.written, now), win.start);
     this.doc = this.doc.slice(0, win.start) + now + this.doc.slice(win.end);
-    this.lastChange = { before, after: this.doc, change: shiftChange(changeBetween(this.written, now), win.start) };
+    notePieceBounds(this.doc.length, [win.start, win.start + now.length]);
+    this.version++;
+    this.lastChange = { version: this.version, beforeLength, start: win.start, windowBefore: this.written, change };
+    if (change) {
+      this.rows = carryRowIndex(this.rows, this.doc, change);
+      adoptRowIndex(this.rows, change);
+    }
     this.win = { start: win.start, end: win.start + now.length, firstRow: win.firstRow, lastRow: win.lastRow + breaks, rows: win.rows + breaks };
     this.written = now;
     return this.doc;
@@ -176,17 +216,24 @@ export class TextWindow {
   private setDocument(text: string, size = WINDOW_ROWS): void {
     const focus = this.win ? this.focusOf(this.selection()) : 0;
     this.doc = text;
+    this.rows = rowIndex(text);
+    this.version++;
+    this.lastChange = null;
     this.wide = null;
     const at = Math.min(focus, text.length);
-    const row = rowOfOffset(text, at);
-    this.place(windowAround(text, row, row, size));
+    const row = this.rows.rowOf(at);
+    this.place(windowAround(this.rows, row, row, size));
     nativeSetSelectionRange.call(this.area, toWindowOffset(this.win!, at), toWindowOffset(this.win!, at));
   }
 
   /// Writes a window into the text area, its padding standing in for the rows outside it.
   private place(win: RowWindow, scroll = this.win ? this.documentScrollTop() : 0): void {
     this.win = win;
-    this.written = this.doc.slice(win.start, win.end);
+    // The document is joined again at the window's edges, from slices cut at the old ones.
+    const doc = this.doc;
+    this.written = sliceText(doc, win.start, win.end);
+    this.doc = sliceText(doc, 0, win.start) + this.written + sliceText(doc, win.end, doc.length);
+    notePieceBounds(this.doc.length, [win.start, win.end]);
     nativeValue.set!.call(this.area, this.written);
     nativeScrollTop.set!.call(this.area, scroll - this.windowTop());
     this.syncBar();
@@ -216,7 +263,7 @@ export class TextWindow {
     const { first, last } = this.rowsInView(target);
     if (!rowsWellInside(this.win!, first, last) && !this.host.busy()) {
       const selection = this.selection();
-      this.place(windowAround(this.doc, first, last), target);
+      this.place(windowAround(this.rows, first, last), target);
       this.show(selection);
       return;
     }
@@ -300,8 +347,8 @@ export class TextWindow {
     const a = Math.max(0, Math.min(length, Math.min(start, end)));
     const b = Math.max(0, Math.min(length, Math.max(start, end)));
     const selection: DocumentSelection = { start: a, end: b, direction: start > end ? "backward" : direction };
-    const focusRow = rowOfOffset(this.doc, this.focusOf(selection));
-    if (!rowsWellInside(this.win!, focusRow, focusRow)) this.place(windowAround(this.doc, focusRow));
+    const focusRow = this.rows.rowOf(this.focusOf(selection));
+    if (!rowsWellInside(this.win!, focusRow, focusRow)) this.place(windowAround(this.rows, focusRow));
     this.show(selection);
   }
 
@@ -324,10 +371,14 @@ export class TextWindow {
       nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
-    this.doc = this.doc.slice(0, a) + replacement + this.doc.slice(b);
+    this.doc = sliceText(this.doc, 0, a) + replacement + sliceText(this.doc, b, this.doc.length);
+    this.rows = carryRowIndex(this.rows, this.doc, { beforeStart: a, beforeEnd: b, insertedText: replacement });
+    adoptRowIndex(this.rows);
+    this.version++;
+    this.lastChange = null;
     const next = selectionAfterRangeText(selection, a, b, replacement.length, mode);
     this.wide = null;
-    this.place(windowAround(this.doc, rowOfOffset(this.doc, this.focusOf(next))));
+    this.place(windowAround(this.rows, this.rows.rowOf(this.focusOf(next))));
     this.show(next);
   }
 
@@ -355,6 +406,20 @@ export class TextWindow {
       event.preventDefault();
       this.select(0, this.doc.length, "forward");
       this.area.dispatchEvent(new Event("select"));
+    } else if (this.wide && !primary && !event.altKey && typesText(event) && !this.host.busy()) {
+      // A key typed at a selection outside the window (the view was scrolled
+      // away from it) brings the window to it first, so the engine types
+      // there as anywhere else; only a selection longer than a window is
+      // replaced from outside it (see beforeInput).
+      const selection = this.wide;
+      const first = this.rows.rowOf(selection.start);
+      const last = this.rows.rowOf(selection.end);
+      if (last - first >= WINDOW_ROWS / 2) return;
+      // The view comes with it: the focus's row a third down the view.
+      const focusRow = this.rows.rowOf(this.focusOf(selection));
+      const top = this.host.metrics().paddingTop + (focusRow - 1) * this.rowPitch() - this.area.clientHeight / 3;
+      this.place(windowAround(this.rows, first, last), Math.max(0, top));
+      this.show(selection);
     }
   }
 
@@ -366,12 +431,12 @@ export class TextWindow {
     const selection = this.selection();
     const focus = this.focusOf(selection);
     const anchor = selection.direction === "backward" ? selection.end : selection.start;
-    const row = rowOfOffset(this.doc, focus);
-    const column = focus - rowStartOffset(this.doc, row);
+    const row = this.rows.rowOf(focus);
+    const column = focus - this.rows.rowStart(row);
     const target = Math.max(1, Math.min(this.win!.rows, row + direction * rows));
-    let offset = Math.min(rowStartOffset(this.doc, target) + column, rowEndOffset(this.doc, target));
-    // Never between the two halves of a character outside the Basic Multilingual Plane.
-    const code = this.doc.charCodeAt(offset);
+    let offset = Math.min(this.rows.rowStart(target) + column, this.rows.rowEnd(target));
+    // Never between the two halves of a character outside the Basic Multilingual Plane (read through a slice, see above).
+    const code = this.doc.slice(offset, offset + 1).charCodeAt(0);
     if (code >= 0xdc00 && code <= 0xdfff && offset > 0) offset--;
     const scroll = this.documentScrollTop() + direction * rows * pitch;
     if (extend) this.select(Math.min(anchor, offset), Math.max(anchor, offset), offset < anchor ? "backward" : "forward");
@@ -384,7 +449,7 @@ export class TextWindow {
   /// Scrolls the focus of the selection into view (rows are one pitch each here).
   private revealFocus(): void {
     const pitch = this.rowPitch();
-    const row = rowOfOffset(this.doc, this.focusOf(this.selection()));
+    const row = this.rows.rowOf(this.focusOf(this.selection()));
     const top = this.host.metrics().paddingTop + (row - 1) * pitch;
     const view = this.area.clientHeight;
     const scroll = this.documentScrollTop();
@@ -417,10 +482,10 @@ export class TextWindow {
     const win = this.win;
     const { first: firstVisible, last: lastVisible } = this.rowsInView(this.documentScrollTop());
     const selection = this.selection();
-    const focusRow = rowOfOffset(this.doc, this.focusOf(selection));
+    const focusRow = this.rows.rowOf(this.focusOf(selection));
     const focusInView = focusRow >= firstVisible && focusRow <= lastVisible;
     if (rowsWellInside(win, firstVisible, lastVisible) && (!focusInView || rowsWellInside(win, focusRow, focusRow))) return;
-    this.place(windowAround(this.doc, firstVisible, lastVisible));
+    this.place(windowAround(this.rows, firstVisible, lastVisible));
     this.show(selection);
   }
 }

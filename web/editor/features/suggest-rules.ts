@@ -3,6 +3,7 @@
 /// the file's kind and words found near the caret. DOM-free.
 
 import type { SuggestMode } from "../../shell/settings.ts";
+import { holdsAt, sliceText } from "../text-change.ts";
 
 export type SuggestionKind = "tag" | "keyword" | "word";
 
@@ -88,7 +89,7 @@ export function closingTagEdit(text: string, at: number, element: OpenElement): 
 /// The edit of the auto mode when `/` is typed at the empty selection
 /// `caret` (the `<` before it and the `/` become the closing tag), or null.
 export function autoCloseTagEdit(text: string, caret: number, extension: string | null): { start: number; end: number; insert: string } | null {
-  if (caret <= 0 || text[caret - 1] !== "<" || !isTagFile(extension)) return null;
+  if (caret <= 0 || !holdsAt(text, caret - 1, "<") || !isTagFile(extension)) return null;
   const at = caret - 1;
   const element = innermostOpenElement(text.slice(0, at));
   if (!element) return null;
@@ -133,21 +134,28 @@ export function documentWords(text: string, caret: number, prefix: string): stri
 /// The items for the caret `caret` of a text (the selection is empty and one caret exists).
 export function suggestionsAt(text: string, caret: number, extension: string | null, mode: SuggestMode): Suggestion[] {
   if (mode === "none") return [];
-  if (isTagFile(extension) && caret >= 2 && text.startsWith("</", caret - 2)) {
+  if (isTagFile(extension) && caret >= 2 && holdsAt(text, caret - 2, "</")) {
     const at = caret - 2;
     const element = innermostOpenElement(text.slice(0, at));
     if (!element) return [];
     const edit = closingTagEdit(text, at, element);
     return [{ label: `</${element.name}>`, insertText: edit.insert, replaceStart: edit.start, replaceEnd: caret, kind: "tag" }];
   }
-  if (isWordCharacter(text[caret])) return [];
-  const { start, prefix } = prefixAt(text, caret);
+  // The words come from the part of the text near the caret, read as one slice
+  // (see sliceText: a large document is then not copied whole to read it).
+  const from = text.length <= WINDOW ? 0 : Math.max(0, Math.min(caret - WINDOW / 2, text.length - WINDOW));
+  const near = from === 0 && text.length <= WINDOW ? text : sliceText(text, from, from + WINDOW);
+  const at = caret - from;
+  if (isWordCharacter(near[at])) return [];
+  const found = prefixAt(near, at);
+  const start = found.start + from;
+  const prefix = found.prefix;
   if (prefix.length < 2) return [];
   const lower = prefix.toLowerCase();
   const keywordList = keywordsFor(extension);
   const keywords = keywordList.filter((k) => k.toLowerCase().startsWith(lower) && k.toLowerCase() !== lower).slice(0, 10);
   const listed = new Set(keywordList.map((k) => k.toLowerCase()));
-  const words = documentWords(text, caret, prefix).filter((w) => !listed.has(w.toLowerCase())).slice(0, 8);
+  const words = documentWords(near, at, prefix).filter((w) => !listed.has(w.toLowerCase())).slice(0, 8);
   const item = (value: string, kind: SuggestionKind): Suggestion => ({ label: value, insertText: value, replaceStart: start, replaceEnd: caret, kind });
   return [...keywords.map((k) => item(k, "keyword")), ...words.map((w) => item(w, "word"))].slice(0, 12);
 }

@@ -1,0 +1,30 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+import { load } from "./testing/load.mjs";
+
+const { sliceText, holdsAt, notePieceBounds } = await load("text-change.ts");
+
+test("a slice cut at noted piece bounds is the plain slice, for the noted document and any text of its length", () => {
+  const doc = "ab\ncd\u{1F600}ef\ngh\nij";
+  const other = "x".repeat(doc.length);
+  notePieceBounds(doc.length, [3, 9]);
+  const ranges = [
+    [0, doc.length], [0, 3], [2, 4], [3, 9], [4, 12], [8, 10], [9, doc.length], [5, 5], [-4, 2], [10, 99], [7, 3],
+  ];
+  for (const [from, to] of ranges) {
+    assert.equal(sliceText(doc, from, to), doc.slice(Math.max(0, from), Math.max(Math.max(0, from), to)), `doc ${from}..${to}`);
+    assert.equal(sliceText(other, from, to), other.slice(Math.max(0, from), Math.max(Math.max(0, from), to)), `other ${from}..${to}`);
+  }
+  // A text of another length is sliced as it is.
+  assert.equal(sliceText(doc + "!", 2, 12), (doc + "!").slice(2, 12));
+});
+
+test("a text holds a part at an offset only where it is, inside the text", () => {
+  const doc = "one\ntwo\nthree";
+  notePieceBounds(doc.length, [4, 8]);
+  const cases = [
+    [0, "one", true], [3, "\ntw", true], [7, "\nthr", true], [8, "three", true], [9, "three", false],
+    [13, "", true], [14, "", false], [-1, "o", false], [4, "", true], [2, "e\nt", true], [2, "e\nx", false],
+  ];
+  for (const [offset, part, expected] of cases) assert.equal(holdsAt(doc, offset, part), expected, `${offset} ${JSON.stringify(part)}`);
+});
