@@ -89,15 +89,16 @@ const openScript = `
       document.getElementById('large-file-light').click();
     }
     if (!marks.tab && document.querySelectorAll('#tab-list [role="tab"]').length > tabCount) marks.tab = now - t0;
-    if (ready()) {
-      // The first frame that shows it is painted after this callback; a
-      // message posted now arrives once it is (as for the floor below).
+    // A message posted in a frame's callback arrives once the frame is
+    // painted (as for the floor below): the page is then checked as painted,
+    // after every callback of the frame has run.
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      if (!ready()) return frame();
       const waited = answeredAt ? answeredAt - t0 - marks.question : 0;
-      const light = document.querySelector('.editor-area').dataset.lightweightMode;
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => done({ total: performance.now() - t0 - waited, tab: marks.tab - waited, light });
-      channel.port2.postMessage(0);
-    } else frame();
+      done({ total: performance.now() - t0 - waited, tab: marks.tab - waited, light: document.querySelector('.editor-area').dataset.lightweightMode });
+    };
+    channel.port2.postMessage(0);
   });
   document.getElementById('open-file').click();
   frame();
