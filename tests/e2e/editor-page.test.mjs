@@ -50,6 +50,22 @@ test("every row is in the gutter, the highlight layer and the minimap", async ()
   assert.match(html, /multiline-comment/, "comments are marked");
 });
 
+test("a tab's minimap strips are made on entry and painted from the frame after the next", async () => {
+  const text = Array.from({ length: 50 }, (_, i) => `let strip${i} = ${i};`).join("\n");
+  const held = await run((api, t) => {
+    api.open("/w/strips.js", t);
+    const content = document.getElementById("minimap-content");
+    return { paint: content.dataset.paint, visibility: getComputedStyle(content).contentVisibility, rows: content.querySelectorAll(".minimap-line").length };
+  }, text);
+  assert.deepEqual(held, { paint: "later", visibility: "hidden", rows: 50 });
+  assert.equal(await run(() => document.querySelectorAll("#minimap-content .minimap-line")[49].textContent), "let strip49 = 49;");
+  const shown = await run(() => new Promise((resolve) => {
+    const content = document.getElementById("minimap-content");
+    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => resolve([content.dataset.paint ?? null, getComputedStyle(content).contentVisibility]))));
+  }));
+  assert.deepEqual(shown, [null, "visible"]);
+});
+
 test("typing in the caret-line editor: the row follows at once, the layer after a pause, one undo step per key", async () => {
   const text = "let a = 1;\nlet b = 2;\nlet c = 3;";
   await open("/w/type.js", text);

@@ -378,7 +378,9 @@ export class ViewCaches implements ViewCache {
     area.tabRenderCache = cache;
     if (cache === "miss") {
       parts.layout.renderLineNumbers(tab.text);
-      parts.painter.renderDocument(tab.text, true);
+      // The first frame shows the text; the minimap's strips are painted after it.
+      parts.minimap.renderPaintedLater(tab.text);
+      parts.painter.renderDocument(tab.text, false);
     } else if (outcome !== "hit") parts.minimap.updateViewport();
     if (outcome !== "shared") {
       const view = this.kept.get(tab.id);
