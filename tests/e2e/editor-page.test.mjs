@@ -66,6 +66,23 @@ test("a tab's minimap strips are made on entry and painted from the frame after 
   assert.deepEqual(shown, [null, "visible"]);
 });
 
+test("a tab entered has its selection and focus in place and the loader hidden before its first frame is painted", async () => {
+  const text = Array.from({ length: 200 }, (_, i) => `let entry${i} = ${i};`).join("\n");
+  const seen = await run((api, t) => new Promise((resolve) => {
+    api.open("/w/first-frame.js", t);
+    const area = document.querySelector(".editor-area");
+    const during = area.dataset.renderLoading;
+    requestAnimationFrame(() => resolve({
+      during,
+      loading: area.dataset.renderLoading,
+      loader: document.getElementById("editor-render-loader").dataset.visible,
+      focus: ["editor", "input-line-editor"].includes(document.activeElement?.id ?? ""),
+      caretLine: !document.getElementById("input-line-editor").hidden,
+    }));
+  }), text);
+  assert.deepEqual(seen, { during: "true", loading: "false", loader: "false", focus: true, caretLine: true });
+});
+
 test("typing in the caret-line editor: the row follows at once, the layer after a pause, one undo step per key", async () => {
   const text = "let a = 1;\nlet b = 2;\nlet c = 3;";
   await open("/w/type.js", text);
