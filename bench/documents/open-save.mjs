@@ -1,6 +1,6 @@
 // Open and save in the real application. Opening is timed from the open
 // request (the toolbar's open button, answered by the scripted dialog) to the
-// first painted frame with coloured rows (to the first painted frame at all
+// end of the first painted frame with coloured rows (to the first painted frame at all
 // in light mode, with the time spent in the large-file question left out);
 // each figure is a ratio against `read_file_text` of the same file alone,
 // called from the same page, against that plus a bare text area's first
@@ -89,11 +89,16 @@ const openScript = `
       document.getElementById('large-file-light').click();
     }
     if (!marks.tab && document.querySelectorAll('#tab-list [role="tab"]').length > tabCount) marks.tab = now - t0;
-    if (ready()) {
-      // The first frame that shows it has been painted once this callback has run.
+    // A message posted in a frame's callback arrives once the frame is
+    // painted (as for the floor below): the page is then checked as painted,
+    // after every callback of the frame has run.
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      if (!ready()) return frame();
       const waited = answeredAt ? answeredAt - t0 - marks.question : 0;
-      done({ total: now - t0 - waited, tab: marks.tab - waited, light: document.querySelector('.editor-area').dataset.lightweightMode });
-    } else frame();
+      done({ total: performance.now() - t0 - waited, tab: marks.tab - waited, light: document.querySelector('.editor-area').dataset.lightweightMode });
+    };
+    channel.port2.postMessage(0);
   });
   document.getElementById('open-file').click();
   frame();
@@ -147,8 +152,13 @@ async function floorAfterStart() {
     return read.time + read.layout;
   } finally {
     await first.stop();
-    // The engine may still be writing its caches under the home folder as it exits.
-    fs.rmSync(own.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    // The engine's web process may still be writing its caches under the home
+    // folder after the app has gone; a folder left behind only costs space.
+    try {
+      fs.rmSync(own.root, { recursive: true, force: true, maxRetries: 30, retryDelay: 200 });
+    } catch (error) {
+      console.error(`bench: left ${own.root} behind: ${error.message}`);
+    }
   }
 }
 

@@ -32,6 +32,15 @@ async function setClipboard(text) {
 
 const { open, state, clickAt } = pageDriver(session, settle);
 
+/// Asks for a tab and waits until the switch and the entry are done (a
+/// switch that must draw paints the loader first, which under load may take
+/// longer than any fixed pause), then for the frames after it.
+async function switchTo(id, ms) {
+  await run((api, tab) => api.switchTo(tab), id);
+  await page.waitForFunction(() => document.querySelector(".editor-area").dataset.tabSwitchPending !== "true" && !window.pavixEditorTest.editor.parts.views.entering);
+  await settle(page, ms);
+}
+
 function rowsOf(text) {
   return text.split("\n").length;
 }
@@ -379,8 +388,7 @@ test("light mode: no gutter, colouring or minimap; the text area shows its own t
   await page.keyboard.press("Control+End");
   await page.keyboard.type("!");
   assert.equal((await state()).text, "const a = 1;\n// c!");
-  await run((api) => api.switchTo(api.tabs[api.tabs.length - 2].id));
-  await settle(page, 120);
+  await switchTo(await run((api) => api.tabs[api.tabs.length - 2].id), 120);
   assert.equal(await run(() => document.querySelector(".editor-area").dataset.lightweightMode), "false");
   assert.ok((await run(() => document.querySelectorAll("#highlight-layer .hljs-keyword").length)) > 0, "colouring comes back");
 });
@@ -389,18 +397,15 @@ test("switching back to a small tab reuses its kept view; a selection keeps none
   const first = await run((api) => api.open("/w/k1.js", "a\nb\nc"));
   const second = await run((api) => api.open("/w/k2.js", "d\ne"));
   await settle(page, 80);
-  await run((api, id) => api.switchTo(id), first);
-  await settle(page, 80);
+  await switchTo(first, 80);
   let outcome = await run(() => ({ ...document.querySelector(".editor-area").dataset }));
   assert.deepEqual([outcome.persistentView, outcome.tabRenderCache, outcome.renderLoading], ["hit", "persistent-hit", "false"]);
   await page.keyboard.press("Shift+ArrowRight");
   await settle(page, 40);
   const selected = await state();
   assert.deepEqual([selected.start, selected.end], [0, 1], JSON.stringify(selected));
-  await run((api, id) => api.switchTo(id), second);
-  await settle(page, 80);
-  await run((api, id) => api.switchTo(id), first);
-  await settle(page, 80);
+  await switchTo(second, 80);
+  await switchTo(first, 80);
   outcome = await run(() => ({ ...document.querySelector(".editor-area").dataset }));
   assert.equal(outcome.persistentView, "miss");
   assert.deepEqual((await state()).rows, { gutter: 3, highlight: 3, minimap: 3 });
@@ -422,4 +427,39 @@ test("wrap mode: rows wrap where the text area wraps and the caret-line editor i
   await page.keyboard.type("Z");
   assert.equal((await state()).text.slice(0, 6), "shZort");
   await run((api) => api.setLineWrap("scroll"));
+});
+
+test("a tab's minimap strips are made on entry and painted from the frame after the next", async () => {
+  const text = Array.from({ length: 50 }, (_, i) => `let strip${i} = ${i};`).join("\n");
+  const held = await run((api, t) => {
+    api.open("/w/strips.js", t);
+    const content = document.getElementById("minimap-content");
+    return { paint: content.dataset.paint, visibility: getComputedStyle(content).contentVisibility, rows: content.querySelectorAll(".minimap-line").length };
+  }, text);
+  assert.deepEqual(held, { paint: "later", visibility: "hidden", rows: 50 });
+  assert.equal(await run(() => document.querySelectorAll("#minimap-content .minimap-line")[49].textContent), "let strip49 = 49;");
+  const shown = await run(() => new Promise((resolve) => {
+    const content = document.getElementById("minimap-content");
+    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => resolve([content.dataset.paint ?? null, getComputedStyle(content).contentVisibility]))));
+  }));
+  assert.deepEqual(shown, [null, "visible"]);
+});
+
+test("a tab entered has its selection and focus in place and the loader hidden before its first frame is painted", async () => {
+  const text = Array.from({ length: 200 }, (_, i) => `let entry${i} = ${i};`).join("\n");
+  // The caret-line editor is used in the scroll mode.
+  await run((api) => api.setLineWrap("scroll"));
+  const seen = await run((api, t) => new Promise((resolve) => {
+    api.open("/w/first-frame.js", t);
+    const area = document.querySelector(".editor-area");
+    const during = area.dataset.renderLoading;
+    requestAnimationFrame(() => resolve({
+      during,
+      loading: area.dataset.renderLoading,
+      loader: document.getElementById("editor-render-loader").dataset.visible,
+      focus: ["editor", "input-line-editor"].includes(document.activeElement?.id ?? ""),
+      caretLine: !document.getElementById("input-line-editor").hidden,
+    }));
+  }), text);
+  assert.deepEqual(seen, { during: "true", loading: "false", loader: "false", focus: true, caretLine: true });
 });

@@ -18,6 +18,8 @@ export class Minimap implements MinimapView {
   private pointerY = 0;
   private searchRows: number[] = [];
   private refreshing = false;
+  /// The frame that shows strips held from painting, with the element that holds them.
+  private heldPaint: { content: HTMLElement; frame: number } | null = null;
   constructor(private parts: Pick<EditorParts, "el" | "features" | "host" | "layout" | "views">) {}
 
   content(): HTMLElement {
@@ -88,6 +90,31 @@ export class Minimap implements MinimapView {
     rowsOf(this.content()).setRows(this.rowsHtml(text, 1, rowIndex(text).starts.length), false, { first: 1, last: 0 });
     this.markSearchResults(text);
     this.updateViewport();
+  }
+
+  /// Rebuilds the rows, which the engine lays out and paints two frames
+  /// later: a thousand rows of 3 px text take it 150 ms and more, which the
+  /// first frame of a tab need not wait for. The rows are in place at once.
+  renderPaintedLater(text: string): void {
+    this.showHeldPaint();
+    const content = this.content();
+    content.dataset.paint = "later";
+    const held: NonNullable<Minimap["heldPaint"]> = {
+      content,
+      frame: requestAnimationFrame(() => {
+        held.frame = requestAnimationFrame(() => this.showHeldPaint());
+      }),
+    };
+    this.heldPaint = held;
+    this.render(text);
+  }
+
+  private showHeldPaint(): void {
+    const held = this.heldPaint;
+    if (!held) return;
+    this.heldPaint = null;
+    cancelAnimationFrame(held.frame);
+    delete held.content.dataset.paint;
   }
 
   replaceRow(text: string, row: number): void {

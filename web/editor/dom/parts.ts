@@ -229,6 +229,8 @@ export interface MinimapView {
   content(): HTMLElement;
   clear(): void;
   render(text: string): void;
+  /// Rebuilds the rows at once, shown by the engine only from the frame after the next.
+  renderPaintedLater(text: string): void;
   rowsHtml(text: string, first: number, last: number): string[];
   replaceRow(text: string, row: number): void;
   markSearchResults(text: string): void;

@@ -204,13 +204,16 @@ export class Renderer implements RowPainter {
     // Rows away from the view are written as plain text and drawn in full as
     // they come near it: colouring and marking every row of a long document
     // at once costs seconds and an element per token, whitespace run and guide.
+    // In the scroll mode only the rows on screen are drawn in full at once,
+    // the rows near them once the frame is painted (by the layer move below).
     const near = parts.layout.rowsNearView(text);
-    const html = this.rowsHtml(text, near.first, near.last, byRow, widths);
-    if (near.first > 1 || near.last < rows) {
-      const before: string[] = new Array(near.first - 1);
-      for (let row = 1; row < near.first; row++) before[row - 1] = this.plainRow(rowTexts[row - 1]);
-      const after: string[] = new Array(rows - near.last);
-      for (let row = near.last + 1; row <= rows; row++) after[row - near.last - 1] = this.plainRow(rowTexts[row - 1]);
+    const full = parts.layout.wrapMode() ? near : this.rowsOnScreen(text);
+    const html = this.rowsHtml(text, full.first, full.last, byRow, widths);
+    if (full.first > 1 || full.last < rows) {
+      const before: string[] = new Array(full.first - 1);
+      for (let row = 1; row < full.first; row++) before[row - 1] = this.plainRow(rowTexts[row - 1]);
+      const after: string[] = new Array(rows - full.last);
+      for (let row = full.last + 1; row <= rows; row++) after[row - full.last - 1] = this.plainRow(rowTexts[row - 1]);
       rowsOf(layer).setRows(before.concat(html, after), true, parts.layout.wrapMode() ? undefined : near);
     } else rowsOf(layer).setRows(html);
     parts.layout.applyWrapWidth();
@@ -222,6 +225,12 @@ export class Renderer implements RowPainter {
     else parts.minimap.markSearchResults(text);
     parts.layout.applyWrappedHeights(text, null);
     parts.layout.syncLayers();
+  }
+
+  /// The rows on screen and a few past its edges, by the row pitch.
+  private rowsOnScreen(text: string): { first: number; last: number } {
+    const { start, end } = this.parts.layout.visibleRowRange(text, ROWS_ON_SCREEN_MARGIN, true);
+    return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
   }
 
   renderDocumentNow(rebuildMinimap = true): void {

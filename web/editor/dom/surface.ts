@@ -174,6 +174,9 @@ export class TextSurface implements Layout {
     }
   }
 
+  /// The horizontal bar's height as last given to the gutter.
+  private barHeight = "";
+
   /// Moves the layers to the text area's scroll position.
   syncLayers(updateMinimap = true): void {
     this.refreshHorizontalScrollbar();
@@ -181,7 +184,14 @@ export class TextSurface implements Layout {
     const x = this.wrapMode() ? 0 : this.horizontalScrollLeft();
     const y = editor.scrollTop;
     this.parts.views.gutter().scrollTop = y;
-    this.el.area.style.setProperty("--editor-horizontal-scrollbar-height", this.el.scrollbar.hidden ? "0px" : `${this.el.scrollbar.offsetHeight}px`);
+    // Set on the gutter's stack, its only user, and only when it changes: a
+    // custom property changed on the editor area restyles every row of every
+    // layer and makes the text area lay out its text again.
+    const barHeight = this.el.scrollbar.hidden ? "0px" : `${this.el.scrollbar.offsetHeight}px`;
+    if (barHeight !== this.barHeight) {
+      this.barHeight = barHeight;
+      this.el.gutterStack.style.setProperty("--editor-horizontal-scrollbar-height", barHeight);
+    }
     this.parts.views.highlight().style.transform = `translate(${-x}px, ${-y}px)`;
     this.el.lineHighlight.style.transform = `translate(0px, ${-y}px)`;
     if (updateMinimap) this.parts.minimap.updateViewport();

@@ -377,7 +377,9 @@ export class ViewCaches implements ViewCache {
     area.tabRenderCache = cache;
     if (cache === "miss") {
       parts.layout.renderLineNumbers(tab.text);
-      parts.painter.renderDocument(tab.text, true);
+      // The first frame shows the text; the minimap's strips are painted after it.
+      parts.minimap.renderPaintedLater(tab.text);
+      parts.painter.renderDocument(tab.text, false);
     } else if (outcome !== "hit") parts.minimap.updateViewport();
     if (outcome !== "shared") {
       const view = this.kept.get(tab.id);
@@ -386,28 +388,28 @@ export class ViewCaches implements ViewCache {
     this.writeCounters();
     const preview = parts.host.previewShown();
     const entry = ++this.entryGeneration;
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        if (entry !== this.entryGeneration) return;
-        if (parts.host.activeTab() !== tab) {
-          this.enteringTab = false;
-          return;
-        }
-        if ((parts.host.previewShown()) === preview) {
-          // A dialog or field the user opened meanwhile keeps the focus.
-          if (!focusHeldElsewhere(el)) el.editor.focus({ preventScroll: true });
-          el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
-          el.editor.scrollTop = tab.scrollTop;
-          parts.layout.setHorizontalScroll(tab.scrollLeft);
-          parts.layout.syncLayers();
-        }
+    // The view is put in place before the first frame is painted, so the
+    // frame shows it without the loader and nothing is painted twice.
+    requestAnimationFrame(() => {
+      if (entry !== this.entryGeneration) return;
+      if (parts.host.activeTab() !== tab) {
         this.enteringTab = false;
-        parts.edits.syncSelection();
-        // A tab entered from its kept view draws nothing, so the symbol list is told here.
-        parts.features.refreshSymbols();
-        this.hideLoader(loader);
-      }),
-    );
+        return;
+      }
+      if ((parts.host.previewShown()) === preview) {
+        // A dialog or field the user opened meanwhile keeps the focus.
+        if (!focusHeldElsewhere(el)) el.editor.focus({ preventScroll: true });
+        el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
+        el.editor.scrollTop = tab.scrollTop;
+        parts.layout.setHorizontalScroll(tab.scrollLeft);
+        parts.layout.syncLayers();
+      }
+      this.enteringTab = false;
+      parts.edits.syncSelection();
+      // A tab entered from its kept view draws nothing, so the symbol list is told here.
+      parts.features.refreshSymbols();
+      this.hideLoader(loader);
+    });
   }
 
   /// Drops a closed tab's kept view and snapshot.
