@@ -388,28 +388,28 @@ export class ViewCaches implements ViewCache {
     this.writeCounters();
     const preview = parts.host.previewShown();
     const entry = ++this.entryGeneration;
-    // The view is put in place before the first frame is painted, so the
-    // frame shows it without the loader and nothing is painted twice.
-    requestAnimationFrame(() => {
-      if (entry !== this.entryGeneration) return;
-      if (parts.host.activeTab() !== tab) {
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        if (entry !== this.entryGeneration) return;
+        if (parts.host.activeTab() !== tab) {
+          this.enteringTab = false;
+          return;
+        }
+        if ((parts.host.previewShown()) === preview) {
+          // A dialog or field the user opened meanwhile keeps the focus.
+          if (!focusHeldElsewhere(el)) el.editor.focus({ preventScroll: true });
+          el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
+          el.editor.scrollTop = tab.scrollTop;
+          parts.layout.setHorizontalScroll(tab.scrollLeft);
+          parts.layout.syncLayers();
+        }
         this.enteringTab = false;
-        return;
-      }
-      if ((parts.host.previewShown()) === preview) {
-        // A dialog or field the user opened meanwhile keeps the focus.
-        if (!focusHeldElsewhere(el)) el.editor.focus({ preventScroll: true });
-        el.editor.setSelectionRange(tab.selectionStart, tab.selectionEnd);
-        el.editor.scrollTop = tab.scrollTop;
-        parts.layout.setHorizontalScroll(tab.scrollLeft);
-        parts.layout.syncLayers();
-      }
-      this.enteringTab = false;
-      parts.edits.syncSelection();
-      // A tab entered from its kept view draws nothing, so the symbol list is told here.
-      parts.features.refreshSymbols();
-      this.hideLoader(loader);
-    });
+        parts.edits.syncSelection();
+        // A tab entered from its kept view draws nothing, so the symbol list is told here.
+        parts.features.refreshSymbols();
+        this.hideLoader(loader);
+      }),
+    );
   }
 
   /// Drops a closed tab's kept view and snapshot.
