@@ -445,21 +445,23 @@ test("a tab's minimap strips are made on entry and painted from the frame after 
   assert.deepEqual(shown, [null, "visible"]);
 });
 
-test("a tab entered has its selection and focus in place and the loader hidden before its first frame is painted", async () => {
+test("a tab entered is painted first under the loader; its selection and focus are in place and the loader hidden two frames on", async () => {
   const text = Array.from({ length: 200 }, (_, i) => `let entry${i} = ${i};`).join("\n");
   // The caret-line editor is used in the scroll mode.
   await run((api) => api.setLineWrap("scroll"));
   const seen = await run((api, t) => new Promise((resolve) => {
     api.open("/w/first-frame.js", t);
     const area = document.querySelector(".editor-area");
-    const during = area.dataset.renderLoading;
-    requestAnimationFrame(() => resolve({
-      during,
+    const state = () => ({
       loading: area.dataset.renderLoading,
       loader: document.getElementById("editor-render-loader").dataset.visible,
       focus: ["editor", "input-line-editor"].includes(document.activeElement?.id ?? ""),
       caretLine: !document.getElementById("input-line-editor").hidden,
-    }));
+    });
+    requestAnimationFrame(() => {
+      const first = state();
+      requestAnimationFrame(() => resolve({ first: [first.loading, first.loader], second: state() }));
+    });
   }), text);
-  assert.deepEqual(seen, { during: "true", loading: "false", loader: "false", focus: true, caretLine: true });
+  assert.deepEqual(seen, { first: ["true", "true"], second: { loading: "false", loader: "false", focus: true, caretLine: true } });
 });
