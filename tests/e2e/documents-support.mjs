@@ -270,13 +270,19 @@ export function writeFile(folders, name, contents) {
 export async function openLight(folders, file) {
   const dialogs = writeDialogScript(folders, { open: [[file]] });
   const app = await openDocuments({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs } });
+  await openLightByDialog(app, 1);
+  return app;
+}
+
+/// Opens the dialog script's next file in light mode from the toolbar,
+/// until the tab strip holds `tabs` tabs and light mode is shown.
+export async function openLightByDialog(app, tabs) {
   await click(app, "#open-file");
   await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
   await click(app, "#large-file-light");
-  await waitFor(async () => (await strip(app)).length === 1, { timeoutMs: 60000, intervalMs: 250, what: "the file open" });
+  await waitFor(async () => (await strip(app)).length === tabs, { timeoutMs: 60000, intervalMs: 250, what: "the file open" });
   await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'"), {
     timeoutMs: 60000,
     what: "light mode shown",
   });
-  return app;
 }

@@ -3,7 +3,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
-import { activeName, click, clickTab, editorReady, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
+import { activeName, clickTab, editorReady, KEY, openDocuments, openLightByDialog, press, writeFile } from "./documents-support.mjs";
 
 const cacheState = (app) =>
   app.exec(`const d = document.querySelector('.editor-area').dataset;
@@ -75,14 +75,7 @@ test("a tab with a kept view is switched to at once from a light-mode tab", asyn
   const app = await openDocuments({ folders, args: paths, env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [[big]] }) } });
   await switchTo(app, names[0]);
   await switchTo(app, names[1]);
-  await click(app, "#open-file");
-  await waitFor(() => app.exec("return !document.getElementById('large-file-modal').hidden"), { what: "the large-file question" });
-  await click(app, "#large-file-light");
-  await waitFor(async () => (await strip(app)).length === 3, { timeoutMs: 60000, intervalMs: 250, what: "the large file open" });
-  await waitFor(() => app.exec("return document.querySelector('.editor-area').dataset.lightweightMode === 'true' && document.getElementById('editor-render-loader').dataset.visible !== 'true'"), {
-    timeoutMs: 60000,
-    what: "light mode shown",
-  });
+  await openLightByDialog(app, 3);
   // The kept view was made with the minimap shown; the light-mode tab hides it, which must not make the view stale.
   const seen = await app.exec(`const [name] = arguments;
     const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === name);
