@@ -399,7 +399,7 @@ test("switching back to a small tab reuses its kept view; a selection keeps none
   await settle(page, 80);
   await switchTo(first, 80);
   let outcome = await run(() => ({ ...document.querySelector(".editor-area").dataset }));
-  assert.deepEqual([outcome.persistentView, outcome.tabRenderCache, outcome.renderLoading], ["hit", "persistent-hit", "false"]);
+  assert.deepEqual([outcome.persistentView, outcome.tabRenderCache, outcome.renderLoading, outcome.tabSwitchMode], ["hit", "persistent-hit", "false", "persistent"]);
   await page.keyboard.press("Shift+ArrowRight");
   await settle(page, 40);
   const selected = await state();
@@ -407,7 +407,7 @@ test("switching back to a small tab reuses its kept view; a selection keeps none
   await switchTo(second, 80);
   await switchTo(first, 80);
   outcome = await run(() => ({ ...document.querySelector(".editor-area").dataset }));
-  assert.equal(outcome.persistentView, "miss");
+  assert.deepEqual([outcome.persistentView, outcome.tabSwitchMode, outcome.tabSwitchPending], ["miss", "deferred", "false"]);
   assert.deepEqual((await state()).rows, { gutter: 3, highlight: 3, minimap: 3 });
 });
 
