@@ -26,11 +26,6 @@ function plainRowHtml(rowText: string, state = DEFERRED_ROW, inner?: string): st
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
 
-/// Where row `row` ends (before its line break), by the row starts.
-function rowEndIn(starts: ArrayLike<number>, row: number, length: number): number {
-  return row < starts.length ? starts[row] - 1 : length;
-}
-
 export class Renderer implements RowPainter {
   renderedRowCount = 0;
   renderedSelectedMatchQuery = "";
@@ -360,7 +355,7 @@ export class Renderer implements RowPainter {
     const total = starts.length;
     const list = [...new Set(rows)].filter((r) => r >= 1 && r <= total && r <= layer.length).sort((a, b) => a - b);
     if (list.length === 0) return;
-    const all = decorations ?? this.documentDecorations(text, starts[list[0] - 1], rowEndIn(starts, list[list.length - 1], text.length) + 1).all;
+    const all = decorations ?? this.documentDecorations(text, starts[list[0] - 1], rowIndex(text).rowEnd(list[list.length - 1]) + 1).all;
     const lookup = (r: number) => (r >= 1 && r <= total ? text.slice(starts[r - 1], r < total ? starts[r] - 1 : text.length) : null);
     for (const row of list) {
       const start = starts[row - 1];
@@ -416,11 +411,11 @@ export class Renderer implements RowPainter {
     }
     if (!this.structuralPreconditions(before, change)) return false;
     const previouslyMarked = this.remap(this.markedRows, change);
-    const starts = rowIndex(after).starts;
+    const rows = rowIndex(after);
+    const starts = rows.starts;
     const last = change.startRow + change.insertedRows - 1;
     // Only the rows put in need their boundaries; the marks are the document's.
-    const from = starts[Math.min(change.startRow, starts.length) - 1];
-    const { all, marked, query, transient } = this.documentDecorations(after, from, rowEndIn(starts, Math.max(change.startRow, Math.min(last, starts.length)), after.length) + 1);
+    const { all, marked, query, transient } = this.documentDecorations(after, rows.rowStart(change.startRow), rows.rowEnd(Math.max(change.startRow, last)) + 1);
     const byRow = distributeToRows(all, starts, after.length);
     this.spliceRows(parts.views.highlight(), change.startRow, change.removedRows, this.rowsHtml(after, change.startRow, last, byRow, null));
     this.spliceRows(parts.views.gutter(), change.startRow, change.removedRows, new Array(change.insertedRows).fill('<span class="line-number"></span>'));
