@@ -252,13 +252,7 @@ export function requestTabSwitch(id: string): void {
   }
   cancelPendingSwitch(false);
   stripView.markActiveTab(id);
-  if (documentEditor().hasKeptView(record)) {
-    pendingSwitch.switchedAtOnce();
-    activateTab(id);
-    return;
-  }
-  documentEditor().showLoader();
-  pendingSwitch.request(id, () => activateTab(id));
+  pendingSwitch.switchTo(id, documentEditor().hasKeptView(record), () => documentEditor().showLoader(), () => activateTab(id));
 }
 
 export function activateTab(id: string): void {

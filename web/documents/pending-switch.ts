@@ -14,14 +14,22 @@ export class PendingSwitch {
     return this.pending?.id ?? null;
   }
 
-  /// A switch made at once (into a kept view).
-  switchedAtOnce(): void {
-    const flags = this.flags();
-    if (flags) flags.tabSwitchMode = "persistent";
+  /// Switches to the tab `id`: at once into its kept view, else once the
+  /// loader that `showLoader` puts up is painted.
+  switchTo(id: string, kept: boolean, showLoader: () => void, activate: () => void): void {
+    if (kept) {
+      this.cancel();
+      const flags = this.flags();
+      if (flags) flags.tabSwitchMode = "persistent";
+      activate();
+      return;
+    }
+    showLoader();
+    this.request(id, activate);
   }
 
   /// Runs `activate` once the next frame is painted, unless dropped meanwhile.
-  request(id: string, activate: () => void): void {
+  private request(id: string, activate: () => void): void {
     this.cancel();
     const outer = requestAnimationFrame(() => {
       if (this.pending?.id !== id) return;

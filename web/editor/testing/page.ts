@@ -85,16 +85,10 @@ const api = {
     const tab = tabs.find((t) => t.id === id);
     // As the documents do: at once into a kept view, else after the loader is painted.
     if (!tab) return;
-    if (editor.hasValidKeptView(tab)) {
-      if (pendingSwitch.cancel()) editor.hideLoader(switchLoader);
-      pendingSwitch.switchedAtOnce();
+    if (pendingSwitch.cancel()) editor.hideLoader(switchLoader);
+    pendingSwitch.switchTo(tab.id, editor.hasValidKeptView(tab), () => (switchLoader = editor.showLoader()), () => {
       activate(tab);
-      return;
-    }
-    const loader = (switchLoader = editor.showLoader());
-    pendingSwitch.request(tab.id, () => {
-      activate(tab);
-      editor.hideLoader(loader);
+      editor.hideLoader(switchLoader);
     });
   },
   active: () => host.activeTab(),
