@@ -32,6 +32,9 @@ export interface EditorHost {
   viewSettings(): EditorViewSettings;
   behaviorSettings(): EditorBehaviorSettings;
   syntaxTheme(): EditorThemeColours;
+  /// Whether the user keeps the minimap open, and storing that choice.
+  minimapSetting(): boolean;
+  storeMinimapSetting(visible: boolean): void;
   dropDiagnostics(tab: EditorTab): void;
   /// The tab's text changed (from `before`, by `change`): refresh its changed
   /// mark and the status line (`rows`: its row count, when known).

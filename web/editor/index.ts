@@ -9,8 +9,12 @@ import { onThemeChange, syntaxTheme } from "../shell/themes.ts";
 import { pageHooks, shortcutActions } from "../shell/hooks.ts";
 import { startupSteps } from "../shell/startup.ts";
 import { t } from "../shell/texts.ts";
+import { readItem, writeItem } from "../shell/storage.ts";
 import { activeTab, bindDocumentEditor, documentHooks, refreshStatusBar, scheduleSessionSave, tabTextChanged, type DocumentEditor } from "../documents/index.ts";
 import type { TabRecord } from "../documents/tab-record.ts";
+
+/// The local storage key of the minimap setting, shared with the other edition.
+const MINIMAP_SETTING = "editor.minimapVisible";
 
 /// The features the page's editor is built with; each feature binds itself into it.
 export const editorFeatures: EditorFeatures = defaultEditorFeatures();
@@ -20,6 +24,8 @@ const host: EditorHost = {
   viewSettings: () => viewSettings,
   behaviorSettings: () => behaviorSettings,
   syntaxTheme: () => syntaxTheme,
+  minimapSetting: () => readItem(MINIMAP_SETTING) !== "false",
+  storeMinimapSetting: (visible) => writeItem(MINIMAP_SETTING, visible ? "true" : "false"),
   dropDiagnostics: (tab) => documentHooks.dropDiagnostics(tab as TabRecord),
   tabChanged: (tab, before, change, rows) => tabTextChanged(tab as TabRecord, before, change, rows),
   refreshStatus: () => refreshStatusBar(),

@@ -8,7 +8,6 @@ import { escapeHtml } from "../row-html.ts";
 import { rowsOf } from "./row-list.ts";
 import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, MINIMAP_ROW_HEIGHT, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
 
-const STORAGE_KEY = "editor.minimapVisible";
 
 export class Minimap implements MinimapView {
   private lastScale = -1;
@@ -26,20 +25,13 @@ export class Minimap implements MinimapView {
     return this.parts.views.minimapContent();
   }
 
+  /// The user's minimap setting, kept by the host (not whether the minimap shows now).
   setting(): boolean {
-    try {
-      return localStorage.getItem(STORAGE_KEY) !== "false";
-    } catch {
-      return true;
-    }
+    return this.parts.host.minimapSetting();
   }
 
   private store(visible: boolean): void {
-    try {
-      localStorage.setItem(STORAGE_KEY, visible ? "true" : "false");
-    } catch {
-      // Storage may be unavailable; the visibility still applies for this page.
-    }
+    this.parts.host.storeMinimapSetting(visible);
   }
 
   /// The setting, held off in light mode and while the compare view is open.

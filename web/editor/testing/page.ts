@@ -29,12 +29,15 @@ let sequence = 0;
 const pendingSwitch = new PendingSwitch(() => editor.parts.el.area.dataset);
 let switchLoader = 0;
 const changes: string[] = [];
+let minimapSetting = true;
 
 const host: EditorHost = {
   activeTab: () => tabs.find((tab) => tab.id === activeId) ?? null,
   viewSettings: () => view,
   behaviorSettings: () => behavior,
   syntaxTheme: () => ({ minimapBackground: "#2B3440", minimapText: "#7D7D7D" }),
+  minimapSetting: () => minimapSetting,
+  storeMinimapSetting: (visible) => void (minimapSetting = visible),
   dropDiagnostics: () => {},
   tabChanged: (tab) => changes.push(tab.id),
   refreshStatus: () => {},
