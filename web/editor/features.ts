@@ -17,13 +17,16 @@ export interface TransientDecorations {
   kind: "carets" | "search" | "occurrences" | null;
 }
 
+/// Whether a caller needs the passing marks themselves or only their kind.
+export type TransientWanted = "marks" | "kind";
+
 export interface EditorFeatures {
   /// The tab's diagnostics as decorations, compared by identity.
   diagnostics(tab: EditorTab): readonly Decoration[] | null;
-  transientDecorations(text: string): TransientDecorations;
-  /// The kind and query of the passing decorations without making them; only
-  /// extra carets and search matches are told apart from none.
-  transientKind(text: string): Pick<TransientDecorations, "kind" | "query">;
+  /// The passing decorations of `text`; with "kind", only their kind and
+  /// query, without making the marks (only extra carets and search matches
+  /// are told apart from none then).
+  transientDecorations(text: string, wanted?: TransientWanted): TransientDecorations;
   /// Rows of the bracket pair around the caret.
   bracketMatchRows(text: string): number[];
   /// How many carets exist (1 without extra carets).
@@ -61,7 +64,6 @@ export function defaultEditorFeatures(): EditorFeatures {
   return {
     diagnostics: () => null,
     transientDecorations: () => ({ decorations: [], query: "", kind: null }),
-    transientKind: () => ({ query: "", kind: null }),
     bracketMatchRows: () => [],
     caretCount: () => 1,
     clearExtraCarets: () => {},

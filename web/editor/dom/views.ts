@@ -182,7 +182,7 @@ export class ViewCaches implements ViewCache {
   private extraState(): { carets: boolean; search: boolean; query: string } {
     const parts = this.parts;
     const tab = parts.host.activeTab();
-    const transient = tab ? parts.features.transientKind(tab.text) : null;
+    const transient = tab ? parts.features.transientDecorations(tab.text, "kind") : null;
     return { carets: transient?.kind === "carets", search: transient?.kind === "search", query: transient?.query ?? "" };
   }
 

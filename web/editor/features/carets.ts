@@ -4,7 +4,7 @@
 /// occurrences near the view.
 import type { Editor } from "../editor.ts";
 import { addTakingHandler } from "../hooks.ts";
-import type { EditorFeatures, TransientDecorations } from "../features.ts";
+import type { EditorFeatures, TransientDecorations, TransientWanted } from "../features.ts";
 import type { Decoration } from "../decorations.ts";
 import type { EditorTab } from "../environment.ts";
 import { transactionBetween } from "../transaction.ts";
@@ -286,20 +286,19 @@ function occurrenceDecorations(text: string): Decoration[] {
 /// (search matches), and the occurrences of the selection behind them.
 function bindDecorations(): void {
   const earlier = features.transientDecorations;
-  features.transientDecorations = (text: string): TransientDecorations => {
+  features.transientDecorations = (text: string, wanted: TransientWanted = "marks"): TransientDecorations => {
+    const marks = wanted === "marks";
     if (preview && text === preview.text) {
-      const pieces = preview.pieces.map((r) => ({ ...r, className: "multi-composition-preview" }));
+      const pieces = marks ? preview.pieces.map((r) => ({ ...r, className: "multi-composition-preview" })) : [];
       return { decorations: pieces, query: "", kind: "carets" };
     }
     const list = ranges();
-    if (list.length) return { decorations: caretDecorations(list), query: "", kind: "carets" };
-    const found = earlier(text);
-    if (found.decorations.length || found.query) return found;
+    if (list.length) return { decorations: marks ? caretDecorations(list) : [], query: "", kind: "carets" };
+    const found = earlier(text, wanted);
+    if (!marks || found.decorations.length || found.query) return found;
     const occurrences = occurrenceDecorations(text);
     return occurrences.length ? { decorations: occurrences, query: "", kind: "occurrences" } : found;
   };
-  const earlierKind = features.transientKind;
-  features.transientKind = (text) => ((preview && text === preview.text) || ranges().length ? { query: "", kind: "carets" } : earlierKind(text));
 }
 
 /// Binds the carets to an editor; returns the Primary+D action.

@@ -4,7 +4,7 @@
 import { editor } from "../index.ts";
 import { addTakingHandler } from "../hooks.ts";
 import { lightMode } from "../document-language.ts";
-import type { EditorFeatures, TransientDecorations } from "../features.ts";
+import type { EditorFeatures, TransientDecorations, TransientWanted } from "../features.ts";
 import type { EditorTab } from "../environment.ts";
 import type { MatchRange } from "./find-matches.ts";
 import { replaceAllText } from "./find-matches.ts";
@@ -63,9 +63,10 @@ function searchedTab(text: string): EditorTab | null {
 /// The match marks and the query of the active tab's search, or null when
 /// there is none on this text; only the matches near the view, so a query
 /// found on every row costs the rows drawn, not the document.
-export function searchDecorations(text: string): TransientDecorations | null {
+export function searchDecorations(text: string, wanted: TransientWanted = "marks"): TransientDecorations | null {
   const tab = searchedTab(text);
   if (!tab || !state) return null;
+  if (wanted === "kind") return { decorations: [], query: state.query, kind: "search" };
   const span = spanNearView(text);
   return { decorations: matchDecorations(state, text, tab.id, span.start, span.end), query: state.query, kind: "search" };
 }
@@ -245,9 +246,7 @@ export function bindFind(features: EditorFeatures): void {
     return tab && foundIn(state, tab.text, tab.id) ? { ranges: state.matches, current: state.current } : { ranges: [], current: -1 };
   };
   const earlier = features.transientDecorations;
-  features.transientDecorations = (text) => (features.caretCount() < 2 ? searchDecorations(text) : null) ?? earlier(text);
-  const earlierKind = features.transientKind;
-  features.transientKind = (text) => (features.caretCount() < 2 && state && searchedTab(text) ? { kind: "search", query: state.query } : earlierKind(text));
+  features.transientDecorations = (text, wanted) => (features.caretCount() < 2 ? searchDecorations(text, wanted) : null) ?? earlier(text, wanted);
   shortcutActions.openFind = () => open("find");
   shortcutActions.openReplace = () => open("replace");
   fullViewClosers.findPanel = hide;
