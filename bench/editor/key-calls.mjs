@@ -2,7 +2,8 @@
 // time spent in each method of the editor's parts over the timed keys
 // (inclusive; a forced layout counts in the method that read layout first).
 // A tool for finding costs, not a benchmark.
-//   node key-calls.mjs CONTENT ROWS PLACE [--steady] [--codemirror]
+//   node key-calls.mjs CONTENT ROWS PLACE [--steady] [--codemirror] [--jump]
+// (--jump: Ctrl+End and Ctrl+Home in turn instead of typed keys)
 // (--codemirror: the same keys in CodeMirror 6, as the baseline, without the method table)
 //   e.g. node key-calls.mjs "JS strings" 1000 middle
 import fs from "node:fs";
@@ -21,8 +22,11 @@ const content = TYPING_CONTENTS.find((c) => c.name === contentName);
 if (!content) throw new Error(`no content "${contentName}": ${TYPING_CONTENTS.map((c) => c.name).join(", ")}`);
 const KEYS = Number(process.env.KEYS ?? 20);
 const BACKSPACE = "\uE003";
-const key = (i) => (i % 5 === 4 ? BACKSPACE : "x");
-const stroke = (value) => [{ type: "keyDown", value }, { type: "keyUp", value }];
+const CONTROL = "\uE009";
+const jump = process.argv.includes("--jump");
+const key = (i) => (jump ? (i % 2 === 0 ? "\uE010" : "\uE011") : i % 5 === 4 ? BACKSPACE : "x");
+const plainStroke = (value) => [{ type: "keyDown", value }, { type: "keyUp", value }];
+const stroke = (value) => (value === "\uE010" || value === "\uE011" ? [{ type: "keyDown", value: CONTROL }, ...plainStroke(value), { type: "keyUp", value: CONTROL }] : plainStroke(value));
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-key-calls-"));
 await buildPage(codemirror ? "cm-page.js" : "ours-page.js", work);
@@ -38,7 +42,7 @@ try {
   await page.evaluate((w) => window.benchEditor.caretTo(w), where);
   await page.waitForTimeout(400);
   // An untimed key and Backspace settle the caret as a click would.
-  await page.keys([...stroke("x"), ...stroke(BACKSPACE)]);
+  await page.keys([...plainStroke("x"), ...plainStroke(BACKSPACE)]);
   await page.waitForTimeout(1200);
   if (!codemirror) await page.evaluate(new Function(COUNT_CALLS));
   await page.evaluate(() => {
@@ -55,7 +59,7 @@ try {
   await page.waitForFunction((n) => window.benchLatencies.length >= n, { timeoutMs: 600_000, args: [KEYS] });
   const latencies = await page.evaluate(() => window.benchLatencies);
   if (!codemirror) console.log(await page.evaluate(REPORT_CALLS));
-  console.log(`${contentName}, ${rowsArg} rows, ${where}${codemirror ? ", CodeMirror 6" : ""}${steady ? ", 10 a second" : ""}: keys ${latencies.map((ms) => ms.toFixed(0)).join(" ")}`);
+  console.log(`${contentName}, ${rowsArg} rows, ${where}${codemirror ? ", CodeMirror 6" : ""}${steady ? ", 10 a second" : ""}${jump ? ", Ctrl+End and Ctrl+Home" : ""}: keys ${latencies.map((ms) => ms.toFixed(0)).join(" ")}`);
   console.log(`p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms`);
 } finally {
   await session.close();
