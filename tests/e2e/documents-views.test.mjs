@@ -84,4 +84,8 @@ test("a tab with a kept view is switched to at once from a light-mode tab", asyn
   assert.deepEqual(seen, { loader: "false", view: "hit" }, "switched in the click, from its kept view");
   await editorReady(app);
   assert.equal(await app.exec("return document.querySelector('.editor-area').dataset.minimapVisible"), "true", "the minimap is back");
+  // The layer the light-mode tab was shown in is left empty: its whole text, laid
+  // out under the kept view, cost seconds on every switch.
+  const inactive = await app.exec(`return [...document.querySelectorAll('.highlight-layer-view[data-active="false"]')].map((view) => view.textContent.length)`);
+  assert.ok(inactive.every((length) => length < 100_000), `no inactive layer holds the large text: ${inactive}`);
 });

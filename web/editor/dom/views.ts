@@ -151,14 +151,23 @@ export class ViewCaches implements ViewCache {
     set.highlight.style.transform = previous.highlight.style.transform;
     set.minimap.style.transform = previous.minimap.style.transform;
     this.active = set;
-    // A set that no entry keeps any more is removed with its rows.
-    if (previous !== this.shared && ![...this.kept.values()].some((v) => v.set === previous)) this.removeSet(previous);
+    // A set that no entry keeps any more is removed with its rows. The shared
+    // set is never kept: emptied, so a light-mode tab's whole text does not
+    // stay laid out under the next tab's view.
+    if (previous === this.shared) this.emptySet(previous);
+    else if (![...this.kept.values()].some((v) => v.set === previous)) this.removeSet(previous);
   }
 
   private removeSet(set: ViewSet): void {
     set.highlight.remove();
     set.gutter.remove();
     set.minimap.remove();
+  }
+
+  private emptySet(set: ViewSet): void {
+    rowsOf(set.highlight).clear();
+    rowsOf(set.gutter).clear();
+    rowsOf(set.minimap).clear();
   }
 
   private writeCounters(): void {
