@@ -367,7 +367,8 @@ export class TextWindow {
     const selection = this.selection();
     const a = Math.max(0, Math.min(start, end));
     const b = Math.min(this.doc.length, Math.max(start, end));
-    if (a >= win.start && b <= win.end && !this.wide) {
+    // A replacement of many rows (an undone cut) is cut to a window again, as one outside it is.
+    if (a >= win.start && b <= win.end && !this.wide && countLineBreaks(replacement) < WINDOW_ROWS / 2) {
       nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
