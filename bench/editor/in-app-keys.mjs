@@ -9,22 +9,29 @@ export function writeRowsFile(file, size) {
   fs.writeFileSync(file, text.slice(0, size - 1) + "\n");
 }
 
-/// Page script: clears the key timings and, once per page, times every key
-/// from its event to the frame after it into window.__keyLatencies.
-export const KEY_TIMER = `
-  window.__keyLatencies = [];
-  if (!window.__keyTimer) {
-    window.__keyTimer = true;
-    window.addEventListener('keydown', () => {
+/// A page script that clears the timings in window[list] and, once per page,
+/// times every key from its event to the frame after it into that list;
+/// with `keysAlone`, a modifier pressed alone is not timed.
+function keyTimer(list, keysAlone) {
+  return `
+  window.${list} = [];
+  if (!window.${list}Timer) {
+    window.${list}Timer = true;
+    window.addEventListener('keydown', (event) => {
+      if (${keysAlone} && ['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
       const start = performance.now();
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__keyLatencies.push(performance.now() - start);
+        channel.port1.onmessage = () => window.${list}.push(performance.now() - start);
         channel.port2.postMessage(0);
       });
     }, true);
   }
 `;
+}
+
+/// Page script: times every key into window.__keyLatencies.
+export const KEY_TIMER = keyTimer("__keyLatencies", false);
 
 /// Page script (argument: "top", "middle" or "end"): puts the caret at the
 /// document's start, at the start of the row after its middle, or at its end,
@@ -78,23 +85,9 @@ export async function webMemory(app) {
   return total;
 }
 
-/// Page script: times every key other than a modifier alone from its event
-/// to the frame after it into window.__editLatencies (Ctrl+Z counts as the z).
-const EDIT_TIMER = `
-  window.__editLatencies = [];
-  if (!window.__editTimer) {
-    window.__editTimer = true;
-    window.addEventListener('keydown', (event) => {
-      if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
-      const start = performance.now();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__editLatencies.push(performance.now() - start);
-        channel.port2.postMessage(0);
-      });
-    }, true);
-  }
-`;
+/// Page script: times every key other than a modifier alone into
+/// window.__editLatencies (Ctrl+Z counts as the z).
+const EDIT_TIMER = keyTimer("__editLatencies", true);
 
 /// Page script (argument: "top", "middle" or "end"): puts the caret at the end
 /// of the first indented row from the document's start, its middle, or the
