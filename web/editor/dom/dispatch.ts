@@ -1,7 +1,8 @@
 /// The one writer of a tab's document: its text, its selection and its undo
 /// history change only here, and only here are its diagnostics dropped and
 /// its change announced, always in the same order (undo step, text area, tab
-/// record, diagnostics, changed mark and status).
+/// record, diagnostics, changed mark and status; in light mode the text
+/// area's window comes first, since the step is recorded on the document it keeps).
 import type { EditorTab } from "../environment.ts";
 import type { DispatchHost, DispatchOptions, TextAreaWriter, Dispatch } from "./parts.ts";
 import { UndoHistory, type HistoryResult } from "../undo.ts";
