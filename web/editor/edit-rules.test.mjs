@@ -4,7 +4,6 @@ import { load } from "./testing/load.mjs";
 
 const moves = await load("caret-moves.ts");
 const { stripBlankNeighbourRows, stripBlankRowsAfterChange, cleanupApplies } = await load("blank-rows.ts");
-const { rowIndex } = await load("rows.ts");
 const { wordSelectionAt } = await load("word-select.ts");
 const hit = await load("hit-test.ts");
 
@@ -77,6 +76,8 @@ test("the clean-up after a line break, as one change from the text before it, gi
     ["a|\n \t\nb", "\n"],
     ["  ab|", "\n  "],
     ["\t\n|\n\t", "\n\t"],
+    [`${" ".repeat(600)}\n${"y".repeat(700)}|\n  \nz`, "\n"],
+    [`|\n ${" ".repeat(400)}`, "\n"],
   ];
   for (const [marked, inserted] of cases) {
     const { text: before, offset } = caret(marked);
@@ -84,7 +85,7 @@ test("the clean-up after a line break, as one change from the text before it, gi
     const caretAfter = offset + inserted.length;
     const whole = stripBlankNeighbourRows(after, caretAfter, caretAfter);
     const change = { beforeStart: offset, beforeEnd: offset, nextStart: offset, nextEnd: caretAfter, removedText: "", insertedText: inserted };
-    const cleaned = stripBlankRowsAfterChange(before, change, rowIndex(after), caretAfter, caretAfter);
+    const cleaned = stripBlankRowsAfterChange(before, change, caretAfter, caretAfter);
     if (!whole.changed) {
       assert.equal(cleaned, null, marked);
       continue;

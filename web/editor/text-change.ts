@@ -72,14 +72,29 @@ export function sliceAfterChange(before: string, change: { beforeStart: number; 
 /// reading backwards through slices (see `sliceText`), so finding it costs
 /// the row, not the text.
 export function rowStartBefore(text: string, offset: number): number {
-  let to = Math.min(offset, text.length);
+  return rowStartIn((from, to) => sliceText(text, from, to), Math.min(offset, text.length));
+}
+
+/// The same for a text read through `read(from, to)`.
+export function rowStartIn(read: (from: number, to: number) => string, offset: number): number {
+  let to = offset;
   for (let size = 256; to > 0; size *= 2) {
     const from = Math.max(0, to - size);
-    const at = sliceText(text, from, to).lastIndexOf("\n");
+    const at = read(from, to).lastIndexOf("\n");
     if (at >= 0) return from + at + 1;
     to = from;
   }
   return 0;
+}
+
+/// Where the row holding `offset` ends (at its LF, or the text's end), for a
+/// text of `length` characters read through `read(from, to)`.
+export function rowEndIn(read: (from: number, to: number) => string, length: number, offset: number): number {
+  for (let from = offset, size = 256; from < length; from += size, size *= 2) {
+    const at = read(from, Math.min(length, from + size)).indexOf("\n");
+    if (at >= 0) return from + at;
+  }
+  return length;
 }
 
 /// Whether `text` holds `part` at `offset`, read through a slice of that

@@ -2,7 +2,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
-const { sliceText, holdsAt, notePieceBounds, sliceAfterChange, rowStartBefore } = await load("text-change.ts");
+const { sliceText, holdsAt, notePieceBounds, sliceAfterChange, rowStartBefore, rowEndIn } = await load("text-change.ts");
 
 test("a slice cut at noted piece bounds is the plain slice, for the noted document and any text of its length", () => {
   const doc = "ab\ncd\u{1F600}ef\ngh\nij";
@@ -43,11 +43,14 @@ test("a slice of the text after a change, read from the text before it, is the p
   }
 });
 
-test("a row's start found backwards through slices is the one after the line break before the offset", () => {
+test("a row's start and end found through slices are those of the line breaks around the offset", () => {
   const text = "one\n" + "x".repeat(1000) + "\n\nlast";
+  const read = (from, to) => text.slice(from, to);
   const offsets = [0, 2, 3, 4, 5, 700, 1004, 1005, 1006, 1007, text.length, text.length + 5];
   for (const offset of offsets) {
     const at = Math.min(offset, text.length);
-    assert.equal(rowStartBefore(text, offset), at === 0 ? 0 : text.lastIndexOf("\n", at - 1) + 1, `offset ${offset}`);
+    assert.equal(rowStartBefore(text, offset), at === 0 ? 0 : text.lastIndexOf("\n", at - 1) + 1, `start at ${offset}`);
+    const end = text.indexOf("\n", at);
+    assert.equal(rowEndIn(read, text.length, at), end < 0 ? text.length : end, `end at ${offset}`);
   }
 });

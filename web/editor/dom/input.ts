@@ -7,7 +7,7 @@ import { tabExtension } from "../document-language.ts";
 import { editorFocused } from "./elements.ts";
 import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween } from "../transaction.ts";
-import { carryRowIndex, countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows, stripBlankRowsAfterChange } from "../blank-rows.ts";
 import { indentSelectedLines } from "../features/indentation.ts";
 import {
@@ -164,12 +164,9 @@ export class InputHandlers implements InputState {
       // The break, its indentation and the emptying of the white-space row it leaves are one step.
       let transaction = applyChangeSpec(tab.text, { from: a, to: b, insert: inserted });
       const caret = a + inserted.length;
-      const windowRows = parts.textArea.windowRows();
-      if (windowRows) {
-        // Light mode: the clean-up reads the rows carried across the break and the rows near it, never the whole text.
-        const cleaned = cleanupApplies(event.inputType, tabExtension(tab), this.composing)
-          ? stripBlankRowsAfterChange(tab.text, transaction.change!, carryRowIndex(windowRows, transaction.after, transaction.change!), caret, caret)
-          : null;
+      if (parts.textArea.windowRows()) {
+        // Light mode: the clean-up reads the rows near the break, never the whole text.
+        const cleaned = cleanupApplies(event.inputType, tabExtension(tab), this.composing) ? stripBlankRowsAfterChange(tab.text, transaction.change!, caret, caret) : null;
         if (cleaned) transaction = applyChangeSpec(tab.text, { from: cleaned.change.beforeStart, to: cleaned.change.beforeEnd, insert: cleaned.change.insertedText, selection: { start: cleaned.selectionStart, end: cleaned.selectionEnd } });
       } else {
         const cleaned = this.cleanup(transaction.after, caret, caret, event.inputType);
