@@ -9,22 +9,29 @@ export function writeRowsFile(file, size) {
   fs.writeFileSync(file, text.slice(0, size - 1) + "\n");
 }
 
-/// Page script: clears the key timings and, once per page, times every key
-/// from its event to the frame after it into window.__keyLatencies.
-export const KEY_TIMER = `
-  window.__keyLatencies = [];
-  if (!window.__keyTimer) {
-    window.__keyTimer = true;
-    window.addEventListener('keydown', () => {
+/// A page script that clears the timings in window[list] and, once per page,
+/// times every key from its event to the frame after it into that list;
+/// with `keysAlone`, a modifier pressed alone is not timed.
+function keyTimer(list, keysAlone) {
+  return `
+  window.${list} = [];
+  if (!window.${list}Timer) {
+    window.${list}Timer = true;
+    window.addEventListener('keydown', (event) => {
+      if (${keysAlone} && ['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
       const start = performance.now();
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__keyLatencies.push(performance.now() - start);
+        channel.port1.onmessage = () => window.${list}.push(performance.now() - start);
         channel.port2.postMessage(0);
       });
     }, true);
   }
 `;
+}
+
+/// Page script: times every key into window.__keyLatencies.
+export const KEY_TIMER = keyTimer("__keyLatencies", false);
 
 /// Page script (argument: "top", "middle" or "end"): puts the caret at the
 /// document's start, at the start of the row after its middle, or at its end,
@@ -77,3 +84,97 @@ export async function webMemory(app) {
   }
   return total;
 }
+
+/// Page script: times every key other than a modifier alone into
+/// window.__editLatencies (Ctrl+Z counts as the z).
+const EDIT_TIMER = keyTimer("__editLatencies", true);
+
+/// Page script (argument: "top", "middle" or "end"): puts the caret at the end
+/// of the first indented row from the document's start, its middle, or the
+/// start of its last thousand rows, and starts the edit timer.
+export const PLACE_CARET_INDENTED = `
+  const [where] = arguments;
+  const area = document.getElementById('editor');
+  const value = area.value;
+  const from = where === 'top' ? 0 : where === 'end' ? value.lastIndexOf('\\n', value.length - 40000) : Math.floor(value.length / 2);
+  const row = value.indexOf('\\n  const result', from) + 1;
+  const pos = value.indexOf('\\n', row);
+  area.focus();
+  area.setSelectionRange(pos, pos);
+  area.dispatchEvent(new Event('select'));
+  ${EDIT_TIMER}
+  return pos;`;
+
+const CTRL = "\uE009";
+const SHIFT = "\uE008";
+const EDIT_KEYS = {
+  enter: [["\uE007"]],
+  pair: [["("]],
+  tab: [["\uE004"]],
+  undo: [[CTRL, "z"]],
+  redo: [[CTRL, SHIFT, "z"]],
+  copyRows: [[SHIFT, "\uE015"], [SHIFT, "\uE015"], [SHIFT, "\uE015"], [CTRL, "c"], ["\uE015"]],
+  paste: [[CTRL, "v"]],
+  cut: [[CTRL, "x"]],
+};
+
+/// Presses one chord: its keys down in order, then up in reverse.
+async function chord(app, keys) {
+  const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))];
+  await app.session.performActions([{ type: "key", id: "keyboard", actions }]);
+  await app.session.releaseActions();
+}
+
+/// Presses the chords of a named edit and waits for the page to time its
+/// last key; returns that key's time.
+export async function timedEdit(app, name) {
+  const chords = EDIT_KEYS[name];
+  const before = await app.exec("return window.__editLatencies.length");
+  for (const keys of chords) await chord(app, keys);
+  const count = before + chords.length;
+  await untilTrue(app, `return window.__editLatencies.length >= ${count}`, name);
+  return app.exec(`return window.__editLatencies[${count - 1}]`);
+}
+
+/// The edits the editor makes itself, timed one at a time at a caret placed
+/// by PLACE_CARET_INDENTED: Enter on an indented row, a typed "(" that pairs,
+/// Tab, undo and redo of each, a paste of three rows and its undo and redo.
+/// Returns the times by edit; `rounds` repeats the series.
+export async function timeEdits(app, where, rounds = 1) {
+  const times = {};
+  const note = (name, ms) => (times[name] ??= []).push(ms);
+  for (let round = 0; round < rounds; round++) {
+    await app.exec(PLACE_CARET_INDENTED, where);
+    await pause(400);
+    note("Enter", await timedEdit(app, "enter"));
+    note("typed ( that pairs", await timedEdit(app, "pair"));
+    note("Tab", await timedEdit(app, "tab"));
+    note("undo of Tab", await timedEdit(app, "undo"));
+    note("undo of the pair", await timedEdit(app, "undo"));
+    note("undo of Enter", await timedEdit(app, "undo"));
+    note("redo of Enter", await timedEdit(app, "redo"));
+    note("redo of the pair", await timedEdit(app, "redo"));
+    await timedEdit(app, "copyRows");
+    note("paste of three rows", await timedEdit(app, "paste"));
+    note("undo of the paste", await timedEdit(app, "undo"));
+    note("redo of the paste", await timedEdit(app, "redo"));
+    await pause(300);
+  }
+  return times;
+}
+
+/// Page script (arguments: where, rows): selects `rows` rows from the caret
+/// placed as PLACE_CARET_INDENTED does.
+export const SELECT_ROWS = `
+  const [where, rows] = arguments;
+  const area = document.getElementById('editor');
+  const value = area.value;
+  const from = where === 'top' ? 0 : where === 'end' ? value.lastIndexOf('\\n', value.length - 400000) : Math.floor(value.length / 2);
+  const start = value.indexOf('\\n', from) + 1;
+  let end = start;
+  for (let i = 0; i < rows; i++) end = value.indexOf('\\n', end) + 1;
+  area.focus();
+  area.setSelectionRange(start, end);
+  area.dispatchEvent(new Event('select'));
+  ${EDIT_TIMER}
+  return [start, end];`;

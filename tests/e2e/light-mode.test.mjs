@@ -420,3 +420,61 @@ test("a large file opened in light mode arrives in pieces byte for byte, under t
   const saved = Buffer.concat([Buffer.from("\uFEFFQ"), onDisk.subarray(3)]);
   await waitFor(() => fs.readFileSync(file).equals(saved), { timeoutMs: 20000, what: "the saved file: the byte order mark, Q and every byte after it" });
 });
+
+test("the editor's own edits in the middle of a large light-mode file: Enter with its indentation, a pair, Tab, a paste, undo and redo save byte for byte with the caret in place", async () => {
+  const folders = makeUserFolders();
+  const rows = 60_000;
+  let original = "";
+  for (let i = 1; i <= rows; i++) original += `  row ${String(i).padStart(7, "0")} ${"abcdefghij".repeat(4)}\n`;
+  const file = writeFile(folders, "edits.js", original);
+  const app = await openLight(folders, file);
+  const at = (row) => original.indexOf(`  row ${String(row).padStart(7, "0")} `);
+  const place = (start, end = start) =>
+    app.exec("const [a, b] = arguments; const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(a, b); e.dispatchEvent(new Event('select')); return true", start, end);
+  let expected = original;
+  const insert = (offset, text) => (expected = expected.slice(0, offset) + text + expected.slice(offset));
+  const settled = async (what, caret) => {
+    await waitFor(async () => (await textOf(app)) === expected, { timeoutMs: 20000, what });
+    assert.deepEqual(await selection(app), [caret, caret], `the caret after ${what}`);
+  };
+
+  // Two Enters at the end of an indented row: each row takes its indentation, and the first one, left blank, is emptied.
+  const end = at(30_001) - 1;
+  await place(end);
+  await press(app, KEY.enter);
+  insert(end, "\n  ");
+  await settled("Enter", end + 3);
+  await press(app, KEY.enter);
+  expected = original.slice(0, end) + "\n\n  " + original.slice(end);
+  await settled("the second Enter", end + 4);
+  const afterEnters = expected;
+  await press(app, "(");
+  insert(end + 4, "()");
+  await settled("the pair", end + 5);
+  await press(app, "\uE004");
+  insert(end + 5, "    ");
+  await settled("Tab", end + 9);
+  const afterTab = expected;
+
+  // Two rows copied from further down and pasted at the start of a row above.
+  const copied = original.slice(at(30_100), at(30_102));
+  await place(at(30_100) + (expected.length - original.length), at(30_102) + (expected.length - original.length));
+  await ctrl(app, "c");
+  await place(at(29_990));
+  await ctrl(app, "v");
+  insert(at(29_990), copied);
+  await settled("the paste", at(29_990) + copied.length);
+
+  await ctrl(app, "z");
+  expected = afterTab;
+  await settled("the paste undone", at(29_990));
+  await ctrl(app, "z");
+  await ctrl(app, "z");
+  expected = afterEnters;
+  await settled("Tab and the pair undone", end + 4);
+  await press(app, [KEY.ctrl, KEY.shift], "z");
+  expected = afterEnters.slice(0, end + 4) + "()" + afterEnters.slice(end + 4);
+  await settled("the pair redone", end + 5);
+  await ctrl(app, "s");
+  await waitFor(() => fs.readFileSync(file, "utf8") === expected, { timeoutMs: 20000, what: "the saved file" });
+});

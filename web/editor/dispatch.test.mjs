@@ -18,6 +18,8 @@ function setUp(text = "abc") {
     deferTextArea: (t, a, b) => log.push(`defer ${t} ${a}-${b}`),
     writeTextArea: (t, change) => log.push(`write ${t} ${change ? "change" : "compare"}`),
     selectTextArea: (a, b) => log.push(`select ${a}-${b}`),
+    // Outside light mode the text area holds no window.
+    writeWindow: () => null,
   };
   return { log, tab, dispatch: new EditDispatch(host, textArea) };
 }

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
 const moves = await load("caret-moves.ts");
-const { stripBlankNeighbourRows, cleanupApplies } = await load("blank-rows.ts");
+const { stripBlankNeighbourRows, stripBlankRowsAfterChange, cleanupApplies } = await load("blank-rows.ts");
 const { wordSelectionAt } = await load("word-select.ts");
 const hit = await load("hit-test.ts");
 
@@ -65,6 +65,35 @@ test("blank neighbour rows are emptied unless the selection touches them", () =>
   assert.equal(cleanupApplies("insertText", "md", false), false, "markdown keeps its blank rows");
   assert.equal(cleanupApplies("insertText", "js", true), false, "never during composition");
   assert.equal(cleanupApplies("insertFromPaste", "js", false), false);
+});
+
+test("the clean-up after a line break, as one change from the text before it, gives the text and caret of the clean-up of the whole text", () => {
+  const cases = [
+    // text before with the caret marked, text inserted there
+    ["  a\n  |", "\n  "],
+    ["  |", "\n  "],
+    ["x\n  \n  b|c\n", "\n  "],
+    ["a|\n \t\nb", "\n"],
+    ["  ab|", "\n  "],
+    ["\t\n|\n\t", "\n\t"],
+    [`${" ".repeat(600)}\n${"y".repeat(700)}|\n  \nz`, "\n"],
+    [`|\n ${" ".repeat(400)}`, "\n"],
+  ];
+  for (const [marked, inserted] of cases) {
+    const { text: before, offset } = caret(marked);
+    const after = before.slice(0, offset) + inserted + before.slice(offset);
+    const caretAfter = offset + inserted.length;
+    const whole = stripBlankNeighbourRows(after, caretAfter, caretAfter);
+    const change = { beforeStart: offset, beforeEnd: offset, nextStart: offset, nextEnd: caretAfter, removedText: "", insertedText: inserted };
+    const cleaned = stripBlankRowsAfterChange(before, change, caretAfter, caretAfter);
+    if (!whole.changed) {
+      assert.equal(cleaned, null, marked);
+      continue;
+    }
+    const c = cleaned.change;
+    assert.equal(before.slice(c.beforeStart, c.beforeEnd), c.removedText, `${marked}: the removed text`);
+    assert.deepEqual([before.slice(0, c.beforeStart) + c.insertedText + before.slice(c.beforeEnd), cleaned.selectionStart], [whole.text, whole.selectionStart], marked);
+  }
 });
 
 test("double click selects inside pairs, else the word", () => {

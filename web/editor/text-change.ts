@@ -55,6 +55,48 @@ export function sliceText(text: string, from: number, to: number): string {
   return out + text.slice(at, end);
 }
 
+/// `after.slice(from, to)` of the text `change` leads to from `before`, read
+/// from `before` (through `sliceText`) and the inserted text, so the text
+/// after the change need not be joined.
+export function sliceAfterChange(before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string }, from: number, to: number): string {
+  const insertedEnd = change.beforeStart + change.insertedText.length;
+  const shift = insertedEnd - change.beforeEnd;
+  let out = "";
+  if (from < change.beforeStart) out += sliceText(before, from, Math.min(to, change.beforeStart));
+  if (to > change.beforeStart && from < insertedEnd) out += change.insertedText.slice(Math.max(0, from - change.beforeStart), Math.min(to, insertedEnd) - change.beforeStart);
+  if (to > insertedEnd) out += sliceText(before, Math.max(from, insertedEnd) - shift, to - shift);
+  return out;
+}
+
+/// Where the row holding `offset` starts (after the LF before it), found by
+/// reading backwards through slices (see `sliceText`), so finding it costs
+/// the row, not the text.
+export function rowStartBefore(text: string, offset: number): number {
+  return rowStartIn((from, to) => sliceText(text, from, to), Math.min(offset, text.length));
+}
+
+/// The same for a text read through `read(from, to)`.
+export function rowStartIn(read: (from: number, to: number) => string, offset: number): number {
+  let to = offset;
+  for (let size = 256; to > 0; size *= 2) {
+    const from = Math.max(0, to - size);
+    const at = read(from, to).lastIndexOf("\n");
+    if (at >= 0) return from + at + 1;
+    to = from;
+  }
+  return 0;
+}
+
+/// Where the row holding `offset` ends (at its LF, or the text's end), for a
+/// text of `length` characters read through `read(from, to)`.
+export function rowEndIn(read: (from: number, to: number) => string, length: number, offset: number): number {
+  for (let from = offset, size = 256; from < length; from += size, size *= 2) {
+    const at = read(from, Math.min(length, from + size)).indexOf("\n");
+    if (at >= 0) return from + at;
+  }
+  return length;
+}
+
 /// Whether `text` holds `part` at `offset`, read through a slice of that
 /// range (see `sliceText`).
 export function holdsAt(text: string, offset: number, part: string): boolean {

@@ -2,7 +2,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
-const { sliceText, holdsAt, notePieceBounds } = await load("text-change.ts");
+const { sliceText, holdsAt, notePieceBounds, sliceAfterChange, rowStartBefore, rowEndIn } = await load("text-change.ts");
 
 test("a slice cut at noted piece bounds is the plain slice, for the noted document and any text of its length", () => {
   const doc = "ab\ncd\u{1F600}ef\ngh\nij";
@@ -27,4 +27,30 @@ test("a text holds a part at an offset only where it is, inside the text", () =>
     [13, "", true], [14, "", false], [-1, "o", false], [4, "", true], [2, "e\nt", true], [2, "e\nx", false],
   ];
   for (const [offset, part, expected] of cases) assert.equal(holdsAt(doc, offset, part), expected, `${offset} ${JSON.stringify(part)}`);
+});
+
+test("a slice of the text after a change, read from the text before it, is the plain slice of that text", () => {
+  const before = "ab\ncd\u{1F600}ef\ngh\nij";
+  notePieceBounds(before.length, [3, 9]);
+  const changes = [[2, 2, "\n  "], [4, 10, ""], [0, 0, "XY"], [before.length, before.length, "!\n"], [3, 9, "long replacement"]];
+  for (const [beforeStart, beforeEnd, insertedText] of changes) {
+    const after = before.slice(0, beforeStart) + insertedText + before.slice(beforeEnd);
+    for (let from = 0; from <= after.length; from++) {
+      for (let to = from; to <= after.length; to++) {
+        assert.equal(sliceAfterChange(before, { beforeStart, beforeEnd, insertedText }, from, to), after.slice(from, to), `${beforeStart}..${beforeEnd} ${from}..${to}`);
+      }
+    }
+  }
+});
+
+test("a row's start and end found through slices are those of the line breaks around the offset", () => {
+  const text = "one\n" + "x".repeat(1000) + "\n\nlast";
+  const read = (from, to) => text.slice(from, to);
+  const offsets = [0, 2, 3, 4, 5, 700, 1004, 1005, 1006, 1007, text.length, text.length + 5];
+  for (const offset of offsets) {
+    const at = Math.min(offset, text.length);
+    assert.equal(rowStartBefore(text, offset), at === 0 ? 0 : text.lastIndexOf("\n", at - 1) + 1, `start at ${offset}`);
+    const end = text.indexOf("\n", at);
+    assert.equal(rowEndIn(read, text.length, at), end < 0 ? text.length : end, `end at ${offset}`);
+  }
 });

@@ -3,7 +3,7 @@
 /// transaction holding both texts, the exact change and the selection, which
 /// the editor's dispatch then carries into the text area, the tab record and
 /// the undo history.
-import { changeBetween, type TextChange, type TextDelta, deltaFromChange } from "./text-change.ts";
+import { changeBetween, sliceText, type TextChange, type TextDelta, deltaFromChange } from "./text-change.ts";
 
 /// A selection in document offsets (start may lie after end).
 export interface SelectionRange {
@@ -28,13 +28,14 @@ export interface Transaction {
   readonly selection: SelectionRange;
 }
 
-/// Applies a change to a document.
+/// Applies a change to a document. The document is read through slices, so a
+/// document held in pieces (light mode's) is not copied whole.
 export function applyChangeSpec(doc: string, spec: ChangeSpec): Transaction {
   const a = Math.max(0, Math.min(doc.length, Math.min(spec.from, spec.to)));
   const b = Math.max(0, Math.min(doc.length, Math.max(spec.from, spec.to)));
-  const after = doc.slice(0, a) + spec.insert + doc.slice(b);
+  const after = sliceText(doc, 0, a) + spec.insert + sliceText(doc, b, doc.length);
   const caret = a + spec.insert.length;
-  const change: TextChange = { beforeStart: a, beforeEnd: b, nextStart: a, nextEnd: caret, removedText: doc.slice(a, b), insertedText: spec.insert };
+  const change: TextChange = { beforeStart: a, beforeEnd: b, nextStart: a, nextEnd: caret, removedText: sliceText(doc, a, b), insertedText: spec.insert };
   return { before: doc, after, change, selection: spec.selection ?? { start: caret, end: caret } };
 }
 

@@ -1,7 +1,7 @@
 /// Per-tab undo history of text deltas, bounded by a count and a size
 /// budget and guarded by state ids so a step only applies to the text it
 /// was recorded for.
-import { changeFromDelta, computeDelta, deltaFits, holdsAt, type TextChange, type TextDelta } from "./text-change.ts";
+import { changeFromDelta, computeDelta, deltaFits, holdsAt, sliceText, type TextChange, type TextDelta } from "./text-change.ts";
 
 export interface UndoEntry {
   delta: TextDelta;
@@ -73,7 +73,8 @@ export class UndoHistory {
     afterEnd: number,
     delta?: TextDelta | null,
   ): boolean {
-    if (beforeText === afterText && beforeStart === afterStart && beforeEnd === afterEnd) return false;
+    // The selections first: comparing two texts of one length costs their length.
+    if (beforeStart === afterStart && beforeEnd === afterEnd && beforeText === afterText) return false;
     const beforeStateId = this.stateId(tabId);
     const afterStateId = this.nextStateId++;
     const entry: UndoEntry = {
@@ -110,7 +111,7 @@ export class UndoHistory {
     if (this.stateIds.get(tabId) !== entry.afterStateId) return null;
     const { delta } = entry;
     if (text.length !== delta.afterLength || !holdsAt(text, delta.start, delta.insertedText)) return null;
-    const result = text.slice(0, delta.start) + delta.removedText + text.slice(delta.start + delta.insertedText.length);
+    const result = sliceText(text, 0, delta.start) + delta.removedText + sliceText(text, delta.start + delta.insertedText.length, text.length);
     history.undo.pop();
     history.weightUndo -= weight(entry);
     history.redo.push(entry);
@@ -129,7 +130,7 @@ export class UndoHistory {
     if (this.stateIds.get(tabId) !== entry.beforeStateId) return null;
     const { delta } = entry;
     if (text.length !== delta.beforeLength || !holdsAt(text, delta.start, delta.removedText)) return null;
-    const result = text.slice(0, delta.start) + delta.insertedText + text.slice(delta.start + delta.removedText.length);
+    const result = sliceText(text, 0, delta.start) + delta.insertedText + sliceText(text, delta.start + delta.removedText.length, text.length);
     history.redo.pop();
     history.weightRedo -= weight(entry);
     history.undo.push(entry);

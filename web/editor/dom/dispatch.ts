@@ -1,7 +1,8 @@
 /// The one writer of a tab's document: its text, its selection and its undo
 /// history change only here, and only here are its diagnostics dropped and
 /// its change announced, always in the same order (undo step, text area, tab
-/// record, diagnostics, changed mark and status).
+/// record, diagnostics, changed mark and status; in light mode the text
+/// area's window comes first, since the step is recorded on the document it keeps).
 import type { EditorTab } from "../environment.ts";
 import type { DispatchHost, DispatchOptions, TextAreaWriter, Dispatch } from "./parts.ts";
 import { UndoHistory, type HistoryResult } from "../undo.ts";
@@ -13,30 +14,35 @@ export class EditDispatch implements Dispatch {
 
   constructor(private host: DispatchHost, private textArea: TextAreaWriter) {}
 
-  /// Applies a transaction to a tab.
+  /// Applies a transaction to a tab. In light mode the text area's window
+  /// takes the change first, and the record takes the document the window
+  /// keeps (the same text, with its rows), so the step and the rest read
+  /// that document rather than a copy.
   dispatch(tab: EditorTab, transaction: Transaction, options: DispatchOptions): void {
-    const { after, selection } = transaction;
+    const { selection, change } = transaction;
     const from = options.undoFrom;
+    const written = change && (options.textArea === "follow" || options.textArea === "now") ? this.textArea.writeWindow(transaction.before, change, selection) : null;
+    const after = written ? written.text : transaction.after;
     if (from) {
       this.history.record(tab.id, from.beforeText ?? transaction.before, from.beforeStart, from.beforeEnd, after, selection.start, selection.end, transactionDelta(transaction));
     }
-    switch (options.textArea) {
+    switch (written ? "none" : options.textArea) {
       case "follow":
-        this.textArea.updateTextArea(after, transaction.change, selection.start, selection.end);
+        this.textArea.updateTextArea(after, change, selection.start, selection.end);
         break;
       case "defer":
         this.textArea.deferTextArea(after, selection.start, selection.end);
         break;
       case "now":
       case "now-compared":
-        this.textArea.writeTextArea(after, options.textArea === "now" ? transaction.change : undefined);
+        this.textArea.writeTextArea(after, options.textArea === "now" ? change : undefined);
         this.textArea.selectTextArea(selection.start, selection.end);
         break;
       case "none":
         break;
     }
     // The row split of the new text comes from the old one and the change, not a new scan.
-    const rows = transaction.change ? seedRowIndex(transaction.before, after, transaction.change) : null;
+    const rows = written ?? (change ? seedRowIndex(transaction.before, after, change) : null);
     tab.text = after;
     this.writeSelection(tab, selection);
     if (options.announce === false) return;

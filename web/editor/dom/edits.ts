@@ -8,7 +8,7 @@ import type { EditorTab } from "../environment.ts";
 import type { UndoFrom } from "./parts.ts";
 import type { TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
-import { rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
 import { commentRowsChanged, unmatchedRowsIfStructural } from "../syntax-scan.ts";
 
 export class Edits implements EditCommands {
@@ -36,6 +36,12 @@ export class Edits implements EditCommands {
   /// rows the change touched plus those whose marks changed. False when refused.
   redrawForEdit(before: string, after: string, change: TextChange | null, extraRows: number[] = []): boolean {
     const parts = this.parts;
+    // Light mode draws no rows: a change of the row count is told by the change itself.
+    const windowRows = change && lightMode(parts.host.activeTab()) ? parts.textArea.windowRows() : null;
+    if (windowRows) {
+      if (countLineBreaks(change!.insertedText) !== countLineBreaks(change!.removedText)) parts.painter.lightModeRowsChanged(windowRows.count);
+      return true;
+    }
     const markRows = this.scanRowsForEdit(before, after, change);
     if (rowCount(before) !== rowCount(after) || parts.painter.renderedRowCount !== rowCount(after)) {
       return parts.painter.applyStructuralUpdate(before, after, [...markRows, ...extraRows]);
@@ -60,11 +66,15 @@ export class Edits implements EditCommands {
   /// `undoFrom` is given, and redraws it incrementally where it can.
   private applyTransaction(tab: EditorTab, transaction: Transaction, undoFrom: UndoFrom | null, keepCarets = false): void {
     const parts = this.parts;
-    const { before, after, change, selection } = transaction;
+    const { before, change, selection } = transaction;
+    const light = lightMode(tab);
     parts.caretLine.commitRow(before);
     if (!keepCarets) this.parts.features.clearExtraCarets();
-    if (change) seedRowIndex(before, after, change);
+    // In light mode the dispatch carries the rows through the text area's window.
+    if (change && !light) seedRowIndex(before, transaction.after, change);
     parts.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
+    // The record's text: in light mode the document the window keeps, else the transaction's own.
+    const after = tab.text;
     const applied = this.redrawForEdit(before, after, change);
     parts.layout.revealCaret(after, selection.end);
     parts.caretLine.show(after, selection.start, selection.end);
@@ -104,8 +114,10 @@ export class Edits implements EditCommands {
     const { transaction, undoFrom } = this.replacement(tab, start, end, text, selectionStart, selectionEnd);
     this.parts.features.clearExtraCarets();
     parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
-    parts.scans.update(transaction.before, transaction.after, transaction.change, scanningLanguage(parts.host.activeTab()));
-    parts.caretLine.refreshEditingLineLayer(transaction.after);
+    // The record's text: in light mode the document the text area's window keeps.
+    const after = tab.text;
+    parts.scans.update(transaction.before, after, transaction.change, scanningLanguage(parts.host.activeTab()));
+    parts.caretLine.refreshEditingLineLayer(after);
     parts.painter.scheduleRender(120);
   }
 

@@ -7,8 +7,8 @@ import { tabExtension } from "../document-language.ts";
 import { editorFocused } from "./elements.ts";
 import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween } from "../transaction.ts";
-import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
-import { cleanupApplies, stripBlankNeighbourRows } from "../blank-rows.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
+import { cleanupApplies, stripBlankNeighbourRows, stripBlankRowsAfterChange } from "../blank-rows.ts";
 import { indentSelectedLines } from "../features/indentation.ts";
 import {
   extendOrCollapse, nextCharacter, offsetRowsAway, pageRows, previousCharacter, selectionAnchor, selectionHead,
@@ -164,8 +164,14 @@ export class InputHandlers implements InputState {
       // The break, its indentation and the emptying of the white-space row it leaves are one step.
       let transaction = applyChangeSpec(tab.text, { from: a, to: b, insert: inserted });
       const caret = a + inserted.length;
-      const cleaned = this.cleanup(transaction.after, caret, caret, event.inputType);
-      if (cleaned) transaction = transactionBetween(tab.text, cleaned.text, { start: cleaned.selectionStart, end: cleaned.selectionEnd });
+      if (parts.textArea.windowRows()) {
+        // Light mode: the clean-up reads the rows near the break, never the whole text.
+        const cleaned = cleanupApplies(event.inputType, tabExtension(tab), this.composing) ? stripBlankRowsAfterChange(tab.text, transaction.change!, caret, caret) : null;
+        if (cleaned) transaction = applyChangeSpec(tab.text, { from: cleaned.change.beforeStart, to: cleaned.change.beforeEnd, insert: cleaned.change.insertedText, selection: { start: cleaned.selectionStart, end: cleaned.selectionEnd } });
+      } else {
+        const cleaned = this.cleanup(transaction.after, caret, caret, event.inputType);
+        if (cleaned) transaction = transactionBetween(tab.text, cleaned.text, { start: cleaned.selectionStart, end: cleaned.selectionEnd });
+      }
       parts.edits.applyEdit(transaction, { beforeStart: selection.start, beforeEnd: selection.end }, false);
       parts.features.afterInput(tab, event.inputType, "\n");
       return true;
@@ -552,7 +558,9 @@ export class InputHandlers implements InputState {
     if (inputType === "insertFromPaste") {
       const rows = parts.edits.scanRowsForEdit(old, text, change);
       parts.painter.cancelCaretRowRender();
-      if (!parts.painter.renderPasteDeferred(old, text, rows)) parts.painter.renderDocumentNow();
+      // Light mode draws no rows: the row count is told by the change.
+      if (windowRows) parts.edits.redrawForEdit(old, text, change);
+      else if (!parts.painter.renderPasteDeferred(old, text, rows)) parts.painter.renderDocumentNow();
       parts.layout.revealCaret(text, end);
       parts.caretLine.hide();
       editor.focus({ preventScroll: true });
@@ -610,14 +618,16 @@ export class InputHandlers implements InputState {
       const a = Math.min(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
       const b = Math.max(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
       const unit = this.indentUnit();
-      if (rowOfOffset(text, a) !== rowOfOffset(text, b)) this.indentRows(a, b, unit);
+      const rows = parts.textArea.windowRows() ?? rowIndex(text);
+      if (rows.rowOf(a) !== rows.rowOf(b)) this.indentRows(a, b, unit);
       else parts.edits.replaceRange(a, b, unit, a + unit.length, a + unit.length);
       return;
     }
     if (event.key === " " && !primary(event) && !event.altKey && !event.shiftKey) {
       const a = Math.min(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
       const b = Math.max(parts.el.editor.selectionStart, parts.el.editor.selectionEnd);
-      if (rowOfOffset(tab.text, a) !== rowOfOffset(tab.text, b)) {
+      const rows = parts.textArea.windowRows() ?? rowIndex(tab.text);
+      if (rows.rowOf(a) !== rows.rowOf(b)) {
         // Space over a selection of several rows indents them instead of replacing them.
         event.preventDefault();
         this.indentRows(a, b, this.indentUnit());

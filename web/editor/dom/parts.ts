@@ -44,6 +44,11 @@ export interface TextAreaWriter {
   writeTextArea(text: string, change?: TextChange | null): void;
   /// Sets the text area's selection at once (after `writeTextArea`).
   selectTextArea(start: number, end: number): void;
+  /// In light mode, writes a change into the text area's window at once, with
+  /// the selection after it, and gives the rows of the document it leads to
+  /// (their `text` is that document); null outside light mode or when the
+  /// change does not fit the text area.
+  writeWindow(before: string, change: TextChange, selection: { start: number; end: number }): RowIndex | null;
 }
 
 /// How the text area takes a dispatched change: `follow`, `defer` and `now`
@@ -160,6 +165,8 @@ export interface RowPainter {
   /// (the syntax boundaries are made for that range; the marks are always all).
   documentDecorations(text: string, from?: number, to?: number): DocumentDecorations;
   renderDocument(text: string, rebuildMinimap?: boolean): void;
+  /// Light mode after an edit that added or removed rows (`rows` is the new count).
+  lightModeRowsChanged(rows: number): void;
   renderDocumentNow(rebuildMinimap?: boolean): void;
   scheduleRender(delay?: number, rebuildMinimap?: boolean, reason?: RenderReason): void;
   cancelScheduledRender(): void;

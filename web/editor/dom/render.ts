@@ -26,6 +26,9 @@ function plainRowHtml(rowText: string, state = DEFERRED_ROW, inner?: string): st
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
 
+/// How long edits must pause before light mode's hidden highlight layer takes the text.
+const LIGHT_TEXT_DELAY = 800;
+
 export class Renderer implements RowPainter {
   renderedRowCount = 0;
   renderedSelectedMatchQuery = "";
@@ -180,6 +183,8 @@ export class Renderer implements RowPainter {
     parts.caretLine.hide();
     const layer = parts.views.highlight();
     if (lightMode(parts.host.activeTab())) {
+      if (this.lightTextTimer !== null) clearTimeout(this.lightTextTimer);
+      this.lightTextTimer = null;
       rowsOf(layer).setText(text.length ? text : " ");
       this.renderedRowCount = rowCount(text);
       this.transientRows.clear();
@@ -227,6 +232,22 @@ export class Renderer implements RowPainter {
     const { start, end } = this.parts.layout.visibleRowRange(text, ROWS_ON_SCREEN_MARGIN, true);
     return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
   }
+
+  /// Light mode after an edit that added or removed rows: the count of rows
+  /// drawn, and the hidden highlight layer's plain text. Writing a whole
+  /// document there copies it (a document held in pieces is joined into one),
+  /// so the layer takes the text once edits pause, not on every edit.
+  lightModeRowsChanged(rows: number): void {
+    this.renderedRowCount = rows;
+    if (this.lightTextTimer !== null) clearTimeout(this.lightTextTimer);
+    this.lightTextTimer = setTimeout(() => {
+      this.lightTextTimer = null;
+      const tab = this.parts.host.activeTab();
+      if (tab && lightMode(tab)) rowsOf(this.parts.views.highlight()).setText(tab.text.length ? tab.text : " ");
+    }, LIGHT_TEXT_DELAY);
+  }
+
+  private lightTextTimer: ReturnType<typeof setTimeout> | null = null;
 
   renderDocumentNow(rebuildMinimap = true): void {
     this.cancelScheduledRender();

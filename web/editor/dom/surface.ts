@@ -5,6 +5,7 @@ import type { EditorParts, Layout } from "./parts.ts";
 import { diagnosticRows as diagnosticRowsOf } from "../document-language.ts";
 import { lightMode } from "../document-language.ts";
 import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
+import { sliceText } from "../text-change.ts";
 import { ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
 
 export class TextSurface implements Layout {
@@ -28,7 +29,7 @@ export class TextSurface implements Layout {
   rowGeometry(text: string, row: number): { top: number; height: number } {
     const m = this.parts.metrics.get();
     if (this.wrapMode()) {
-      const rows = rowCount(text);
+      const rows = (this.parts.textArea.windowRows() ?? rowIndex(text)).count;
       const clamped = Math.max(1, Math.min(rows, row));
       const span = rowsOf(this.parts.views.highlight()).get(clamped);
       if (span) {
@@ -220,7 +221,9 @@ export class TextSurface implements Layout {
     this.refreshHorizontalScrollbar();
     const editor = this.el.editor;
     const m = this.parts.metrics.get();
-    const caretRow = row ?? rowOfOffset(text, offset);
+    // In light mode the text window keeps the document's rows: finding them by the text would compare it whole.
+    const rows = this.parts.textArea.windowRows() ?? rowIndex(text);
+    const caretRow = row ?? rows.rowOf(offset);
     const { top, height } = this.rowGeometry(text, caretRow);
     let moved = false;
     if (top < editor.scrollTop) {
@@ -231,9 +234,10 @@ export class TextSurface implements Layout {
       moved = true;
     }
     if (!this.wrapMode()) {
-      const lineStart = rowStartOffset(text, caretRow);
+      // The row is read through a slice: reading a document held in pieces (light mode's) by character joins it whole.
+      const line = sliceText(text, rows.rowStart(caretRow), offset);
       let column = 0;
-      for (let i = lineStart; i < offset && i < text.length; i++) column = text.charCodeAt(i) === 9 ? column + 4 - (column % 4) : column + 1;
+      for (let i = 0; i < line.length; i++) column = line.charCodeAt(i) === 9 ? column + 4 - (column % 4) : column + 1;
       const x = m.paddingLeft + column * m.characterWidth;
       const position = this.horizontalScrollLeft();
       if (x > position + editor.clientWidth - m.paddingRight - 12) {

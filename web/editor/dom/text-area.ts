@@ -99,6 +99,21 @@ export class TextAreaSync implements TextAreaSyncPart {
     this.parts.el.editor.setSelectionRange(start, end);
   }
 
+  /// In light mode the text area holds a window of the document and keeps
+  /// the document itself: a change goes there as a range replacement in
+  /// document offsets, and the record takes the document the window leads
+  /// to, with its rows carried across the change (not an equal copy, which
+  /// every later lookup would compare whole).
+  writeWindow(before: string, change: TextChange, selection: { start: number; end: number }): RowIndex | null {
+    if (this.pendingText !== null || !this.window.documentRows()) return null;
+    const editor = this.parts.el.editor;
+    const current = editor.value;
+    if (current.length !== before.length || !holdsAt(current, change.beforeStart, change.removedText)) return null;
+    editor.setRangeText(change.insertedText, change.beforeStart, change.beforeEnd, "preserve");
+    editor.setSelectionRange(selection.start, selection.end);
+    return this.window.documentRows();
+  }
+
   /// Writes a new text into the text area by replacing only the changed range.
   writeTextArea(text: string, change?: TextChange | null): void {
     const editor = this.parts.el.editor;

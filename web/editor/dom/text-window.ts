@@ -367,7 +367,8 @@ export class TextWindow {
     const selection = this.selection();
     const a = Math.max(0, Math.min(start, end));
     const b = Math.min(this.doc.length, Math.max(start, end));
-    if (a >= win.start && b <= win.end && !this.wide) {
+    // A replacement of many rows (an undone cut) is cut to a window again, as one outside it is.
+    if (a >= win.start && b <= win.end && !this.wide && countLineBreaks(replacement) < WINDOW_ROWS / 2) {
       nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
@@ -416,8 +417,7 @@ export class TextWindow {
       const last = this.rows.rowOf(selection.end);
       if (last - first >= WINDOW_ROWS / 2) return;
       // The view comes with it: the focus's row a third down the view.
-      const focusRow = this.rows.rowOf(this.focusOf(selection));
-      const top = this.host.metrics().paddingTop + (focusRow - 1) * this.rowPitch() - this.area.clientHeight / 3;
+      const top = this.focusTop(selection) - this.area.clientHeight / 3;
       this.place(windowAround(this.rows, first, last), Math.max(0, top));
       this.show(selection);
     }
@@ -446,11 +446,15 @@ export class TextWindow {
     this.area.dispatchEvent(new Event("select"));
   }
 
-  /// Scrolls the focus of the selection into view (rows are one pitch each here).
+  /// Where the row of a selection's focus lies in the document's scroll range (rows are one pitch each here).
+  private focusTop(selection: DocumentSelection): number {
+    return this.host.metrics().paddingTop + (this.rows.rowOf(this.focusOf(selection)) - 1) * this.rowPitch();
+  }
+
+  /// Scrolls the focus of the selection into view.
   private revealFocus(): void {
     const pitch = this.rowPitch();
-    const row = this.rows.rowOf(this.focusOf(this.selection()));
-    const top = this.host.metrics().paddingTop + (row - 1) * pitch;
+    const top = this.focusTop(this.selection());
     const view = this.area.clientHeight;
     const scroll = this.documentScrollTop();
     if (top < scroll) this.area.scrollTop = top;

@@ -2,6 +2,7 @@
 /// indentation a line break carries to the new line, and the conversion of
 /// leading runs between spaces and tabs.
 import { blockEdit, indentationOf, isBlankLine, lineBlock, type BlockEdit } from "./line-block.ts";
+import { rowStartBefore, sliceText } from "../text-change.ts";
 
 /// Whether blank lines of a file keep their white space when indented (prose files).
 export function keepsBlankLines(extension: string | null): boolean {
@@ -17,8 +18,7 @@ export function indentLines(lines: readonly string[], unit: string, keepBlank: b
 /// What a line break typed at `start` inserts: the break and the leading
 /// spaces and tabs of the line it ends there. Null for a bare break.
 export function lineBreakIndentation(text: string, start: number): string | null {
-  const lineStart = text.lastIndexOf("\n", start - 1) + 1;
-  const indentation = indentationOf(text.slice(lineStart, start));
+  const indentation = indentationOf(sliceText(text, rowStartBefore(text, start), start));
   return indentation ? "\n" + indentation : null;
 }
 

@@ -3,6 +3,8 @@
 /// selection, or insert the block form on three lines. DOM-free.
 
 import type { PairMode } from "../../shell/settings.ts";
+import { rowStartBefore, sliceText } from "../text-change.ts";
+import { indentationOf } from "./line-block.ts";
 
 export interface PairModes {
   bracePairMode: PairMode;
@@ -26,15 +28,13 @@ function isQuote(character: string): boolean {
 export function stepsOver(text: string, start: number, end: number, character: string, modes: PairModes): boolean {
   if (!STEPPED_OVER.has(character) || start !== end) return false;
   if (isQuote(character) && modes.quotePairMode === "none") return false;
-  return text[start] === character;
+  return sliceText(text, start, start + 1) === character;
 }
 
 /// The spaces and tabs that start the line holding `offset`, up to `offset`.
 export function lineIndentation(text: string, offset: number): string {
-  const lineStart = text.lastIndexOf("\n", offset - 1) + 1;
-  let at = lineStart;
-  while (at < offset && (text[at] === " " || text[at] === "\t")) at++;
-  return text.slice(lineStart, at);
+  // Read through a slice: reading a document held in pieces by character joins it whole.
+  return indentationOf(sliceText(text, rowStartBefore(text, offset), offset));
 }
 
 /// What typing `character` over the selection start..end does, or null when
