@@ -120,7 +120,10 @@ async function openNext(light) {
 }
 
 // read_file_text alone, then a bare text area's first layout of the text in
-// the same view (to the frame after it): together the floor of an open.
+// the same view (to the frame after it): together the floor of an open. The
+// bare text area sets its text as the editor's text area does (font, size,
+// row height, no kerning or ligatures), since the engine lays out a generic
+// monospace font with kerning and ligatures far more slowly.
 const readScript = `
   const [file, done] = arguments;
   const start = performance.now();
@@ -128,7 +131,11 @@ const readScript = `
     const read = performance.now() - start;
     const area = document.createElement('textarea');
     area.wrap = 'off';
-    area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre;font:15px monospace;line-height:1.65';
+    area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre';
+    const editor = getComputedStyle(document.getElementById('editor'));
+    for (const name of ['font-family', 'font-size', 'font-weight', 'line-height', 'letter-spacing', 'tab-size', 'font-kerning', 'font-variant-ligatures', 'font-feature-settings', 'text-rendering']) {
+      area.style.setProperty(name, editor.getPropertyValue(name));
+    }
     document.body.append(area);
     const laid = performance.now();
     area.value = text;
