@@ -32,9 +32,10 @@ function fixture() {
         case "read_file_text_piece": {
           if (!file) throw "Path is not a file.";
           if (file.binary) throw "Binary files cannot be opened.";
+          // As the back end: the fingerprint is taken when the file is opened, then its bytes are read.
+          const fingerprint = { length: Buffer.byteLength(file.text), modifiedMs: file.modifiedMs };
           if (args.start === 0) state.onRead?.(args.path);
-          const bytes = Buffer.from(file.text, "utf8");
-          return answerTextPiece(bytes, { length: bytes.length, modifiedMs: file.modifiedMs }, args);
+          return answerTextPiece(Buffer.from(file.text, "utf8"), fingerprint, args);
         }
         case "write_file_text":
           if (state.writeError) throw state.writeError;
@@ -98,13 +99,14 @@ test("opening a file makes one clean record with its encoding, line ending and f
   assert.equal(f.tabs.activeTabId, record.id);
 });
 
-test("the fingerprint is the one taken before the read", async () => {
+test("the fingerprint is the one taken before the read, and comes with it", async () => {
   const f = fixture();
   f.put("/w/a.txt", "before");
   const before = f.disk.get("/w/a.txt").modifiedMs;
   f.state.onRead = (path) => f.touch(path);
   await f.files.openFilePath("/w/a.txt");
   assert.equal(f.tabs.tabs[0].diskFingerprint.modifiedMs, before, "a change during the read stays visible to the next check");
+  assert.deepEqual(f.calls, ["file_byte_length", "read_file_text_piece"], "no command of its own asks the fingerprint");
 });
 
 test("a path already open activates its tab; another letter case is another file", async () => {
