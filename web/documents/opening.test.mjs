@@ -24,7 +24,7 @@ function fixture() {
       const file = disk.get(args.path);
       switch (command) {
         case "file_byte_length":
-          if (!file) throw "Path is not a file.";
+          if (!file || state.sizeFails) throw "Path is not a file.";
           return file.size ?? Buffer.byteLength(file.text);
         case "file_fingerprint":
           if (!file) throw "No such file or directory (os error 2)";
@@ -51,7 +51,10 @@ function fixture() {
     },
     alert: (message) => alerts.push(message),
     log: (message) => log.push(["log", message]),
-    shownByOtherWindow: async (path) => state.otherWindowHolds.has(path),
+    shownByOtherWindow: async (path) => {
+      log.push(["other windows asked", calls.slice()]);
+      return state.otherWindowHolds.has(path);
+    },
     askLargeFileMode: async (path, size) => {
       log.push(["large", path, size]);
       return state.largeAnswer;
@@ -131,6 +134,20 @@ test("a file another window holds is shown there", async () => {
   await f.files.openFilePath("/w/a.txt");
   assert.equal(f.tabs.length, 0);
   assert.ok(!f.calls.includes("read_file_text_piece"));
+  assert.ok(!f.log.some(([kind]) => kind === "loader" || kind === "large"), "no loader and no question");
+});
+
+test("the size is asked while the other windows are, and a failed size query opens the file normally", async () => {
+  const f = fixture();
+  f.put("/w/a.txt", "text");
+  await f.files.openFilePath("/w/a.txt");
+  assert.deepEqual(f.log.find(([kind]) => kind === "other windows asked"), ["other windows asked", ["file_byte_length"]]);
+  const g = fixture();
+  g.put("/w/b.txt", "text");
+  g.state.sizeFails = true;
+  await g.files.openFilePath("/w/b.txt");
+  assert.equal(g.tabs.tabs[0]?.text, "text");
+  assert.ok(!g.log.some(([kind]) => kind === "large"));
 });
 
 test("every refusal shows the one alert with the base name", async () => {

@@ -103,6 +103,8 @@ export class DocumentFiles {
       this.docs.activateTab(held.id);
       return;
     }
+    // The size is asked while the other windows are: it is only read once none holds the file.
+    const sizeAnswer = (async () => this.host.call("file_byte_length", { path }))().catch(() => null);
     try {
       if (await this.host.shownByOtherWindow(path)) return;
     } catch (error) {
@@ -110,12 +112,8 @@ export class DocumentFiles {
     }
     let loaderShown = false;
     try {
-      let size: unknown = null;
-      try {
-        size = await this.host.call("file_byte_length", { path });
-      } catch {
-        size = null;
-      }
+      // A failed size query means no size: the file opens normally.
+      const size = await sizeAnswer;
       let mode: OpenMode = "normal";
       if (isLargeFileSize(size)) {
         const answer = await this.host.askLargeFileMode(path, size);
