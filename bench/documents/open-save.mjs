@@ -14,7 +14,7 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
+import { makeUserFolders, startApp, waitFor, writeDialogScript } from "../../tests/e2e/harness.mjs";
 
 // ROUNDS opens of each size; BENCH_CASES="100 KiB,1 MiB" runs only those.
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
@@ -146,6 +146,27 @@ const readScript = `
     });
   }, (e) => done({ failed: String(e) }));`;
 
+/// Waits until the page has started and the work its start leaves running
+/// (the session, the workspace, the checks) has settled: ten frames in a row
+/// come within 50 ms of each other (or 5 s have passed). The first open after
+/// the start and its floor are both taken from there.
+async function pageSettled(app) {
+  await waitFor(() => app.exec("return document.documentElement.dataset.pageStarted === 'true'"), { timeoutMs: 60000, what: "the page start" });
+  await app.execAsync(`
+    const done = arguments[0];
+    let quick = 0;
+    let last = performance.now();
+    const until = last + 5000;
+    const frame = () => requestAnimationFrame(() => {
+      const now = performance.now();
+      quick = now - last < 50 ? quick + 1 : 0;
+      last = now;
+      if (quick >= 10 || now > until) done(true);
+      else frame();
+    });
+    frame();`);
+}
+
 /// A bare text area's first layout of the first case's text, as the first
 /// paint of a start of its own.
 async function floorAfterStart() {
@@ -153,7 +174,7 @@ async function floorAfterStart() {
   const first = await startApp({ folders: own, env: { NO_AT_BRIDGE: "1" } });
   try {
     await first.session.setTimeouts(0, 300000, 300000);
-    await first.exec("return 1");
+    await pageSettled(first);
     const read = await first.execAsync(readScript, CASES[0].files[0]);
     if (read.failed) throw new Error(read.failed);
     return read.time + read.layout;
@@ -177,7 +198,7 @@ const coldFloor = await floorAfterStart();
 const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1" } });
 try {
   await app.session.setTimeouts(0, 300000, 300000);
-  await app.exec("return 1");
+  await pageSettled(app);
   console.log(`opening to the first painted frame (median of ${ROUNDS}, the first open after the start apart); ratios against read_file_text alone and cat of the same file`);
   let firstOpen = null;
   for (const entry of CASES) {
