@@ -89,16 +89,16 @@ const openScript = `
       document.getElementById('large-file-light').click();
     }
     if (!marks.tab && document.querySelectorAll('#tab-list [role="tab"]').length > tabCount) marks.tab = now - t0;
-    // A message posted in a frame's callback arrives once the frame is
-    // painted (as for the floor below): the page is then checked as painted,
-    // after every callback of the frame has run.
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
+    // A task queued in a frame's callback runs once the frame's rendering is
+    // done (as for the floor below): the page is then checked as painted,
+    // after every callback of the frame has run. (A message of a channel
+    // would do the same in a browser, but this engine may hand it over only
+    // after later frames.)
+    setTimeout(() => {
       if (!ready()) return frame();
       const waited = answeredAt ? answeredAt - t0 - marks.question : 0;
       done({ total: performance.now() - t0 - waited, tab: marks.tab - waited, light: document.querySelector('.editor-area').dataset.lightweightMode });
-    };
-    channel.port2.postMessage(0);
+    }, 0);
   });
   document.getElementById('open-file').click();
   frame();
@@ -140,9 +140,7 @@ const readScript = `
     const laid = performance.now();
     area.value = text;
     requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { const layout = performance.now() - laid; area.remove(); done({ time: read, layout, length: text.length }); };
-      channel.port2.postMessage(0);
+      setTimeout(() => { const layout = performance.now() - laid; area.remove(); done({ time: read, layout, length: text.length }); }, 0);
     });
   }, (e) => done({ failed: String(e) }));`;
 
