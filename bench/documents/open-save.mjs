@@ -14,7 +14,7 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
+import { makeUserFolders, startApp, waitFor, writeDialogScript } from "../../tests/e2e/harness.mjs";
 
 // ROUNDS opens of each size; BENCH_CASES="100 KiB,1 MiB" runs only those.
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
@@ -89,16 +89,16 @@ const openScript = `
       document.getElementById('large-file-light').click();
     }
     if (!marks.tab && document.querySelectorAll('#tab-list [role="tab"]').length > tabCount) marks.tab = now - t0;
-    // A message posted in a frame's callback arrives once the frame is
-    // painted (as for the floor below): the page is then checked as painted,
-    // after every callback of the frame has run.
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
+    // A task queued in a frame's callback runs once the frame's rendering is
+    // done (as for the floor below): the page is then checked as painted,
+    // after every callback of the frame has run. (A message of a channel
+    // would do the same in a browser, but this engine may hand it over only
+    // after later frames.)
+    setTimeout(() => {
       if (!ready()) return frame();
       const waited = answeredAt ? answeredAt - t0 - marks.question : 0;
       done({ total: performance.now() - t0 - waited, tab: marks.tab - waited, light: document.querySelector('.editor-area').dataset.lightweightMode });
-    };
-    channel.port2.postMessage(0);
+    }, 0);
   });
   document.getElementById('open-file').click();
   frame();
@@ -120,7 +120,10 @@ async function openNext(light) {
 }
 
 // read_file_text alone, then a bare text area's first layout of the text in
-// the same view (to the frame after it): together the floor of an open.
+// the same view (to the frame after it): together the floor of an open. The
+// bare text area sets its text as the editor's text area does (font, size,
+// row height, no kerning or ligatures), since the engine lays out a generic
+// monospace font with kerning and ligatures far more slowly.
 const readScript = `
   const [file, done] = arguments;
   const start = performance.now();
@@ -128,16 +131,39 @@ const readScript = `
     const read = performance.now() - start;
     const area = document.createElement('textarea');
     area.wrap = 'off';
-    area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre;font:15px monospace;line-height:1.65';
+    area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre';
+    const editor = getComputedStyle(document.getElementById('editor'));
+    for (const name of ['font-family', 'font-size', 'font-weight', 'line-height', 'letter-spacing', 'tab-size', 'font-kerning', 'font-variant-ligatures', 'font-feature-settings', 'text-rendering']) {
+      area.style.setProperty(name, editor.getPropertyValue(name));
+    }
     document.body.append(area);
     const laid = performance.now();
     area.value = text;
     requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { const layout = performance.now() - laid; area.remove(); done({ time: read, layout, length: text.length }); };
-      channel.port2.postMessage(0);
+      setTimeout(() => { const layout = performance.now() - laid; area.remove(); done({ time: read, layout, length: text.length }); }, 0);
     });
   }, (e) => done({ failed: String(e) }));`;
+
+/// Waits until the page has started and the work its start leaves running
+/// (the session, the workspace, the checks) has settled: ten frames in a row
+/// come within 50 ms of each other (or 5 s have passed). The first open after
+/// the start and its floor are both taken from there.
+async function pageSettled(app) {
+  await waitFor(() => app.exec("return document.documentElement.dataset.pageStarted === 'true'"), { timeoutMs: 60000, what: "the page start" });
+  await app.execAsync(`
+    const done = arguments[0];
+    let quick = 0;
+    let last = performance.now();
+    const until = last + 5000;
+    const frame = () => requestAnimationFrame(() => {
+      const now = performance.now();
+      quick = now - last < 50 ? quick + 1 : 0;
+      last = now;
+      if (quick >= 10 || now > until) done(true);
+      else frame();
+    });
+    frame();`);
+}
 
 /// A bare text area's first layout of the first case's text, as the first
 /// paint of a start of its own.
@@ -146,7 +172,7 @@ async function floorAfterStart() {
   const first = await startApp({ folders: own, env: { NO_AT_BRIDGE: "1" } });
   try {
     await first.session.setTimeouts(0, 300000, 300000);
-    await first.exec("return 1");
+    await pageSettled(first);
     const read = await first.execAsync(readScript, CASES[0].files[0]);
     if (read.failed) throw new Error(read.failed);
     return read.time + read.layout;
@@ -170,7 +196,7 @@ const coldFloor = await floorAfterStart();
 const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1" } });
 try {
   await app.session.setTimeouts(0, 300000, 300000);
-  await app.exec("return 1");
+  await pageSettled(app);
   console.log(`opening to the first painted frame (median of ${ROUNDS}, the first open after the start apart); ratios against read_file_text alone and cat of the same file`);
   let firstOpen = null;
   for (const entry of CASES) {

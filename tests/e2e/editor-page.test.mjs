@@ -197,6 +197,35 @@ test("a long document draws the rows near the view in full and the others as the
   assert.deepEqual(await run((api) => api.rowMismatches()), []);
 });
 
+test("a tab's entry shows the rows on screen first; the rows near them are drawn in full once it is done", async () => {
+  await run((api) => api.setLineWrap("scroll"));
+  const text = Array.from({ length: 2000 }, (_, i) => `const near${i} = ${i};  // row ${i + 1}`).join("\n");
+  const seen = await run((api, t) => new Promise((resolve) => {
+    // The rows drawn at once are those at the text area's scroll position, which the last test moved.
+    document.getElementById("editor").scrollTop = 0;
+    api.open("/w/near.js", t);
+    // The first row below the screen's margin, and one a little further on.
+    let first = 1;
+    while (first < 200 && !api.rowDeferred(first)) first++;
+    const row = first + 10;
+    const states = { first, atEntry: api.rowDeferred(row) };
+    requestAnimationFrame(() => {
+      // A task queued in the entry's first frame runs before its second frame.
+      setTimeout(() => (states.afterFirstFrame = api.rowDeferred(row)), 0);
+      requestAnimationFrame(() => {
+        states.secondFrame = api.rowDeferred(row);
+        states.loader = document.getElementById("editor-render-loader").dataset.visible;
+        resolve(states);
+      });
+    });
+  }), text);
+  assert.ok(seen.first > 5 && seen.first < 200, `rows on screen are drawn at once (${seen.first})`);
+  assert.deepEqual({ ...seen, first: undefined }, { first: undefined, atEntry: true, afterFirstFrame: true, secondFrame: true, loader: "false" });
+  await settle(page, 120);
+  assert.equal(await run((api, row) => api.rowDeferred(row), seen.first + 10), false, "the rows near the view follow after the entry");
+  assert.match(await run((api, row) => api.rowHtml(row), seen.first + 10), /hljs-keyword/);
+});
+
 test("a scroll right after a selection in the caret-line editor keeps the selection", async () => {
   const text = Array.from({ length: 200 }, (_, i) => `line ${i + 1}`).join("\n");
   await open("/w/scroll-select.txt", text);
@@ -429,20 +458,31 @@ test("wrap mode: rows wrap where the text area wraps and the caret-line editor i
   await run((api) => api.setLineWrap("scroll"));
 });
 
-test("a tab's minimap strips are made on entry and painted from the frame after the next", async () => {
+test("a tab's minimap strips are made on entry and painted from the frame after the one that hides the loader", async () => {
   const text = Array.from({ length: 50 }, (_, i) => `let strip${i} = ${i};`).join("\n");
-  const held = await run((api, t) => {
+  const seen = await run((api, t) => new Promise((resolve) => {
     api.open("/w/strips.js", t);
     const content = document.getElementById("minimap-content");
-    return { paint: content.dataset.paint, visibility: getComputedStyle(content).contentVisibility, rows: content.querySelectorAll(".minimap-line").length };
-  }, text);
-  assert.deepEqual(held, { paint: "later", visibility: "hidden", rows: 50 });
-  assert.equal(await run(() => document.querySelectorAll("#minimap-content .minimap-line")[49].textContent), "let strip49 = 49;");
-  const shown = await run(() => new Promise((resolve) => {
-    const content = document.getElementById("minimap-content");
-    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => resolve([content.dataset.paint ?? null, getComputedStyle(content).contentVisibility]))));
-  }));
-  assert.deepEqual(shown, [null, "visible"]);
+    const state = () => ({
+      paint: content.dataset.paint ?? null,
+      visibility: getComputedStyle(content).contentVisibility,
+      loader: document.getElementById("editor-render-loader").dataset.visible,
+    });
+    const entered = { ...state(), rows: content.querySelectorAll(".minimap-line").length, last: content.querySelectorAll(".minimap-line")[49]?.textContent };
+    const frames = [];
+    const next = () => requestAnimationFrame(() => {
+      frames.push(state());
+      if (frames.length < 3) next();
+      else resolve({ entered, frames });
+    });
+    next();
+  }), text);
+  assert.deepEqual(seen.entered, { paint: "later", visibility: "hidden", loader: "true", rows: 50, last: "let strip49 = 49;" });
+  assert.deepEqual(seen.frames, [
+    { paint: "later", visibility: "hidden", loader: "true" },
+    { paint: "later", visibility: "hidden", loader: "false" },
+    { paint: null, visibility: "visible", loader: "false" },
+  ]);
 });
 
 test("a tab entered is painted first under the loader; its selection and focus are in place and the loader hidden two frames on", async () => {

@@ -24,7 +24,7 @@ function fixture() {
       const file = disk.get(args.path);
       switch (command) {
         case "file_byte_length":
-          if (!file) throw "Path is not a file.";
+          if (!file || state.sizeFails) throw "Path is not a file.";
           return file.size ?? Buffer.byteLength(file.text);
         case "file_fingerprint":
           if (!file) throw "No such file or directory (os error 2)";
@@ -32,9 +32,10 @@ function fixture() {
         case "read_file_text_piece": {
           if (!file) throw "Path is not a file.";
           if (file.binary) throw "Binary files cannot be opened.";
+          // As the back end: the fingerprint is taken when the file is opened, then its bytes are read.
+          const fingerprint = { length: Buffer.byteLength(file.text), modifiedMs: file.modifiedMs };
           if (args.start === 0) state.onRead?.(args.path);
-          const bytes = Buffer.from(file.text, "utf8");
-          return answerTextPiece(bytes, { length: bytes.length, modifiedMs: file.modifiedMs }, args);
+          return answerTextPiece(Buffer.from(file.text, "utf8"), fingerprint, args);
         }
         case "write_file_text":
           if (state.writeError) throw state.writeError;
@@ -50,7 +51,10 @@ function fixture() {
     },
     alert: (message) => alerts.push(message),
     log: (message) => log.push(["log", message]),
-    shownByOtherWindow: async (path) => state.otherWindowHolds.has(path),
+    shownByOtherWindow: async (path) => {
+      log.push(["other windows asked", calls.slice()]);
+      return state.otherWindowHolds.has(path);
+    },
     askLargeFileMode: async (path, size) => {
       log.push(["large", path, size]);
       return state.largeAnswer;
@@ -98,13 +102,14 @@ test("opening a file makes one clean record with its encoding, line ending and f
   assert.equal(f.tabs.activeTabId, record.id);
 });
 
-test("the fingerprint is the one taken before the read", async () => {
+test("the fingerprint is the one taken before the read, and comes with it", async () => {
   const f = fixture();
   f.put("/w/a.txt", "before");
   const before = f.disk.get("/w/a.txt").modifiedMs;
   f.state.onRead = (path) => f.touch(path);
   await f.files.openFilePath("/w/a.txt");
   assert.equal(f.tabs.tabs[0].diskFingerprint.modifiedMs, before, "a change during the read stays visible to the next check");
+  assert.deepEqual(f.calls, ["file_byte_length", "read_file_text_piece"], "no command of its own asks the fingerprint");
 });
 
 test("a path already open activates its tab; another letter case is another file", async () => {
@@ -129,6 +134,20 @@ test("a file another window holds is shown there", async () => {
   await f.files.openFilePath("/w/a.txt");
   assert.equal(f.tabs.length, 0);
   assert.ok(!f.calls.includes("read_file_text_piece"));
+  assert.ok(!f.log.some(([kind]) => kind === "loader" || kind === "large"), "no loader and no question");
+});
+
+test("the size is asked while the other windows are, and a failed size query opens the file normally", async () => {
+  const f = fixture();
+  f.put("/w/a.txt", "text");
+  await f.files.openFilePath("/w/a.txt");
+  assert.deepEqual(f.log.find(([kind]) => kind === "other windows asked"), ["other windows asked", ["file_byte_length"]]);
+  const g = fixture();
+  g.put("/w/b.txt", "text");
+  g.state.sizeFails = true;
+  await g.files.openFilePath("/w/b.txt");
+  assert.equal(g.tabs.tabs[0]?.text, "text");
+  assert.ok(!g.log.some(([kind]) => kind === "large"));
 });
 
 test("every refusal shows the one alert with the base name", async () => {

@@ -4,9 +4,9 @@ import type { FingerprintCache } from "./fingerprints.ts";
 import { isLargeFileSize, type OpenMode } from "./large-file.ts";
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { TabList } from "./tab-list.ts";
-import { newTabRecord, soundFingerprint, type FileFingerprint, type TabRecord } from "./tab-record.ts";
+import { newTabRecord, soundFingerprint, type TabRecord } from "./tab-record.ts";
 import { decodeFileText, fileContentsForDisk } from "./text-format.ts";
-import { readFileTextInPieces } from "./text-pieces.ts";
+import { readFileTextAndFingerprint } from "./text-pieces.ts";
 
 /// The 112 extensions of the open dialog's one filter.
 export const supportedExtensions = [
@@ -103,6 +103,8 @@ export class DocumentFiles {
       this.docs.activateTab(held.id);
       return;
     }
+    // The size is asked while the other windows are: it is only read once none holds the file.
+    const sizeAnswer = (async () => this.host.call("file_byte_length", { path }))().catch(() => null);
     try {
       if (await this.host.shownByOtherWindow(path)) return;
     } catch (error) {
@@ -110,12 +112,8 @@ export class DocumentFiles {
     }
     let loaderShown = false;
     try {
-      let size: unknown = null;
-      try {
-        size = await this.host.call("file_byte_length", { path });
-      } catch {
-        size = null;
-      }
+      // A failed size query means no size: the file opens normally.
+      const size = await sizeAnswer;
       let mode: OpenMode = "normal";
       if (isLargeFileSize(size)) {
         const answer = await this.host.askLargeFileMode(path, size);
@@ -124,18 +122,9 @@ export class DocumentFiles {
       }
       this.host.showLoader();
       loaderShown = true;
-      // The fingerprint is taken before the read, so a change made between
-      // the two is seen by the next check instead of being taken as read.
-      let fingerprint: FileFingerprint | null = null;
-      let fingerprintError: unknown = null;
-      try {
-        fingerprint = soundFingerprint(await this.host.call("file_fingerprint", { path }));
-        if (!fingerprint) fingerprintError = new Error("The file's fingerprint is not usable.");
-      } catch (error) {
-        fingerprintError = error;
-      }
       // In pieces, so a large file's text never holds the window in one answer.
-      const raw = await readFileTextInPieces((command, args) => this.host.call(command, args), path);
+      // The fingerprint comes with the read, taken before its bytes were read.
+      const { text: raw, fingerprint } = await readFileTextAndFingerprint((command, args) => this.host.call(command, args), path);
       // Receiving a very large file's text and loading it are each long tasks:
       // a frame between them keeps the window answering. (Below that size the
       // two together stay well under a second, and the frame would only delay.)
@@ -156,12 +145,8 @@ export class DocumentFiles {
         lightweightMode: mode === "lightweight",
       });
       this.docs.addRecord(record);
-      if (fingerprint) {
-        this.cache.set(path, fingerprint);
-        record.diskFingerprint = fingerprint;
-      } else {
-        this.host.log(`Failed to remember file state for ${path}.`, fingerprintError);
-      }
+      this.cache.set(path, fingerprint);
+      record.diskFingerprint = fingerprint;
     } catch (error) {
       if (loaderShown) this.host.hideLoader();
       this.host.log(`Failed to open ${path}.`, error);

@@ -34,6 +34,14 @@ function soundPiece(answer: unknown, start: number): Piece {
 /// state of the file (the same length and time); a file changed during the
 /// read is read again from its start, up to PIECE_READ_ATTEMPTS times.
 export async function readFileTextInPieces(call: PieceCall, path: string, pieceBytes = TEXT_PIECE_BYTES): Promise<string> {
+  return (await readFileTextAndFingerprint(call, path, pieceBytes)).text;
+}
+
+/// The whole text, as `readFileTextInPieces` reads it, with the fingerprint of
+/// the state it was read from: the back end takes a piece's fingerprint before
+/// it reads the piece's bytes, so a change made during the read is seen by the
+/// next check instead of being taken as read.
+export async function readFileTextAndFingerprint(call: PieceCall, path: string, pieceBytes = TEXT_PIECE_BYTES): Promise<{ text: string; fingerprint: FileFingerprint }> {
   for (let attempt = 0; attempt < PIECE_READ_ATTEMPTS; attempt++) {
     const pieces: string[] = [];
     let first: FileFingerprint | null = null;
@@ -49,7 +57,7 @@ export async function readFileTextInPieces(call: PieceCall, path: string, pieceB
       pieces.push(piece.text);
       start = piece.next;
     }
-    if (!changed) return pieces.length === 1 ? pieces[0] : pieces.join("");
+    if (!changed && first) return { text: pieces.length === 1 ? pieces[0] : pieces.join(""), fingerprint: first };
   }
   throw new Error(FILE_CHANGED_WHILE_READ);
 }

@@ -8,6 +8,8 @@ import { escapeHtml } from "../row-html.ts";
 import { rowsOf } from "./row-list.ts";
 import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, MINIMAP_ROW_HEIGHT, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
 
+/// The frame from which strips made on a tab's entry are painted.
+const PAINT_LATER_FRAMES = 3;
 
 export class Minimap implements MinimapView {
   private lastScale = -1;
@@ -84,19 +86,19 @@ export class Minimap implements MinimapView {
     this.updateViewport();
   }
 
-  /// Rebuilds the rows, which the engine lays out and paints two frames
-  /// later: a thousand rows of 3 px text take it 150 ms and more, which the
-  /// first frame of a tab need not wait for. The rows are in place at once.
+  /// Rebuilds the rows, which the engine lays out and paints three frames
+  /// later: a thousand rows of 3 px text take it 150 ms and more, which a
+  /// tab's entry need not wait for (it hides its loader in the second frame,
+  /// and the strips follow in the frame after). The rows are in place at once.
   renderPaintedLater(text: string): void {
     this.showHeldPaint();
     const content = this.content();
     content.dataset.paint = "later";
-    const held: NonNullable<Minimap["heldPaint"]> = {
-      content,
-      frame: requestAnimationFrame(() => {
-        held.frame = requestAnimationFrame(() => this.showHeldPaint());
-      }),
+    const held: NonNullable<Minimap["heldPaint"]> = { content, frame: 0 };
+    const wait = (frames: number) => {
+      held.frame = requestAnimationFrame(() => (frames > 1 ? wait(frames - 1) : this.showHeldPaint()));
     };
+    wait(PAINT_LATER_FRAMES);
     this.heldPaint = held;
     this.render(text);
   }

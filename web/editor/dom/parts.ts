@@ -236,7 +236,7 @@ export interface MinimapView {
   content(): HTMLElement;
   clear(): void;
   render(text: string): void;
-  /// Rebuilds the rows at once, shown by the engine only from the frame after the next.
+  /// Rebuilds the rows at once, shown by the engine only from the third frame on.
   renderPaintedLater(text: string): void;
   rowsHtml(text: string, first: number, last: number): string[];
   replaceRow(text: string, row: number): void;

@@ -323,7 +323,8 @@ export class Renderer implements RowPainter {
 
   /// Draws in full the plain rows that are now on screen, and those near it
   /// once the frame is painted (a jump or a fast scroll then waits only for
-  /// the rows it shows).
+  /// the rows it shows). While a tab is entered, the rows near the view wait
+  /// until the entry has shown its rows on screen.
   drawRowsNearView(): void {
     this.drawRowsAround(ROWS_ON_SCREEN_MARGIN);
     if (this.nearRowsPending) return;
@@ -331,7 +332,8 @@ export class Renderer implements RowPainter {
     requestAnimationFrame(() =>
       setTimeout(() => {
         this.nearRowsPending = false;
-        this.drawRowsAround(ROWS_NEAR_VIEW);
+        if (this.parts.views.entering) this.drawRowsNearView();
+        else this.drawRowsAround(ROWS_NEAR_VIEW);
       }, 0),
     );
   }
