@@ -53,7 +53,9 @@ export class RowWatch<S> {
   private lastMark: number;
 
   /// `marks` gets the marks the scan leaves (none are left when it is null).
-  constructor(private readonly from: number, readonly marks: Mark<S>[] | null, private readonly stop: ScanStop<S> | null) {
+  /// A scan of a part of the text that starts at `base` reaches its row
+  /// starts at offsets in that part; the marks and the stop are the text's.
+  constructor(private readonly from: number, readonly marks: Mark<S>[] | null, private readonly stop: ScanStop<S> | null, private readonly base = 0) {
     this.lastMark = from;
   }
 
@@ -63,7 +65,8 @@ export class RowWatch<S> {
   }
 
   /// At row start `offset` in `state` (kept as `keep` makes it): true when the scan stops there.
-  reached(offset: number, state: S, keep: (state: S) => S): boolean {
+  reached(at: number, state: S, keep: (state: S) => S): boolean {
+    const offset = at + this.base;
     if (offset <= this.from) return false;
     if (this.stop && offset >= this.stop.from && this.stop.at(offset, state)) {
       this.stoppedAt = offset;
@@ -641,22 +644,48 @@ function joinedComments(list: ShiftedList<Range>, from: number, found: Range[], 
   return list.spliced(a, b, middle, delta);
 }
 
+/// Where the comment scan after an edit starts again: at the last mark far
+/// enough before the change (the index of that mark and its offset).
+export function rescanStart(marks: ShiftedList<ScanMark>, change: TextChange): { index: number; offset: number } {
+  const index = Math.max(0, markIndexBefore(marks, change.beforeStart - SCAN_LOOKAHEAD));
+  return { index, offset: marks.at(index).offset };
+}
+
+/// A part of a text: `text` is what stands from offset `start` on.
+export interface TextPart {
+  text: string;
+  start: number;
+}
+
+const movedBy = (ranges: Range[], delta: number) => (delta === 0 ? ranges : ranges.map((range) => movedRange(range, delta)));
+
 /// The scan of `after` from the kept scan of `before` and the change between
 /// them: scanned again only from a mark before the change to where the new
 /// scan meets an old mark in the same state. Null when the language's scan
-/// cannot start again from its marks.
-export function rescanText(old: KeptTemplateScan, after: string, change: TextChange, language: string | null): Rescan | null {
+/// cannot start again from its marks. With `part`, only that part of `after`
+/// is read (from the start mark on): a scan that runs to the part's end has
+/// not found its stop, and its result is not the text's.
+export function rescanText(old: KeptTemplateScan, after: string, change: TextChange, language: string | null, part?: TextPart): Rescan | null {
   const marks = old.marks;
   if (marks.length === 0 || !resumable(language)) return null;
   const delta = change.insertedText.length - change.removedText.length;
-  const k = Math.max(0, markIndexBefore(marks, change.beforeStart - SCAN_LOOKAHEAD));
+  const k = rescanStart(marks, change).index;
   const start = marks.at(k);
   const stop = stopAtOldMarks<CommentState | null, ScanMark>(marks, k, change, change.nextEnd, (mark, state) => sameState(mark.state, state));
   const found: ScanMark[] = [];
-  const watch = new RowWatch(start.offset, found, stop);
+  const text = part ? part.text : after;
+  const base = part ? part.start : 0;
+  const watch = new RowWatch(start.offset, found, stop, base);
+  const from = start.offset - base;
   const run: TemplateRun = language === "xml"
-    ? runTemplate(after, true, [], start.offset, watch)
-    : { ...runComments(after, language, start.offset, after.length, commentSyntax(language), hasRegexLiterals(language), start.state ?? freshState(), watch), phpBlocks: [], scriptContents: [] };
+    ? runTemplate(text, true, [], from, watch)
+    : { ...runComments(text, language, from, text.length, commentSyntax(language), hasRegexLiterals(language), start.state ?? freshState(), watch), phpBlocks: [], scriptContents: [] };
+  if (base !== 0) {
+    run.comments = movedBy(run.comments, base);
+    run.regexes = movedBy(run.regexes, base);
+    run.phpBlocks = movedBy(run.phpBlocks, base);
+    run.scriptContents = movedBy(run.scriptContents, base);
+  }
   const stoppedAt = run.stoppedAt >= 0 ? run.stoppedAt : null;
   const oldFrom = stoppedAt === null ? Infinity : stoppedAt - delta;
   const laterMarks = stoppedAt === null ? marks.length : marks.search((mark) => mark.offset >= oldFrom);

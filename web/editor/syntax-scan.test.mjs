@@ -154,7 +154,8 @@ test("a scan kept across edits equals a fresh scan of the text", () => {
   for (const [name, parts] of Object.entries(blocks)) {
     const language = languageOf(name);
     let text = "";
-    for (let k = 0; text.length < 12_000; k++) text += parts[k % parts.length];
+    // Longer than the part of the text a scan after an edit reads first (16 Ki characters after the change).
+    for (let k = 0; text.length < 40_000; k++) text += parts[k % parts.length];
     const scans = new scan.SyntaxScanCache();
     scans.scan(text, language);
     // Edits at random places, then runs of edits typed at one place (each run at a random one).
@@ -184,5 +185,29 @@ test("a scan kept across edits equals a fresh scan of the text", () => {
       text = after;
       place = start + inserted.length;
     }
+  }
+});
+
+test("an edit whose scan runs past the part read first is scanned in the whole text", () => {
+  // A block comment opened at the top runs to the end; a quote opened there
+  // leaves every bracket after it unmatched; a comment closed at the end reaches back.
+  const body = Array.from({ length: 3000 }, (_, i) => `call(${i}, [a, b]); // row ${i}\n`).join("");
+  const cases = [
+    ["/*", 0],
+    ["'", 0],
+    ["(", 0],
+    ["*/", body.length - 1],
+  ];
+  for (const [inserted, at] of cases) {
+    const before = at === 0 ? body : "/*" + body;
+    const offset = at === 0 ? 0 : before.length - 1;
+    const after = before.slice(0, offset) + inserted + before.slice(offset);
+    const change = { beforeStart: offset, beforeEnd: offset, nextStart: offset, nextEnd: offset + inserted.length, removedText: "", insertedText: inserted };
+    const scans = new scan.SyntaxScanCache();
+    scans.scan(before, "javascript");
+    scans.update(before, after, change, "javascript");
+    const kept = scans.scan(after, "javascript");
+    const fresh = scan.syntaxScan(after, "javascript");
+    assert.deepEqual([kept.commentRanges, kept.unmatchedRanges], [fresh.commentRanges, fresh.unmatchedRanges], `${JSON.stringify(inserted)} at ${offset}`);
   }
 });

@@ -4,9 +4,9 @@
 import type { Range } from "./rows.ts";
 import { rowCount, rowOfOffset } from "./rows.ts";
 import { commentTokens, hasRegexLiterals, lineCommentTokens } from "./language.ts";
-import { keptScan, markIndexBefore, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, stopAtOldMarks, type Mark, type ScanMark, type TemplateScan } from "./comment-scan.ts";
+import { keptScan, MARK_GAP, markIndexBefore, rescanStart, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, stopAtOldMarks, type Mark, type ScanMark, type TemplateScan, type TextPart } from "./comment-scan.ts";
 import { firstEndingAfter, firstStartingAt, movedRange, rangesIn, ShiftedList } from "./shifted-list.ts";
-import type { TextChange } from "./text-change.ts";
+import { sliceText, type TextChange } from "./text-change.ts";
 import type { Decoration } from "./decorations.ts";
 
 /// The region an edit's scan was made again in, in the text before it
@@ -183,7 +183,9 @@ export function unmatchedIn(scan: SyntaxScan, from: number, to: number): Range[]
 
 /// The bracket scan from `from` (a place it reached between tokens) with the
 /// brackets open there, stepping over the ranges of `skip` (ordered lists, of
-/// ranges apart from each other's), leaving marks and stopping at `stop` as the comment scan does.
+/// ranges apart from each other's), leaving marks and stopping at `stop` as
+/// the comment scan does. `text` may be a part of the document that starts
+/// at `base`: the offsets taken and given are the document's.
 function runBrackets(
   text: string,
   language: string | null,
@@ -191,22 +193,23 @@ function runBrackets(
   from: number,
   open: OpenBracket | null,
   watch: RowWatch<OpenBracket | null> | null,
+  base = 0,
 ): { closers: Range[]; open: OpenBracket | null; stoppedAt: number } {
   const quotes = language !== null && language !== "plaintext" && language !== "markdown";
   const closers: Range[] = [];
-  // The next range of each list to skip, and where it ends (Infinity when none is left).
+  // The next range of each list to skip.
   const next = skip.map((list) => firstEndingAfter(list, from));
   const ranges = skip.map((list, k) => (next[k] < list.length ? list.at(next[k]) : null));
   const watching = watch !== null && watch.watching;
-  let i = from;
+  let i = from - base;
   const length = text.length;
   scan: while (i < length) {
     if (watching && text.charCodeAt(i - 1) === 10 && watch.reached(i, open, keepOpen)) break;
     for (let k = 0; k < ranges.length; k++) {
       let range = ranges[k];
-      while (range && range.end <= i) range = ranges[k] = ++next[k] < skip[k].length ? skip[k].at(next[k]) : null;
-      if (range && range.start <= i) {
-        i = range.end;
+      while (range && range.end - base <= i) range = ranges[k] = ++next[k] < skip[k].length ? skip[k].at(next[k]) : null;
+      if (range && range.start - base <= i) {
+        i = range.end - base;
         continue scan;
       }
     }
@@ -222,16 +225,16 @@ function runBrackets(
       let at = i + 1;
       while (at < length && !(text.charCodeAt(at) === code && !isEscaped(text, at))) at++;
       if (at >= length) {
-        closers.push({ start: i, end: i + 1 });
+        closers.push({ start: base + i, end: base + i + 1 });
         break;
       }
       i = at + 1;
       continue;
     }
-    if (ch === "(" || ch === "[" || ch === "{") open = { offset: i, bracket: ch, below: open };
+    if (ch === "(" || ch === "[" || ch === "{") open = { offset: base + i, bracket: ch, below: open };
     else if (ch === ")" || ch === "]" || ch === "}") {
       if (open && open.bracket === MATCH[ch]) open = open.below;
-      else closers.push({ start: i, end: i + 1 });
+      else closers.push({ start: base + i, end: base + i + 1 });
     }
     i++;
   }
@@ -253,10 +256,17 @@ function sameOpen(now: OpenBracket | null, old: OpenBracket | null, change: Text
   return true;
 }
 
+/// Where the bracket scan after an edit starts again: at its last mark
+/// before both the change and `skipFrom` (where the comment scan starts again).
+function bracketRescanStart(scan: BracketScan, change: TextChange, skipFrom: number): number {
+  const k = markIndexBefore(scan.marks, Math.min(change.beforeStart - SCAN_LOOKAHEAD, skipFrom));
+  return k >= 0 ? scan.marks.at(k).offset : 0;
+}
+
 /// The bracket scan of the new text from the old one, scanned again from a
 /// mark before both the change and `skipFrom` (where the skipped ranges may
 /// differ) until it meets an old mark in the same state past both.
-function rescanBrackets(kept: BracketScan, after: string, change: TextChange, language: string | null, skip: ShiftedList<Range>[], skipFrom: number, skipTo: number | null): BracketScan & { from: number; stoppedAt: number } {
+function rescanBrackets(kept: BracketScan, after: TextPart, change: TextChange, language: string | null, skip: ShiftedList<Range>[], skipFrom: number, skipTo: number | null): BracketScan & { from: number; stoppedAt: number } {
   const old = kept.moves.length >= KEPT_MOVES ? settledBrackets(kept) : kept;
   const delta = change.insertedText.length - change.removedText.length;
   const k = markIndexBefore(old.marks, Math.min(change.beforeStart - SCAN_LOOKAHEAD, skipFrom));
@@ -264,7 +274,7 @@ function rescanBrackets(kept: BracketScan, after: string, change: TextChange, la
   const moves = old.moves.concat({ start: change.beforeStart, end: change.beforeEnd, delta });
   const found: BracketMark[] = [];
   const stop = skipTo === null ? null : stopAtOldMarks<OpenBracket | null, BracketMark>(old.marks, k, change, Math.max(change.nextEnd, skipTo), (mark, open) => sameOpen(open, markState(old, mark), change, delta));
-  const run = runBrackets(after, language, skip, start.offset, markState(old, start), new RowWatch(start.offset, found, stop));
+  const run = runBrackets(after.text, language, skip, start.offset, markState(old, start), new RowWatch(start.offset, found, stop, after.start), after.start);
   // The marks the scan left stand in the new text: they have had every move.
   for (const mark of found) mark.moves = moves.length;
   const from = start.offset;
@@ -284,7 +294,7 @@ const PHP_TAG_REACH = 8;
 /// The PHP tags that start between `from` and `to`.
 function phpTags(text: string, from: number, to: number, into: Decoration[]): void {
   // A part of the text (with the reach of a tag past `to`) so that the search stops there.
-  const part = from === 0 && to >= text.length ? text : text.slice(from, Math.min(text.length, to + PHP_TAG_REACH));
+  const part = from === 0 && to >= text.length ? text : sliceText(text, from, Math.min(text.length, to + PHP_TAG_REACH));
   PHP_TAG.lastIndex = 0;
   for (let match = PHP_TAG.exec(part); match && from + match.index < to; match = PHP_TAG.exec(part)) {
     into.push({ start: from + match.index, end: from + match.index + match[0].length, className: "embedded-php-tag" });
@@ -356,15 +366,39 @@ function build(text: string, language: string | null, scanned: TemplateScan): Sy
   });
 }
 
+/// How much of the new text after a change the scans after an edit read
+/// first: they stop at the first old mark past the change in the same state,
+/// most often within two marks' distance.
+const RESCAN_PART = 8 * MARK_GAP;
+
+/// The scans of the new text again from their marks before the change, in
+/// `part` of it (the whole text when null); null when a scan in a part runs
+/// to the part's end (or past the reach of its last step) without stopping.
+function rescanIn(old: SyntaxScan, after: string, change: TextChange, part: TextPart | null) {
+  const kept = { comments: old.comments, regexes: old.regexList, phpBlocks: old.phpBlockList, scriptContents: old.scriptList, marks: old.marks! };
+  const comments = rescanText(kept, after, change, old.language, part ?? undefined);
+  if (!comments) return null;
+  const reach = part ? part.start + part.text.length - SCAN_LOOKAHEAD : Infinity;
+  if (part && (comments.stoppedAt === null || comments.stoppedAt > reach)) return null;
+  const brackets = rescanBrackets(old.brackets!, part ?? { text: after, start: 0 }, change, old.language, [comments.scan.comments, comments.scan.regexes], comments.from, comments.stoppedAt);
+  if (part && (brackets.stoppedAt < 0 || brackets.stoppedAt > reach)) return null;
+  return { comments, brackets };
+}
+
 /// The scan of the new text after an edit that may change its structure,
 /// scanned again only around the change; null when it must be made afresh.
+/// The scans read first a part of the text around the change (through
+/// `sliceText`, so a document joined from pieces is not copied whole to be
+/// read), and the whole text only when they do not stop in it.
 export function syntaxScanAfterEdit(old: SyntaxScan, after: string, change: TextChange): SyntaxScan | null {
   const language = old.language;
-  if (!old.brackets || !old.marks) return null;
-  const kept = { comments: old.comments, regexes: old.regexList, phpBlocks: old.phpBlockList, scriptContents: old.scriptList, marks: old.marks };
-  const comments = rescanText(kept, after, change, language);
-  if (!comments) return null;
-  const brackets = rescanBrackets(old.brackets, after, change, language, [comments.scan.comments, comments.scan.regexes], comments.from, comments.stoppedAt);
+  if (!old.brackets || !old.marks || old.marks.length === 0) return null;
+  const from = bracketRescanStart(old.brackets, change, rescanStart(old.marks, change).offset);
+  const to = change.nextEnd + RESCAN_PART;
+  const part = from > 0 || to < after.length ? { text: sliceText(after, from, to), start: from } : null;
+  const found = (part && rescanIn(old, after, change, part)) || rescanIn(old, after, change, null);
+  if (!found) return null;
+  const { comments, brackets } = found;
   const delta = change.insertedText.length - change.removedText.length;
   const newStart = Math.min(comments.from, brackets.from);
   const newEnd = comments.stoppedAt === null || brackets.stoppedAt < 0 ? after.length : Math.max(comments.stoppedAt, brackets.stoppedAt);

@@ -232,8 +232,10 @@ export class TextSurface implements Layout {
     }
     if (!this.wrapMode()) {
       const lineStart = rowStartOffset(text, caretRow);
+      // The row's own slice: reading the document's characters would copy a document joined from pieces whole.
+      const before = text.slice(lineStart, Math.max(lineStart, offset));
       let column = 0;
-      for (let i = lineStart; i < offset && i < text.length; i++) column = text.charCodeAt(i) === 9 ? column + 4 - (column % 4) : column + 1;
+      for (let i = 0; i < before.length; i++) column = before.charCodeAt(i) === 9 ? column + 4 - (column % 4) : column + 1;
       const x = m.paddingLeft + column * m.characterWidth;
       const position = this.horizontalScrollLeft();
       if (x > position + editor.clientWidth - m.paddingRight - 12) {
