@@ -372,16 +372,18 @@ function build(text: string, language: string | null, scanned: TemplateScan): Sy
 const RESCAN_PART = 8 * MARK_GAP;
 
 /// The scans of the new text again from their marks before the change, in
-/// `part` of it (the whole text when null); null when a scan in a part runs
-/// to the part's end (or past the reach of its last step) without stopping.
+/// `part` of it (the whole text when null, or a part that runs to its end);
+/// null when a scan in a part that ends before the text's end runs to the
+/// part's end (or past the reach of its last step) without stopping.
 function rescanIn(old: SyntaxScan, after: string, change: TextChange, part: TextPart | null) {
   const kept = { comments: old.comments, regexes: old.regexList, phpBlocks: old.phpBlockList, scriptContents: old.scriptList, marks: old.marks! };
   const comments = rescanText(kept, after, change, old.language, part ?? undefined);
   if (!comments) return null;
-  const reach = part ? part.start + part.text.length - SCAN_LOOKAHEAD : Infinity;
-  if (part && (comments.stoppedAt === null || comments.stoppedAt > reach)) return null;
+  const cut = part !== null && part.start + part.text.length < after.length;
+  const reach = cut ? part.start + part.text.length - SCAN_LOOKAHEAD : Infinity;
+  if (cut && (comments.stoppedAt === null || comments.stoppedAt > reach)) return null;
   const brackets = rescanBrackets(old.brackets!, part ?? { text: after, start: 0 }, change, old.language, [comments.scan.comments, comments.scan.regexes], comments.from, comments.stoppedAt);
-  if (part && (brackets.stoppedAt < 0 || brackets.stoppedAt > reach)) return null;
+  if (cut && (brackets.stoppedAt < 0 || brackets.stoppedAt > reach)) return null;
   return { comments, brackets };
 }
 
