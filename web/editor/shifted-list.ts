@@ -54,7 +54,7 @@ export class ShiftedList<T> {
     const { items, from, shift, move } = this;
     const head = items.slice(0, a);
     // Items before `a` that were held apart by the shift now stand where they are.
-    for (let i = Math.max(from, 0); i < a; i++) head[i] = move(items[i], shift);
+    if (shift !== 0) for (let i = from; i < a; i++) head[i] = move(items[i], shift);
     const tail = items.slice(b);
     if (b >= items.length) return new ShiftedList(head.concat(middle), head.length + middle.length, 0, move);
     // The tail keeps the shift it had, with the edit's added; its items that
