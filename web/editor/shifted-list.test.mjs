@@ -33,6 +33,33 @@ test("a list spliced again and again holds what a plain array would", () => {
   }
 });
 
+test("a long list (held in many chunks) spliced at random places holds what a plain array would", () => {
+  let seed = 11;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  let plain = at(Array.from({ length: 3000 }, (_, i) => i * 10));
+  let list = ShiftedList.of(plain, movedRange);
+  let place = 0;
+  for (let step = 0; step < 300; step++) {
+    // Runs of edits near one place, and jumps far away.
+    const a = step % 7 === 0 ? random(plain.length + 1) : Math.min(plain.length, Math.max(0, place + random(5) - 2));
+    const b = Math.min(plain.length, a + (random(3) === 0 ? random(600) : random(2)));
+    const middle = at(Array.from({ length: random(4) === 0 ? random(700) : random(3) }, (_, k) => -k));
+    const delta = random(21) - 10;
+    plain = plain.slice(0, a).concat(middle, plain.slice(b).map((range) => movedRange(range, delta)));
+    list = list.spliced(a, b, middle, delta);
+    place = a;
+    assert.equal(list.length, plain.length, `length after step ${step}`);
+    for (let k = 0; k < 40; k++) {
+      const i = random(plain.length);
+      assert.deepEqual(list.at(i), plain[i], `step ${step}, item ${i}`);
+    }
+  }
+  assert.deepEqual(starts(list), plain.map((range) => range.start));
+});
+
 test("a splice leaves the list it was made from as it was", () => {
   const first = ShiftedList.of(at([10, 20, 30]), movedRange);
   const second = first.spliced(1, 2, at([21]), 4);

@@ -1,12 +1,21 @@
+/// Items held in one chunk of a list.
+const CHUNK = 256;
+
 /// An ordered list of items placed at offsets of a text, kept across edits.
 /// The items from index `from` on lie `shift` after the offsets they hold:
 /// an edit moves every item after it by the same amount, so the list after
 /// it shares the items of the one before and keeps the move apart. Typing in
 /// one place then moves no item; only the items between two places edited
 /// one after the other are rewritten (as the row split does for row starts).
+/// The items are held in chunks, which a list after an edit shares but for
+/// the ones the edit touches: an edit copies its own items, a chunk or two
+/// around them and the list of chunks, not every item.
 export class ShiftedList<T> {
   private constructor(
-    private readonly items: readonly T[],
+    private readonly chunks: readonly (readonly T[])[],
+    /// The index of each chunk's first item.
+    private readonly starts: readonly number[],
+    readonly length: number,
     private readonly from: number,
     private readonly shift: number,
     private readonly move: (item: T, delta: number) => T,
@@ -14,16 +23,31 @@ export class ShiftedList<T> {
 
   /// A list of items that stand where they are.
   static of<T>(items: readonly T[], move: (item: T, delta: number) => T): ShiftedList<T> {
-    return new ShiftedList(items, items.length, 0, move);
+    const chunks = chunked(items);
+    return new ShiftedList(chunks, startsOf(chunks), items.length, items.length, 0, move);
   }
 
-  get length(): number {
-    return this.items.length;
+  /// The chunk holding index `i` (the last one for the length).
+  private chunkOf(i: number): number {
+    let low = 0;
+    let high = this.chunks.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (this.starts[mid] <= i) low = mid;
+      else high = mid - 1;
+    }
+    return low;
+  }
+
+  /// The item at index `i` as it is held.
+  private held(i: number): T {
+    const c = this.chunkOf(i);
+    return this.chunks[c][i - this.starts[c]];
   }
 
   /// The item at index `i` as it stands in the text.
   at(i: number): T {
-    const item = this.items[i];
+    const item = this.held(i);
     return i >= this.from && this.shift !== 0 ? this.move(item, this.shift) : item;
   }
 
@@ -31,7 +55,7 @@ export class ShiftedList<T> {
   /// before it, true from it on), or the length.
   search(after: (item: T) => boolean): number {
     let low = 0;
-    let high = this.items.length;
+    let high = this.length;
     while (low < high) {
       const mid = (low + high) >> 1;
       if (after(this.at(mid))) high = mid;
@@ -41,9 +65,9 @@ export class ShiftedList<T> {
   }
 
   /// The items of indexes a..b as they stand.
-  slice(a = 0, b = this.items.length): T[] {
+  slice(a = 0, b = this.length): T[] {
     const out: T[] = [];
-    for (let i = Math.max(0, a); i < Math.min(b, this.items.length); i++) out.push(this.at(i));
+    for (let i = Math.max(0, a); i < Math.min(b, this.length); i++) out.push(this.at(i));
     return out;
   }
 
@@ -51,17 +75,49 @@ export class ShiftedList<T> {
   /// `middle` (where it stands) in place of the items a..b, and the items
   /// from `b` on moved by `delta`.
   spliced(a: number, b: number, middle: readonly T[], delta: number): ShiftedList<T> {
-    const { items, from, shift, move } = this;
-    const head = items.slice(0, a);
-    // Items before `a` that were held apart by the shift now stand where they are.
-    if (shift !== 0) for (let i = from; i < a; i++) head[i] = move(items[i], shift);
-    const tail = items.slice(b);
-    if (b >= items.length) return new ShiftedList(head.concat(middle), head.length + middle.length, 0, move);
-    // The tail keeps the shift it had, with the edit's added; its items that
-    // stood where they are are rewritten to be held apart by the old shift.
-    if (shift !== 0) for (let i = b; i < from && i < items.length; i++) tail[i - b] = move(items[i], -shift);
-    return new ShiftedList(head.concat(middle, tail), a + middle.length, shift + delta, move);
+    const { from, shift, move, length } = this;
+    // Items before `a` that were held apart by the shift now stand where they
+    // are; items from `b` on that stood where they are are held apart by it
+    // (the tail keeps the shift it had, with the edit's added).
+    const lo = shift !== 0 && from < a ? from : a;
+    const hi = shift !== 0 && from > b ? Math.min(from, length) : b;
+    const window: T[] = [];
+    let first = 0;
+    let last = -1;
+    if (this.chunks.length > 0) {
+      first = this.chunkOf(lo);
+      last = this.chunkOf(Math.max(lo, hi - 1));
+    }
+    const windowStart = last >= 0 ? this.starts[first] : 0;
+    const windowEnd = last >= 0 ? this.starts[last] + this.chunks[last].length : 0;
+    for (let i = windowStart; i < lo; i++) window.push(this.held(i));
+    for (let i = lo; i < a; i++) window.push(move(this.held(i), shift));
+    for (const item of middle) window.push(item);
+    for (let i = b; i < hi; i++) window.push(move(this.held(i), -shift));
+    for (let i = Math.max(hi, b); i < windowEnd; i++) window.push(this.held(i));
+    const chunks = last >= 0 ? this.chunks.slice(0, first).concat(chunked(window), this.chunks.slice(last + 1)) : chunked(window);
+    const size = length - (b - a) + middle.length;
+    if (b >= length) return new ShiftedList(chunks, startsOf(chunks), size, size, 0, move);
+    return new ShiftedList(chunks, startsOf(chunks), size, a + middle.length, shift + delta, move);
   }
+}
+
+/// Items cut into chunks of even sizes, none larger than `CHUNK`.
+function chunked<T>(items: readonly T[]): T[][] {
+  const chunks: T[][] = [];
+  const count = Math.ceil(items.length / CHUNK);
+  for (let c = 0; c < count; c++) chunks.push(items.slice(Math.floor((c * items.length) / count), Math.floor(((c + 1) * items.length) / count)));
+  return chunks;
+}
+
+function startsOf<T>(chunks: readonly (readonly T[])[]): number[] {
+  const starts: number[] = new Array(chunks.length);
+  let at = 0;
+  for (let c = 0; c < chunks.length; c++) {
+    starts[c] = at;
+    at += chunks[c].length;
+  }
+  return starts;
 }
 
 export interface Offsets {
