@@ -3,7 +3,7 @@
 // editor with the page's own undo; kept views serve switches between tabs.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { makeUserFolders, waitFor } from "./harness.mjs";
+import { makeUserFolders, sleep, waitFor } from "./harness.mjs";
 import { clickRowColumn, clickTab, ctrl, editorReady, KEY, openDocuments, writeFile } from "./documents-support.mjs";
 
 const SOURCE = "function greet(name) {\n  return `Hello ${name}`; // greeting\n}\n/* one\n   two */\nconst x = (1;\n";
@@ -81,4 +81,22 @@ test("switching back to a tab reuses its kept view with the real tab list", asyn
   assert.equal(state.tabRenderCache, "persistent-hit");
   assert.deepEqual(state.rows, { gutter: 2, highlight: 2, minimap: 2 });
   assert.equal(await tabText(app), "let two = 2;\n");
+});
+
+test("a marked row drawn again after a row is put in keeps its comment's boundary", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "marks.js", "const token = 1;\n/* first\n   token inside\n   last */\nlet y = 2;\n");
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  const row = (n) => app.exec("return document.querySelectorAll('#highlight-layer .syntax-line')[arguments[0] - 1].innerHTML", n);
+  await waitFor(async () => /multiline-comment/.test(await row(3)), { what: "the comment drawn" });
+  // The selected word's other occurrence marks a row inside the comment.
+  await app.exec("const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(6, 11); e.dispatchEvent(new Event('select'));");
+  await waitFor(async () => /match-occurrence/.test(await row(3)), { what: "the other occurrence marked" });
+  await keys(app, KEY.enter);
+  await waitFor(async () => (await tabText(app)).startsWith("const \n = 1;"), { what: "the line break in the document" });
+  await sleep(300);
+  const html = await row(4);
+  assert.doesNotMatch(html, /match-occurrence/, "the mark is gone with the selection");
+  assert.match(html, /multiline-comment/, "the row drawn again keeps its comment's boundary");
 });

@@ -6,6 +6,7 @@ import hljs from "highlight.js/lib/common";
 import type { SyntaxScan } from "./syntax-scan.ts";
 import type { Range } from "./rows.ts";
 import { ROW_DETAIL_LIMIT } from "./row-html.ts";
+import { rangesIn, type ShiftedList } from "./shifted-list.ts";
 
 /// One token of the colouring; segments point at their ancestors.
 export interface TokenNode {
@@ -77,10 +78,9 @@ export function dropLeadingText(segments: Segment[], count: number): Segment[] {
   return result;
 }
 
-function insideOne(ranges: Range[], start: number, end: number, strict: boolean): boolean {
-  for (const range of ranges) {
+function insideOne(ranges: ShiftedList<Range>, start: number, end: number, strict: boolean): boolean {
+  for (const range of rangesIn(ranges, start, end + 1)) {
     if (strict ? range.start < start && start < range.end : range.start <= start && end <= range.end) return true;
-    if (range.start > end) break;
   }
   return false;
 }
@@ -105,11 +105,11 @@ export function colourRow(rowText: string, rowStart: number, context: ColouringC
   try {
     const scan = context.scan;
     const rowEnd = rowStart + rowText.length;
-    if ((language === "php" || language === "xml") && scan && insideOne(scan.scriptContents, rowStart, rowEnd, false)) {
+    if ((language === "php" || language === "xml") && scan && insideOne(scan.scriptList, rowStart, rowEnd, false)) {
       return colourWith("javascript", rowText);
     }
     if (language === "php" && scan?.template) {
-      if (insideOne(scan.phpBlocks, rowStart, rowEnd, true)) {
+      if (insideOne(scan.phpBlockList, rowStart, rowEnd, true)) {
         return dropLeadingText(colourWith("php-template", "<?php " + rowText), 6);
       }
       return colourWith("php-template", rowText);

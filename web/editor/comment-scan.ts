@@ -7,6 +7,7 @@
 import type { Range } from "./rows.ts";
 import type { TextChange } from "./text-change.ts";
 import { commentSyntax, hasRegexLiterals, type CommentSyntax } from "./language.ts";
+import { firstStartingAt, movedRange, ShiftedList } from "./shifted-list.ts";
 
 export interface ScanResult {
   comments: Range[];
@@ -52,7 +53,9 @@ export class RowWatch<S> {
   private lastMark: number;
 
   /// `marks` gets the marks the scan leaves (none are left when it is null).
-  constructor(private readonly from: number, readonly marks: Mark<S>[] | null, private readonly stop: ScanStop<S> | null) {
+  /// A scan of a part of the text that starts at `base` reaches its row
+  /// starts at offsets in that part; the marks and the stop are the text's.
+  constructor(private readonly from: number, readonly marks: Mark<S>[] | null, private readonly stop: ScanStop<S> | null, private readonly base = 0) {
     this.lastMark = from;
   }
 
@@ -62,7 +65,8 @@ export class RowWatch<S> {
   }
 
   /// At row start `offset` in `state` (kept as `keep` makes it): true when the scan stops there.
-  reached(offset: number, state: S, keep: (state: S) => S): boolean {
+  reached(at: number, state: S, keep: (state: S) => S): boolean {
+    const offset = at + this.base;
     if (offset <= this.from) return false;
     if (this.stop && offset >= this.stop.from && this.stop.at(offset, state)) {
       this.stoppedAt = offset;
@@ -548,26 +552,6 @@ export function scanText(text: string, language: string | null): TemplateScan {
   return { comments: result.comments, regexes: result.regexes, phpBlocks: [], scriptContents: [] };
 }
 
-export function rangesContain(ranges: Range[], offset: number): boolean {
-  return inRanges(ranges, offset);
-}
-
-/// The ranges of a sorted list that start before `offset`.
-export function rangesBefore(ranges: Range[], offset: number): Range[] {
-  let k = 0;
-  while (k < ranges.length && ranges[k].start < offset) k++;
-  return ranges.slice(0, k);
-}
-
-/// The ranges of a sorted list that start at `from` or later, moved by `delta`.
-export function movedFrom(ranges: Range[], from: number, delta: number): Range[] {
-  let k = ranges.length;
-  while (k > 0 && ranges[k - 1].start >= from) k--;
-  const moved: Range[] = [];
-  for (; k < ranges.length; k++) moved.push({ start: ranges[k].start + delta, end: ranges[k].end + delta });
-  return moved;
-}
-
 function sameState(a: CommentState | null, b: CommentState | null): boolean {
   if (a === null || b === null) return a === b;
   if (a.regexAllowed !== b.regexAllowed || a.lastWord !== b.lastWord || a.parens.length !== b.parens.length) return false;
@@ -575,70 +559,143 @@ function sameState(a: CommentState | null, b: CommentState | null): boolean {
   return true;
 }
 
-/// The last mark of a sorted list at or before `offset`.
-export function markBefore<M extends { offset: number }>(marks: M[], offset: number): number {
-  let low = 0;
-  let high = marks.length - 1;
-  let found = -1;
-  while (low <= high) {
-    const mid = (low + high) >> 1;
-    if (marks[mid].offset <= offset) {
-      found = mid;
-      low = mid + 1;
-    } else high = mid - 1;
-  }
-  return found;
+/// The ranges and marks of a scan as they are kept across edits (see `ShiftedList`).
+export interface KeptTemplateScan {
+  comments: ShiftedList<Range>;
+  regexes: ShiftedList<Range>;
+  phpBlocks: ShiftedList<Range>;
+  scriptContents: ShiftedList<Range>;
+  marks: ShiftedList<ScanMark>;
+}
+
+const movedMark = <S>(mark: Mark<S>, delta: number): Mark<S> => ({ offset: mark.offset + delta, state: mark.state });
+
+/// A fresh scan's ranges and marks in the form kept across edits (null without marks).
+export function keptScan(scan: TemplateScan): KeptTemplateScan | null {
+  if (!scan.marks) return null;
+  return {
+    comments: ShiftedList.of(scan.comments, movedRange),
+    regexes: ShiftedList.of(scan.regexes, movedRange),
+    phpBlocks: ShiftedList.of(scan.phpBlocks, movedRange),
+    scriptContents: ShiftedList.of(scan.scriptContents, movedRange),
+    marks: ShiftedList.of(scan.marks, movedMark),
+  };
+}
+
+/// The index of the last mark at or before `offset` (-1 when none).
+export function markIndexBefore<M extends { offset: number }>(marks: ShiftedList<M>, offset: number): number {
+  return marks.search((mark) => mark.offset > offset) - 1;
 }
 
 /// Where a scan after an edit started again and stopped (in the new text),
 /// or null when it reached the end.
 export interface Rescan {
-  scan: TemplateScan;
+  scan: KeptTemplateScan;
   from: number;
   stoppedAt: number | null;
 }
 
-/// The scan of `after` from the scan of `before` and the change between
-/// them: scanned again only from a mark before the change to where the new
-/// scan meets an old mark in the same state. Null when the scan has no marks.
-export function rescanText(old: TemplateScan, after: string, change: TextChange, language: string | null): Rescan | null {
-  const marks = old.marks;
-  if (!marks || marks.length === 0 || !resumable(language)) return null;
+/// A stop at the old scan's marks after a change (those after index `start`,
+/// where the scan starts again): true at a row start of the new text where
+/// such a mark (moved by the change) is, in the state `same` finds equal.
+export function stopAtOldMarks<S, M extends Mark<S>>(marks: ShiftedList<M>, start: number, change: TextChange, from: number, same: (mark: M, state: S) => boolean): ScanStop<S> {
   const delta = change.insertedText.length - change.removedText.length;
-  const k = Math.max(0, markBefore(marks, change.beforeStart - SCAN_LOOKAHEAD));
-  const start = marks[k];
-  const later = new Map<number, ScanMark>();
-  for (let j = k + 1; j < marks.length; j++) if (marks[j].offset >= change.beforeEnd) later.set(marks[j].offset, marks[j]);
-  const stop: ScanStop<CommentState | null> = {
-    from: change.nextEnd,
+  let next = Math.max(start + 1, marks.search((mark) => mark.offset >= change.beforeEnd));
+  return {
+    from,
     at(offset, state) {
-      const mark = later.get(offset - delta);
-      return mark !== undefined && sameState(mark.state, state);
+      const old = offset - delta;
+      while (next < marks.length && marks.at(next).offset < old) next++;
+      if (next >= marks.length) return false;
+      const mark = marks.at(next);
+      return mark.offset === old && same(mark, state);
     },
   };
-  const fresh: ScanMark[] = marks.slice(0, k + 1);
-  const watch = new RowWatch(start.offset, fresh, stop);
+}
+
+/// `list` with the items of `found` in place of those from index `a` (the
+/// first starting at `from`) to the first starting at the old offset where
+/// the scan stopped (or the end), the later ones moved by `delta`.
+function joined(list: ShiftedList<Range>, from: number, found: Range[], oldFrom: number, delta: number): ShiftedList<Range> {
+  const a = firstStartingAt(list, from);
+  const b = oldFrom === Infinity ? list.length : firstStartingAt(list, oldFrom);
+  return list.spliced(a, b, found, delta);
+}
+
+/// The same for comments, which are kept merged: the new ones are merged
+/// with each other and with the kept ones they meet.
+function joinedComments(list: ShiftedList<Range>, from: number, found: Range[], oldFrom: number, delta: number): ShiftedList<Range> {
+  let a = firstStartingAt(list, from);
+  let b = oldFrom === Infinity ? list.length : firstStartingAt(list, oldFrom);
+  const middle: Range[] = [];
+  const add = (range: Range) => {
+    const last = middle[middle.length - 1];
+    if (last && range.start <= last.end) middle[middle.length - 1] = { start: last.start, end: Math.max(last.end, range.end) };
+    else middle.push(range);
+  };
+  if (a > 0) add(list.at(--a));
+  for (const range of mergeRanges(found)) add(range);
+  while (b < list.length) {
+    const range = movedRange(list.at(b), delta);
+    if (middle.length === 0 || range.start > middle[middle.length - 1].end) break;
+    add(range);
+    b++;
+  }
+  return list.spliced(a, b, middle, delta);
+}
+
+/// Where the comment scan after an edit starts again: at the last mark far
+/// enough before the change (the index of that mark and its offset).
+export function rescanStart(marks: ShiftedList<ScanMark>, change: TextChange): { index: number; offset: number } {
+  const index = Math.max(0, markIndexBefore(marks, change.beforeStart - SCAN_LOOKAHEAD));
+  return { index, offset: marks.at(index).offset };
+}
+
+/// A part of a text: `text` is what stands from offset `start` on.
+export interface TextPart {
+  text: string;
+  start: number;
+}
+
+const movedBy = (ranges: Range[], delta: number) => (delta === 0 ? ranges : ranges.map((range) => movedRange(range, delta)));
+
+/// The scan of `after` from the kept scan of `before` and the change between
+/// them: scanned again only from a mark before the change to where the new
+/// scan meets an old mark in the same state. Null when the language's scan
+/// cannot start again from its marks. With `part`, only that part of `after`
+/// is read (from the start mark on): a scan that runs to the part's end has
+/// not found its stop, and its result is not the text's.
+export function rescanText(old: KeptTemplateScan, after: string, change: TextChange, language: string | null, part?: TextPart): Rescan | null {
+  const marks = old.marks;
+  if (marks.length === 0 || !resumable(language)) return null;
+  const delta = change.insertedText.length - change.removedText.length;
+  const k = rescanStart(marks, change).index;
+  const start = marks.at(k);
+  const stop = stopAtOldMarks<CommentState | null, ScanMark>(marks, k, change, change.nextEnd, (mark, state) => sameState(mark.state, state));
+  const found: ScanMark[] = [];
+  const text = part ? part.text : after;
+  const base = part ? part.start : 0;
+  const watch = new RowWatch(start.offset, found, stop, base);
+  const from = start.offset - base;
   const run: TemplateRun = language === "xml"
-    ? runTemplate(after, true, [], start.offset, watch)
-    : { ...runComments(after, language, start.offset, after.length, commentSyntax(language), hasRegexLiterals(language), start.state ?? freshState(), watch), phpBlocks: [], scriptContents: [] };
+    ? runTemplate(text, true, [], from, watch)
+    : { ...runComments(text, language, from, text.length, commentSyntax(language), hasRegexLiterals(language), start.state ?? freshState(), watch), phpBlocks: [], scriptContents: [] };
+  if (base !== 0) {
+    run.comments = movedBy(run.comments, base);
+    run.regexes = movedBy(run.regexes, base);
+    run.phpBlocks = movedBy(run.phpBlocks, base);
+    run.scriptContents = movedBy(run.scriptContents, base);
+  }
   const stoppedAt = run.stoppedAt >= 0 ? run.stoppedAt : null;
   const oldFrom = stoppedAt === null ? Infinity : stoppedAt - delta;
-  const join = (kept: Range[], found: Range[]) => rangesBefore(kept, start.offset).concat(found, movedFrom(kept, oldFrom, delta));
-  if (stoppedAt !== null) for (const mark of marks) if (mark.offset >= oldFrom) fresh.push({ offset: mark.offset + delta, state: mark.state });
-  // The kept comments are merged already: only the new ones, and where they meet the kept ones, are merged.
-  const comments = rangesBefore(old.comments, start.offset);
-  for (const range of mergeRanges(run.comments).concat(movedFrom(old.comments, oldFrom, delta))) {
-    const last = comments[comments.length - 1];
-    if (last && range.start <= last.end) comments[comments.length - 1] = { start: last.start, end: Math.max(last.end, range.end) };
-    else comments.push(range);
-  }
+  const laterMarks = stoppedAt === null ? marks.length : marks.search((mark) => mark.offset >= oldFrom);
   return {
     scan: {
-      comments,
-      regexes: join(old.regexes, run.regexes),
-      phpBlocks: join(old.phpBlocks, run.phpBlocks),
-      scriptContents: join(old.scriptContents, run.scriptContents),
-      marks: fresh,
+      comments: joinedComments(old.comments, start.offset, run.comments, oldFrom, delta),
+      regexes: joined(old.regexes, start.offset, run.regexes, oldFrom, delta),
+      phpBlocks: joined(old.phpBlocks, start.offset, run.phpBlocks, oldFrom, delta),
+      scriptContents: joined(old.scriptContents, start.offset, run.scriptContents, oldFrom, delta),
+      marks: marks.spliced(k + 1, laterMarks, found, delta),
     },
     from: start.offset,
     stoppedAt,

@@ -122,22 +122,92 @@ test("a scan kept across edits equals a fresh scan of the text", () => {
     comments: s.commentRanges, regexes: s.regexes, php: s.phpBlocks, scripts: s.scriptContents,
     unmatched: s.unmatchedRanges, boundaries: scan.syntaxBoundaries(s), phpTags: s.phpTags,
   });
+  // The rows whose comments or unmatched marks differ, from the whole lists
+  // (the old ones as they stand in the new text): what the per-range answer must be.
+  const across = (range, change) => {
+    const delta = change.insertedText.length - change.removedText.length;
+    const at = (offset, inside) => (offset <= change.beforeStart ? offset : offset >= change.beforeEnd ? offset + delta : inside);
+    return { start: at(range.start, change.nextStart), end: at(range.end, change.nextEnd) };
+  };
+  const rowsOf = (text, ranges) => {
+    const rows = new Set();
+    for (const range of ranges) {
+      const first = text.slice(0, Math.min(range.start, text.length)).split("\n").length;
+      const last = text.slice(0, Math.min(Math.max(range.start, range.end - 1), text.length)).split("\n").length;
+      for (let row = first; row <= last; row++) rows.add(row);
+    }
+    return rows;
+  };
+  const differing = (text, old, fresh) => {
+    const key = (range) => `${range.start}:${range.end}`;
+    const oldKeys = new Set(old.map(key));
+    const freshKeys = new Set(fresh.map(key));
+    return [...rowsOf(text, old.filter((range) => !freshKeys.has(key(range)))), ...rowsOf(text, fresh.filter((range) => !oldKeys.has(key(range))))];
+  };
+  const expectedRows = (old, fresh, after, change) => {
+    const rows = new Set([
+      ...differing(after, old.commentRanges.map((range) => across(range, change)), fresh.commentRanges),
+      ...differing(after, old.unmatchedRanges.map((range) => across(range, change)), fresh.unmatchedRanges),
+    ]);
+    return [...rows].sort((a, b) => a - b);
+  };
   for (const [name, parts] of Object.entries(blocks)) {
     const language = languageOf(name);
     let text = "";
-    for (let k = 0; text.length < 12_000; k++) text += parts[k % parts.length];
+    // Longer than the part of the text a scan after an edit reads first (16 Ki characters after the change).
+    for (let k = 0; text.length < 40_000; k++) text += parts[k % parts.length];
     const scans = new scan.SyntaxScanCache();
     scans.scan(text, language);
-    for (let step = 0; step < 120; step++) {
-      const start = random(text.length + 1);
-      const end = Math.min(text.length, start + (random(3) === 0 ? random(40) : 0));
+    // Edits at random places, then runs of edits typed at one place (each run at a random one).
+    let place = 0;
+    for (let step = 0; step < 180; step++) {
+      const typing = step >= 120;
+      if (!typing || step % 6 === 0) place = random(text.length + 1);
+      const start = Math.min(place, text.length);
+      const end = Math.min(text.length, start + (random(3) === 0 ? random(typing ? 3 : 40) : 0));
       const inserted = random(4) === 0 ? "" : pieces[random(pieces.length)];
       const after = text.slice(0, start) + inserted + text.slice(end);
       const change = { beforeStart: start, beforeEnd: end, nextStart: start, nextEnd: start + inserted.length, removedText: text.slice(start, end), insertedText: inserted };
+      const old = scans.scan(text, language);
       scans.update(text, after, change, language);
       const kept = scans.scan(after, language);
-      assert.deepEqual(fields(kept), fields(scan.syntaxScan(after, language)), `${name}, step ${step}: ${JSON.stringify(inserted)} at ${start}..${end}`);
+      const fresh = scan.syntaxScan(after, language);
+      const label = `${name}, step ${step}: ${JSON.stringify(inserted)} at ${start}..${end}`;
+      assert.deepEqual(fields(kept), fields(fresh), label);
+      // Read by range, the kept scan gives what the whole lists hold there.
+      const from = random(after.length + 1);
+      const to = from + random(400);
+      const touching = (ranges) => ranges.filter((range) => range.end > from && range.start < to);
+      assert.deepEqual(scan.unmatchedIn(kept, from, to), touching(fresh.unmatchedRanges), `${label}, unmatched in ${from}..${to}`);
+      assert.deepEqual(scan.syntaxBoundaries(kept, from, to), touching(scan.syntaxBoundaries(fresh)), `${label}, boundaries in ${from}..${to}`);
+      assert.equal(scan.isInComment(kept, from), fresh.commentRanges.some((range) => range.start <= from && from < range.end), `${label}, in a comment at ${from}`);
+      assert.deepEqual(scan.rowsChangedByEdit(text, after, change, old, kept), expectedRows(old, kept, after, change), `${label}, rows changed`);
       text = after;
+      place = start + inserted.length;
     }
+  }
+});
+
+test("an edit whose scan runs past the part read first is scanned in the whole text", () => {
+  // A block comment opened at the top runs to the end; a quote opened there
+  // leaves every bracket after it unmatched; a comment closed at the end reaches back.
+  const body = Array.from({ length: 3000 }, (_, i) => `call(${i}, [a, b]); // row ${i}\n`).join("");
+  const cases = [
+    ["/*", 0],
+    ["'", 0],
+    ["(", 0],
+    ["*/", body.length - 1],
+  ];
+  for (const [inserted, at] of cases) {
+    const before = at === 0 ? body : "/*" + body;
+    const offset = at === 0 ? 0 : before.length - 1;
+    const after = before.slice(0, offset) + inserted + before.slice(offset);
+    const change = { beforeStart: offset, beforeEnd: offset, nextStart: offset, nextEnd: offset + inserted.length, removedText: "", insertedText: inserted };
+    const scans = new scan.SyntaxScanCache();
+    scans.scan(before, "javascript");
+    scans.update(before, after, change, "javascript");
+    const kept = scans.scan(after, "javascript");
+    const fresh = scan.syntaxScan(after, "javascript");
+    assert.deepEqual([kept.commentRanges, kept.unmatchedRanges], [fresh.commentRanges, fresh.unmatchedRanges], `${JSON.stringify(inserted)} at ${offset}`);
   }
 });

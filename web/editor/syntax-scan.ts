@@ -2,27 +2,88 @@
 /// brackets and quotes, and the PHP tags (with the comments, the syntax boundaries laid over the rows); kept
 /// valid across edits by shifting where an edit cannot change structure.
 import type { Range } from "./rows.ts";
-import { rowOfOffset } from "./rows.ts";
+import { rowCount, rowOfOffset } from "./rows.ts";
 import { commentTokens, hasRegexLiterals, lineCommentTokens } from "./language.ts";
-import { markBefore, movedFrom, rangesBefore, rangesContain, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, type Mark, type ScanMark, type ScanStop, type TemplateScan } from "./comment-scan.ts";
-import type { TextChange } from "./text-change.ts";
+import { keptScan, MARK_GAP, markIndexBefore, rescanStart, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, stopAtOldMarks, type Mark, type ScanMark, type TemplateScan, type TextPart } from "./comment-scan.ts";
+import { firstEndingAfter, firstStartingAt, movedRange, rangesIn, ShiftedList } from "./shifted-list.ts";
+import { sliceText, type TextChange } from "./text-change.ts";
 import type { Decoration } from "./decorations.ts";
 
-export interface SyntaxScan {
+/// The region an edit's scan was made again in, in the text before it
+/// (`oldStart`..`oldEnd`) and after it (`newStart`..`newEnd`): outside it
+/// everything found is what the old scan found, moved by the change.
+export interface ScanRegion {
+  change: TextChange;
+  oldStart: number;
+  oldEnd: number;
+  newStart: number;
+  newEnd: number;
+}
+
+interface ScanFields {
   text: string;
   language: string | null;
-  commentRanges: Range[];
-  unmatchedRanges: Range[];
+  comments: ShiftedList<Range>;
+  regexList: ShiftedList<Range>;
+  phpBlockList: ShiftedList<Range>;
+  scriptList: ShiftedList<Range>;
   /// The PHP tags of the languages that hold them, in order.
-  phpTags: Decoration[];
-  regexes: Range[];
-  phpBlocks: Range[];
-  scriptContents: Range[];
+  phpTagList: ShiftedList<Decoration>;
   template: boolean;
+  /// The unmatched brackets and quotes of a scan without marks (with marks, they are the bracket scan's).
+  unmatchedList: ShiftedList<Range>;
   /// Where the comment scan can start again after an edit.
-  marks?: ScanMark[];
+  marks?: ShiftedList<ScanMark>;
   /// The bracket scan, kept so that it can start again after an edit.
   brackets?: BracketScan;
+  /// The region scanned again, for a scan made from the one before an edit.
+  region?: ScanRegion;
+}
+
+/// The scan of a document: its lists are read by range (`syntaxBoundaries`,
+/// `unmatchedIn`); the whole lists are made only when asked for.
+export class SyntaxScan implements ScanFields {
+  text!: string;
+  language!: string | null;
+  comments!: ShiftedList<Range>;
+  regexList!: ShiftedList<Range>;
+  phpBlockList!: ShiftedList<Range>;
+  scriptList!: ShiftedList<Range>;
+  phpTagList!: ShiftedList<Decoration>;
+  template!: boolean;
+  unmatchedList!: ShiftedList<Range>;
+  marks?: ShiftedList<ScanMark>;
+  brackets?: BracketScan;
+  region?: ScanRegion;
+
+  constructor(fields: ScanFields) {
+    Object.assign(this, fields);
+  }
+
+  get commentRanges(): Range[] {
+    return this.comments.slice();
+  }
+
+  get regexes(): Range[] {
+    return this.regexList.slice();
+  }
+
+  get phpBlocks(): Range[] {
+    return this.phpBlockList.slice();
+  }
+
+  get scriptContents(): Range[] {
+    return this.scriptList.slice();
+  }
+
+  get phpTags(): Decoration[] {
+    return this.phpTagList.slice();
+  }
+
+  /// Every unmatched bracket and quote, in order.
+  get unmatchedRanges(): Range[] {
+    return unmatchedIn(this, 0, Infinity);
+  }
 }
 
 /// The brackets still open at a place, the latest first (shared between
@@ -33,14 +94,61 @@ interface OpenBracket {
   below: OpenBracket | null;
 }
 
-type BracketMark = Mark<OpenBracket | null>;
+/// A bracket scan's mark: its state is the brackets open there, as they
+/// stood before the scan's moves from index `moves` on (see `BracketScan`).
+interface BracketMark extends Mark<OpenBracket | null> {
+  moves: number;
+}
+
+/// One edit's move of the open brackets: those at `end` or later (in the
+/// text before it) move by `delta`; none lies between `start` and `end`.
+interface BracketMove {
+  start: number;
+  end: number;
+  delta: number;
+}
 
 /// What the bracket scan found: the closers and quotes left unmatched, the
-/// brackets open at the end, whether an unclosed quote ended it, and its marks.
+/// brackets open at the end, and its marks. The open brackets of the marks
+/// and of the end are moved only when read: each edit adds its move to
+/// `moves`, and a state is brought across the moves after those it has had.
 interface BracketScan {
-  closers: Range[];
+  closers: ShiftedList<Range>;
   open: OpenBracket | null;
-  marks: BracketMark[];
+  /// How many of `moves` the brackets open at the end have had.
+  openMoves: number;
+  marks: ShiftedList<BracketMark>;
+  moves: readonly BracketMove[];
+}
+
+/// Moves kept before the marks' states are all brought across them at once.
+const KEPT_MOVES = 64;
+
+/// The open brackets as they stand after a move (none lies inside the change).
+function movedOpen(open: OpenBracket | null, move: BracketMove, memo: Map<OpenBracket, OpenBracket | null>): OpenBracket | null {
+  if (!open || open.offset < move.start) return open;
+  const known = memo.get(open);
+  if (known !== undefined) return known;
+  const moved = { offset: open.offset + move.delta, bracket: open.bracket, below: movedOpen(open.below, move, memo) };
+  memo.set(open, moved);
+  return moved;
+}
+
+/// Open brackets brought across the moves from index `from` on.
+function acrossMoves(open: OpenBracket | null, moves: readonly BracketMove[], from: number): OpenBracket | null {
+  for (let i = from; i < moves.length && open; i++) open = movedOpen(open, moves[i], new Map());
+  return open;
+}
+
+const markState = (scan: BracketScan, mark: BracketMark) => acrossMoves(mark.state, scan.moves, mark.moves);
+const endOpen = (scan: BracketScan) => acrossMoves(scan.open, scan.moves, scan.openMoves);
+
+const movedBracketMark = (mark: BracketMark, delta: number): BracketMark => ({ offset: mark.offset + delta, state: mark.state, moves: mark.moves });
+
+/// The bracket scan with every state brought across its moves.
+function settledBrackets(scan: BracketScan): BracketScan {
+  const marks = scan.marks.slice().map((mark) => ({ offset: mark.offset, state: markState(scan, mark), moves: 0 }));
+  return { closers: scan.closers, open: endOpen(scan), openMoves: 0, marks: ShiftedList.of(marks, movedBracketMark), moves: [] };
 }
 
 const FULL_WIDTH: Record<string, string> = { "（": "(", "）": ")", "［": "[", "］": "]", "｛": "{", "｝": "}" };
@@ -54,37 +162,56 @@ function isEscaped(text: string, index: number): boolean {
 
 /// Unmatched brackets and quotes, skipping comments and regex literals.
 export function findUnmatched(text: string, language: string | null, skip: Range[]): Range[] {
-  return unmatchedOf(runBrackets(text, language, skip, 0, null, null));
+  const run = runBrackets(text, language, [ShiftedList.of(skip, movedRange)], 0, null, null);
+  return unmatchedOf(run.closers, run.open, 0, Infinity);
 }
 
-function unmatchedOf(scan: Pick<BracketScan, "closers" | "open">): Range[] {
-  const unmatched = scan.closers.slice();
-  for (let open = scan.open; open; open = open.below) unmatched.push({ start: open.offset, end: open.offset + 1 });
-  return unmatched.sort((a, b) => a.start - b.start);
+/// The unmatched closers and quotes and the brackets left open that lie in from..to, in order.
+function unmatchedOf(closers: ShiftedList<Range> | Range[], open: OpenBracket | null, from: number, to: number): Range[] {
+  const unmatched = Array.isArray(closers) ? closers.filter((range) => range.end > from && range.start < to) : rangesIn(closers, from, to);
+  const opened: Range[] = [];
+  for (let at = open; at; at = at.below) if (at.offset >= from && at.offset < to) opened.push({ start: at.offset, end: at.offset + 1 });
+  if (opened.length === 0) return unmatched;
+  return unmatched.concat(opened).sort((a, b) => a.start - b.start);
+}
+
+/// The unmatched brackets and quotes of a scan that lie in from..to, in order.
+export function unmatchedIn(scan: SyntaxScan, from: number, to: number): Range[] {
+  if (!scan.brackets) return rangesIn(scan.unmatchedList, from, to);
+  return unmatchedOf(scan.brackets.closers, endOpen(scan.brackets), from, to);
 }
 
 /// The bracket scan from `from` (a place it reached between tokens) with the
-/// brackets open there, leaving marks and stopping at `stop` as the comment scan does.
+/// brackets open there, stepping over the ranges of `skip` (ordered lists, of
+/// ranges apart from each other's), leaving marks and stopping at `stop` as
+/// the comment scan does. `text` may be a part of the document that starts
+/// at `base`: the offsets taken and given are the document's.
 function runBrackets(
   text: string,
   language: string | null,
-  skip: Range[],
+  skip: ShiftedList<Range>[],
   from: number,
   open: OpenBracket | null,
   watch: RowWatch<OpenBracket | null> | null,
-): BracketScan & { stoppedAt: number } {
+  base = 0,
+): { closers: Range[]; open: OpenBracket | null; stoppedAt: number } {
   const quotes = language !== null && language !== "plaintext" && language !== "markdown";
   const closers: Range[] = [];
-  let skipIndex = firstEndingAfter(skip, from);
+  // The next range of each list to skip.
+  const next = skip.map((list) => firstEndingAfter(list, from));
+  const ranges = skip.map((list, k) => (next[k] < list.length ? list.at(next[k]) : null));
   const watching = watch !== null && watch.watching;
-  let i = from;
+  let i = from - base;
   const length = text.length;
-  while (i < length) {
+  scan: while (i < length) {
     if (watching && text.charCodeAt(i - 1) === 10 && watch.reached(i, open, keepOpen)) break;
-    while (skipIndex < skip.length && skip[skipIndex].end <= i) skipIndex++;
-    if (skipIndex < skip.length && skip[skipIndex].start <= i) {
-      i = skip[skipIndex].end;
-      continue;
+    for (let k = 0; k < ranges.length; k++) {
+      let range = ranges[k];
+      while (range && range.end - base <= i) range = ranges[k] = ++next[k] < skip[k].length ? skip[k].at(next[k]) : null;
+      if (range && range.start - base <= i) {
+        i = range.end - base;
+        continue scan;
+      }
     }
     const code = text.charCodeAt(i);
     // Only quotes and brackets (ASCII or full-width) matter; the rest is stepped over without a string per character.
@@ -98,37 +225,24 @@ function runBrackets(
       let at = i + 1;
       while (at < length && !(text.charCodeAt(at) === code && !isEscaped(text, at))) at++;
       if (at >= length) {
-        closers.push({ start: i, end: i + 1 });
+        closers.push({ start: base + i, end: base + i + 1 });
         break;
       }
       i = at + 1;
       continue;
     }
-    if (ch === "(" || ch === "[" || ch === "{") open = { offset: i, bracket: ch, below: open };
+    if (ch === "(" || ch === "[" || ch === "{") open = { offset: base + i, bracket: ch, below: open };
     else if (ch === ")" || ch === "]" || ch === "}") {
       if (open && open.bracket === MATCH[ch]) open = open.below;
-      else closers.push({ start: i, end: i + 1 });
+      else closers.push({ start: base + i, end: base + i + 1 });
     }
     i++;
   }
-  return { closers, open, marks: watch?.marks ?? [], stoppedAt: watch?.stoppedAt ?? -1 };
+  return { closers, open, stoppedAt: watch?.stoppedAt ?? -1 };
 }
 
 /// Open brackets are never changed once made, so a mark keeps them as they are.
 const keepOpen = (open: OpenBracket | null) => open;
-
-/// The open brackets of the old text as they stand in the new one (none inside the change).
-function movedOpen(open: OpenBracket | null, change: TextChange, delta: number, memo: Map<OpenBracket, OpenBracket | null>): OpenBracket | null | undefined {
-  if (!open || open.offset < change.beforeStart) return open;
-  const known = memo.get(open);
-  if (known !== undefined) return known;
-  if (open.offset < change.beforeEnd) return undefined;
-  const below = movedOpen(open.below, change, delta, memo);
-  if (below === undefined) return undefined;
-  const moved = { offset: open.offset + delta, bracket: open.bracket, below };
-  memo.set(open, moved);
-  return moved;
-}
 
 /// Whether the brackets open in the new text equal the old ones moved by the change.
 function sameOpen(now: OpenBracket | null, old: OpenBracket | null, change: TextChange, delta: number): boolean {
@@ -142,35 +256,35 @@ function sameOpen(now: OpenBracket | null, old: OpenBracket | null, change: Text
   return true;
 }
 
+/// Where the bracket scan after an edit starts again: at its last mark
+/// before both the change and `skipFrom` (where the comment scan starts again).
+function bracketRescanStart(scan: BracketScan, change: TextChange, skipFrom: number): number {
+  const k = markIndexBefore(scan.marks, Math.min(change.beforeStart - SCAN_LOOKAHEAD, skipFrom));
+  return k >= 0 ? scan.marks.at(k).offset : 0;
+}
+
 /// The bracket scan of the new text from the old one, scanned again from a
 /// mark before both the change and `skipFrom` (where the skipped ranges may
 /// differ) until it meets an old mark in the same state past both.
-function rescanBrackets(old: BracketScan, after: string, change: TextChange, language: string | null, skip: Range[], skipFrom: number, skipTo: number | null): BracketScan {
+function rescanBrackets(kept: BracketScan, after: TextPart, change: TextChange, language: string | null, skip: ShiftedList<Range>[], skipFrom: number, skipTo: number | null): BracketScan & { from: number; stoppedAt: number } {
+  const old = kept.moves.length >= KEPT_MOVES ? settledBrackets(kept) : kept;
   const delta = change.insertedText.length - change.removedText.length;
-  const k = markBefore(old.marks, Math.min(change.beforeStart - SCAN_LOOKAHEAD, skipFrom));
-  const start: BracketMark = k >= 0 ? old.marks[k] : { offset: 0, state: null };
-  const later = new Map<number, BracketMark>();
-  for (let j = k + 1; j < old.marks.length; j++) if (old.marks[j].offset >= change.beforeEnd) later.set(old.marks[j].offset, old.marks[j]);
-  const fresh = old.marks.slice(0, k + 1);
-  const stop: ScanStop<OpenBracket | null> | null = skipTo === null ? null : {
-    from: Math.max(change.nextEnd, skipTo),
-    at(offset, open) {
-      const mark = later.get(offset - delta);
-      return mark !== undefined && sameOpen(open, mark.state, change, delta);
-    },
-  };
-  const run = runBrackets(after, language, skip, start.offset, start.state, new RowWatch(start.offset, fresh, stop));
-  if (run.stoppedAt < 0) return { closers: rangesBefore(old.closers, start.offset).concat(run.closers), open: run.open, marks: fresh };
+  const k = markIndexBefore(old.marks, Math.min(change.beforeStart - SCAN_LOOKAHEAD, skipFrom));
+  const start = k >= 0 ? old.marks.at(k) : { offset: 0, state: null, moves: 0 };
+  const moves = old.moves.concat({ start: change.beforeStart, end: change.beforeEnd, delta });
+  const found: BracketMark[] = [];
+  const stop = skipTo === null ? null : stopAtOldMarks<OpenBracket | null, BracketMark>(old.marks, k, change, Math.max(change.nextEnd, skipTo), (mark, open) => sameOpen(open, markState(old, mark), change, delta));
+  const run = runBrackets(after.text, language, skip, start.offset, markState(old, start), new RowWatch(start.offset, found, stop, after.start), after.start);
+  // The marks the scan left stand in the new text: they have had every move.
+  for (const mark of found) mark.moves = moves.length;
+  const from = start.offset;
+  if (run.stoppedAt < 0) {
+    return { closers: old.closers.spliced(firstStartingAt(old.closers, from), old.closers.length, run.closers, delta), open: run.open, openMoves: moves.length, marks: old.marks.spliced(k + 1, old.marks.length, found, delta), moves, from, stoppedAt: -1 };
+  }
   const oldFrom = run.stoppedAt - delta;
-  const memo = new Map<OpenBracket, OpenBracket | null>();
-  for (const mark of old.marks) if (mark.offset >= oldFrom) fresh.push({ offset: mark.offset + delta, state: movedOpen(mark.state, change, delta, memo) ?? null });
-  const closers = rangesBefore(old.closers, start.offset).concat(run.closers, movedFrom(old.closers, oldFrom, delta));
-  return { closers, open: movedOpen(old.open, change, delta, memo) ?? null, marks: fresh };
-}
-
-function mergedSkip(comments: Range[], regexes: Range[]): Range[] {
-  if (regexes.length === 0) return comments;
-  return comments.concat(regexes).sort((a, b) => a.start - b.start);
+  const closers = old.closers.spliced(firstStartingAt(old.closers, from), firstStartingAt(old.closers, oldFrom), run.closers, delta);
+  const marks = old.marks.spliced(k + 1, old.marks.search((mark) => mark.offset >= oldFrom), found, delta);
+  return { closers, open: old.open, openMoves: old.openMoves, marks, moves, from, stoppedAt: run.stoppedAt };
 }
 
 const PHP_TAG = /<\?php(?![\w])|<\?=|\?>/gi;
@@ -180,11 +294,16 @@ const PHP_TAG_REACH = 8;
 /// The PHP tags that start between `from` and `to`.
 function phpTags(text: string, from: number, to: number, into: Decoration[]): void {
   // A part of the text (with the reach of a tag past `to`) so that the search stops there.
-  const part = from === 0 && to >= text.length ? text : text.slice(from, Math.min(text.length, to + PHP_TAG_REACH));
+  const part = from === 0 && to >= text.length ? text : sliceText(text, from, Math.min(text.length, to + PHP_TAG_REACH));
   PHP_TAG.lastIndex = 0;
   for (let match = PHP_TAG.exec(part); match && from + match.index < to; match = PHP_TAG.exec(part)) {
     into.push({ start: from + match.index, end: from + match.index + match[0].length, className: "embedded-php-tag" });
   }
+}
+
+function mergedSkip(comments: Range[], regexes: Range[]): Range[] {
+  if (regexes.length === 0) return comments;
+  return comments.concat(regexes).sort((a, b) => a.start - b.start);
 }
 
 function hasPhpTags(language: string | null): boolean {
@@ -197,98 +316,108 @@ function allPhpTags(text: string, language: string | null): Decoration[] {
   return result;
 }
 
-/// The first of ordered, non-overlapping ranges that ends after `offset`.
-function firstEndingAfter(ranges: readonly Range[], offset: number): number {
-  let low = 0;
-  let high = ranges.length;
-  while (low < high) {
-    const mid = (low + high) >> 1;
-    if (ranges[mid].end <= offset) low = mid + 1;
-    else high = mid;
-  }
-  return low;
-}
-
 /// The syntax boundaries laid over the rows that touch from..to: the PHP
 /// tags, then the comments. Made for the range asked, so a key that redraws
 /// one row does not make one for every comment of the document.
 export function syntaxBoundaries(scan: SyntaxScan, from = 0, to = Infinity): Decoration[] {
-  const result: Decoration[] = [];
-  const tags = scan.phpTags;
-  for (let i = firstEndingAfter(tags, from); i < tags.length && tags[i].start < to; i++) result.push(tags[i]);
-  const comments = scan.commentRanges;
-  for (let i = firstEndingAfter(comments, from); i < comments.length && comments[i].start < to; i++) {
-    result.push({ start: comments[i].start, end: comments[i].end, className: "multiline-comment" });
-  }
+  const result: Decoration[] = rangesIn(scan.phpTagList, from, to);
+  for (const range of rangesIn(scan.comments, from, to)) result.push({ start: range.start, end: range.end, className: "multiline-comment" });
   return result;
 }
 
 /// The PHP tags of the new text, found again only near the change.
-function phpTagsAfterEdit(old: Decoration[], after: string, change: TextChange, language: string | null): Decoration[] {
-  const result: Decoration[] = [];
-  if (hasPhpTags(language)) {
-    const delta = change.insertedText.length - change.removedText.length;
-    const from = Math.max(0, change.beforeStart - PHP_TAG_REACH);
-    const to = change.nextEnd + PHP_TAG_REACH;
-    let resume = from;
-    for (const tag of old) {
-      if (tag.start >= from) break;
-      result.push(tag);
-      resume = Math.max(resume, tag.end);
-    }
-    phpTags(after, resume, to, result);
-    for (const tag of old) {
-      if (tag.start >= to - delta) result.push({ start: tag.start + delta, end: tag.end + delta, className: tag.className });
-    }
-  }
-  return result;
+function phpTagsAfterEdit(old: ShiftedList<Decoration>, after: string, change: TextChange, language: string | null): ShiftedList<Decoration> {
+  if (!hasPhpTags(language)) return old;
+  const delta = change.insertedText.length - change.removedText.length;
+  const from = Math.max(0, change.beforeStart - PHP_TAG_REACH);
+  const to = change.nextEnd + PHP_TAG_REACH;
+  const a = firstStartingAt(old, from);
+  const resume = a > 0 ? Math.max(from, old.at(a - 1).end) : from;
+  const found: Decoration[] = [];
+  phpTags(after, resume, to, found);
+  return old.spliced(a, firstStartingAt(old, to - delta), found, delta);
 }
 
 function bracketScan(text: string, language: string | null, scanned: Pick<TemplateScan, "comments" | "regexes">): BracketScan {
-  const marks: BracketMark[] = [{ offset: 0, state: null }];
-  return runBrackets(text, language, mergedSkip(scanned.comments, scanned.regexes), 0, null, new RowWatch(0, marks, null));
+  const found: BracketMark[] = [];
+  const skip = [ShiftedList.of(scanned.comments, movedRange), ShiftedList.of(scanned.regexes, movedRange)];
+  const run = runBrackets(text, language, skip, 0, null, new RowWatch(0, found, null));
+  const marks = [{ offset: 0, state: null, moves: 0 }, ...found.map((mark) => ({ offset: mark.offset, state: mark.state, moves: 0 }))];
+  return { closers: ShiftedList.of(run.closers, movedRange), open: run.open, openMoves: 0, marks: ShiftedList.of(marks, movedBracketMark), moves: [] };
 }
 
+const listOf = (ranges: Range[]) => ShiftedList.of(ranges, movedRange);
+
 function build(text: string, language: string | null, scanned: TemplateScan): SyntaxScan {
-  const brackets = scanned.marks ? bracketScan(text, language, scanned) : undefined;
-  return {
+  const kept = keptScan(scanned);
+  const brackets = kept ? bracketScan(text, language, scanned) : undefined;
+  return new SyntaxScan({
     text,
     language,
-    commentRanges: scanned.comments,
-    regexes: scanned.regexes,
-    phpBlocks: scanned.phpBlocks,
-    scriptContents: scanned.scriptContents,
+    comments: listOf(scanned.comments),
+    regexList: listOf(scanned.regexes),
+    phpBlockList: listOf(scanned.phpBlocks),
+    scriptList: listOf(scanned.scriptContents),
     template: scanned.template === true,
-    unmatchedRanges: brackets ? unmatchedOf(brackets) : findUnmatched(text, language, mergedSkip(scanned.comments, scanned.regexes)),
-    phpTags: allPhpTags(text, language),
-    marks: scanned.marks,
+    unmatchedList: listOf(brackets ? [] : findUnmatched(text, language, mergedSkip(scanned.comments, scanned.regexes))),
+    phpTagList: ShiftedList.of(allPhpTags(text, language), movedRange),
+    marks: kept?.marks,
     brackets,
-  };
+  });
+}
+
+/// How much of the new text after a change the scans after an edit read
+/// first: they stop at the first old mark past the change in the same state,
+/// most often within two marks' distance.
+const RESCAN_PART = 8 * MARK_GAP;
+
+/// The scans of the new text again from their marks before the change, in
+/// `part` of it (the whole text when null, or a part that runs to its end);
+/// null when a scan in a part that ends before the text's end runs to the
+/// part's end (or past the reach of its last step) without stopping.
+function rescanIn(old: SyntaxScan, after: string, change: TextChange, part: TextPart | null) {
+  const kept = { comments: old.comments, regexes: old.regexList, phpBlocks: old.phpBlockList, scriptContents: old.scriptList, marks: old.marks! };
+  const comments = rescanText(kept, after, change, old.language, part ?? undefined);
+  if (!comments) return null;
+  const cut = part !== null && part.start + part.text.length < after.length;
+  const reach = cut ? part.start + part.text.length - SCAN_LOOKAHEAD : Infinity;
+  if (cut && (comments.stoppedAt === null || comments.stoppedAt > reach)) return null;
+  const brackets = rescanBrackets(old.brackets!, part ?? { text: after, start: 0 }, change, old.language, [comments.scan.comments, comments.scan.regexes], comments.from, comments.stoppedAt);
+  if (cut && (brackets.stoppedAt < 0 || brackets.stoppedAt > reach)) return null;
+  return { comments, brackets };
 }
 
 /// The scan of the new text after an edit that may change its structure,
 /// scanned again only around the change; null when it must be made afresh.
+/// The scans read first a part of the text around the change (through
+/// `sliceText`, so a document joined from pieces is not copied whole to be
+/// read), and the whole text only when they do not stop in it.
 export function syntaxScanAfterEdit(old: SyntaxScan, after: string, change: TextChange): SyntaxScan | null {
   const language = old.language;
-  if (!old.brackets) return null;
-  const scanned = { comments: old.commentRanges, regexes: old.regexes, phpBlocks: old.phpBlocks, scriptContents: old.scriptContents, marks: old.marks };
-  const comments = rescanText(scanned, after, change, language);
-  if (!comments) return null;
-  const skip = mergedSkip(comments.scan.comments, comments.scan.regexes);
-  const brackets = rescanBrackets(old.brackets, after, change, language, skip, comments.from, comments.stoppedAt);
-  return {
+  if (!old.brackets || !old.marks || old.marks.length === 0) return null;
+  const from = bracketRescanStart(old.brackets, change, rescanStart(old.marks, change).offset);
+  const to = change.nextEnd + RESCAN_PART;
+  const part = from > 0 || to < after.length ? { text: sliceText(after, from, to), start: from } : null;
+  const found = (part && rescanIn(old, after, change, part)) || rescanIn(old, after, change, null);
+  if (!found) return null;
+  const { comments, brackets } = found;
+  const delta = change.insertedText.length - change.removedText.length;
+  const newStart = Math.min(comments.from, brackets.from);
+  const newEnd = comments.stoppedAt === null || brackets.stoppedAt < 0 ? after.length : Math.max(comments.stoppedAt, brackets.stoppedAt);
+  return new SyntaxScan({
     text: after,
     language,
-    commentRanges: comments.scan.comments,
-    regexes: comments.scan.regexes,
-    phpBlocks: comments.scan.phpBlocks,
-    scriptContents: comments.scan.scriptContents,
+    comments: comments.scan.comments,
+    regexList: comments.scan.regexes,
+    phpBlockList: comments.scan.phpBlocks,
+    scriptList: comments.scan.scriptContents,
     template: false,
-    unmatchedRanges: unmatchedOf(brackets),
-    phpTags: phpTagsAfterEdit(old.phpTags, after, change, language),
+    unmatchedList: old.unmatchedList,
+    phpTagList: phpTagsAfterEdit(old.phpTagList, after, change, language),
     marks: comments.scan.marks,
-    brackets,
-  };
+    brackets: { closers: brackets.closers, open: brackets.open, openMoves: brackets.openMoves, marks: brackets.marks, moves: brackets.moves },
+    region: { change, oldStart: newStart, oldEnd: newEnd - delta, newStart, newEnd },
+  });
 }
 
 /// The scan of a text, made afresh.
@@ -367,7 +496,8 @@ function touches(range: Range, start: number, end: number): boolean {
 }
 
 /// Rows whose comment coverage changed with an edit (`beforeRanges` are the
-/// comment ranges of the old text, `afterRanges` of the new).
+/// comment ranges of the old text, `afterRanges` of the new): for scans
+/// without marks, whose lists are made whole.
 export function commentRowsChanged(
   before: string,
   after: string,
@@ -400,17 +530,69 @@ export function commentRowsChanged(
 }
 
 /// The rows carrying unmatched marks, when the edit may change the bracket structure.
-export function unmatchedRowsIfStructural(text: string, change: TextChange | null, unmatched: Range[]): number[] {
-  if (!change) return [];
+function unmatchedRowsIfStructural(text: string, change: TextChange, unmatched: Range[]): number[] {
   if (!/[()[\]{}"'`\\（）［］｛｝]/.test(change.removedText + change.insertedText)) return [];
   const rows = new Set<number>();
   for (const range of unmatched) rows.add(rowOfOffset(text, range.start));
   return [...rows];
 }
 
+/// An old range as it stands in the new text: moved when after the change,
+/// and its ends inside the change put at the change's edges.
+function rangeAcross(range: Range, change: TextChange): Range {
+  const delta = change.insertedText.length - change.removedText.length;
+  const at = (offset: number, inside: number) => (offset <= change.beforeStart ? offset : offset >= change.beforeEnd ? offset + delta : inside);
+  return { start: at(range.start, change.nextStart), end: at(range.end, change.nextEnd) };
+}
+
+/// Adds to `rows` the rows (of `after`) of the ranges found in one of two
+/// ordered lists and not the other (`old` already as the ranges stand in the new text).
+function differingRows(after: string, old: Range[], fresh: Range[], rows: Set<number>): void {
+  let i = 0;
+  let j = 0;
+  while (i < old.length || j < fresh.length) {
+    const a = old[i];
+    const b = fresh[j];
+    if (a && b && a.start === b.start && a.end === b.end) {
+      i++;
+      j++;
+    } else if (b === undefined || (a !== undefined && (a.start < b.start || (a.start === b.start && a.end < b.end)))) {
+      rowsOfRange(after, { start: Math.min(a.start, after.length), end: Math.min(a.end, after.length) }, rows);
+      i++;
+    } else {
+      rowsOfRange(after, b, rows);
+      j++;
+    }
+  }
+}
+
+/// The rows of the new text whose comment boundaries or unmatched marks an
+/// edit changed, from the scans before and after it. A scan made again
+/// around the change compares only what it found there (and the brackets
+/// left open at the end); a scan without marks compares its whole lists.
+export function rowsChangedByEdit(before: string, after: string, change: TextChange, old: SyntaxScan, fresh: SyntaxScan): number[] {
+  const region = fresh.region;
+  if (!region || region.change !== change || !old.brackets || !fresh.brackets) {
+    const rows = commentRowsChanged(before, after, change, old.language, old.commentRanges, fresh.commentRanges);
+    const oldUnmatched = unmatchedRowsIfStructural(before, change, old.unmatchedRanges);
+    if (oldUnmatched.length && rowCount(before) === rowCount(after)) rows.push(...oldUnmatched);
+    rows.push(...unmatchedRowsIfStructural(after, change, fresh.unmatchedRanges));
+    return [...new Set(rows)];
+  }
+  const rows = new Set<number>();
+  const across = (ranges: Range[]) => ranges.map((range) => rangeAcross(range, change));
+  differingRows(after, across(rangesIn(old.comments, region.oldStart, region.oldEnd)), rangesIn(fresh.comments, region.newStart, region.newEnd), rows);
+  differingRows(after, across(rangesIn(old.brackets.closers, region.oldStart, region.oldEnd)), rangesIn(fresh.brackets.closers, region.newStart, region.newEnd), rows);
+  // The brackets left open at the end are the old ones unless the scan reached the end.
+  if (fresh.brackets.open !== old.brackets.open) {
+    differingRows(after, across(unmatchedOf([], endOpen(old.brackets), 0, Infinity)), unmatchedOf([], endOpen(fresh.brackets), 0, Infinity), rows);
+  }
+  return [...rows].sort((a, b) => a - b);
+}
 
 export function isInComment(scan: SyntaxScan, offset: number): boolean {
-  return rangesContain(scan.commentRanges, offset);
+  const i = firstEndingAfter(scan.comments, offset);
+  return i < scan.comments.length && scan.comments.at(i).start <= offset;
 }
 
 const RECENT_SCANS = 3;
@@ -467,18 +649,18 @@ export class SyntaxScanCache {
     const comments = shiftRanges(this.cache.commentRanges, change, extendable);
     const delta = change.insertedText.length - change.removedText.length;
     const shiftPlain = (ranges: Range[]) =>
-      ranges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r.end <= change.beforeStart ? r : { start: r.start, end: r.end + delta }));
-    this.cache = {
+      listOf(ranges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r.end <= change.beforeStart ? r : { start: r.start, end: r.end + delta })));
+    this.cache = new SyntaxScan({
       text: after,
       language,
-      commentRanges: comments,
-      regexes: shiftPlain(this.cache.regexes),
-      phpBlocks: shiftPlain(this.cache.phpBlocks),
-      scriptContents: shiftPlain(this.cache.scriptContents),
+      comments: listOf(comments),
+      regexList: shiftPlain(this.cache.regexes),
+      phpBlockList: shiftPlain(this.cache.phpBlocks),
+      scriptList: shiftPlain(this.cache.scriptContents),
       template: this.cache.template,
-      unmatchedRanges: this.cache.unmatchedRanges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r)),
-      phpTags: allPhpTags(after, language),
-    };
+      unmatchedList: listOf(this.cache.unmatchedRanges.map((r) => (r.start >= change.beforeEnd ? { start: r.start + delta, end: r.end + delta } : r))),
+      phpTagList: ShiftedList.of(allPhpTags(after, language), movedRange),
+    });
   }
 
   /// Rescans when a row starting with a comment token is not (or only partly)

@@ -36,6 +36,15 @@ export function notePieceBounds(length: number, at: readonly number[]): void {
   if (pieceBounds.length > NOTED_DOCUMENTS) pieceBounds.pop();
 }
 
+/// The same for the document typed in last in the caret-line editor (the
+/// rows before the row, the row, the rows after it): one entry, replaced on
+/// each key, so typing never pushes out the bounds noted for other documents.
+let typedBounds: { length: number; at: readonly number[] } | null = null;
+
+export function noteTypedPieces(length: number, at: readonly number[]): void {
+  typedBounds = { length, at };
+}
+
 /// `text.slice(from, to)`, cut at the noted piece bounds when `text` is as
 /// long as a document they are noted for, so a slice across two pieces
 /// copies only its own characters. The cuts change nothing of the result, so
@@ -44,10 +53,12 @@ export function sliceText(text: string, from: number, to: number): string {
   const start = Math.max(0, Math.min(text.length, from));
   const end = Math.max(start, Math.min(text.length, to));
   const noted = pieceBounds.find((entry) => entry.length === text.length);
-  if (!noted) return text.slice(start, end);
+  const typed = typedBounds && typedBounds.length === text.length ? typedBounds.at : null;
+  if (!noted && !typed) return text.slice(start, end);
+  const bounds = noted && typed ? [...noted.at, ...typed].sort((a, b) => a - b) : (noted?.at ?? typed!);
   let out = "";
   let at = start;
-  for (const bound of noted.at) {
+  for (const bound of bounds) {
     if (bound <= at || bound >= end) continue;
     out += text.slice(at, bound);
     at = bound;

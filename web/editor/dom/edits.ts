@@ -9,7 +9,7 @@ import type { UndoFrom } from "./parts.ts";
 import type { TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
-import { commentRowsChanged, unmatchedRowsIfStructural } from "../syntax-scan.ts";
+import { rowsChangedByEdit } from "../syntax-scan.ts";
 
 export class Edits implements EditCommands {
   private syncFrame: number | null = null;
@@ -23,13 +23,8 @@ export class Edits implements EditCommands {
     if (lightMode(parts.host.activeTab()) || !change) return [];
     const language = scanningLanguage(parts.host.activeTab());
     const old = parts.scans.scan(before, language);
-    const oldUnmatched = unmatchedRowsIfStructural(before, change, old.unmatchedRanges);
     parts.scans.update(before, after, change, language);
-    const fresh = parts.scans.scan(after, language);
-    const rows = commentRowsChanged(before, after, change, language, old.commentRanges, fresh.commentRanges);
-    if (oldUnmatched.length && rowCount(before) === rowCount(after)) rows.push(...oldUnmatched);
-    rows.push(...unmatchedRowsIfStructural(after, change, fresh.unmatchedRanges));
-    return [...new Set(rows)];
+    return rowsChangedByEdit(before, after, change, old, parts.scans.scan(after, language));
   }
 
   /// Redraws after an edit: incremental when the row count changed, else the

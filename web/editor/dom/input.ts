@@ -5,7 +5,7 @@ import type { EditorParts, InputState, InputSnapshot } from "./parts.ts";
 import type { EditSurface } from "../features.ts";
 import { tabExtension } from "../document-language.ts";
 import { editorFocused } from "./elements.ts";
-import { changeFromSelection, changeBetween, shiftChange, type TextChange } from "../text-change.ts";
+import { changeFromSelection, changeBetween, noteTypedPieces, shiftChange, type TextChange } from "../text-change.ts";
 import { applyChangeSpec, transactionBetween } from "../transaction.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
 import { cleanupApplies, stripBlankNeighbourRows, stripBlankRowsAfterChange } from "../blank-rows.ts";
@@ -195,6 +195,8 @@ export class InputHandlers implements InputState {
     const rowStart = line.start;
     const oldRowEnd = line.end ?? rowEndOffset(old, rowOfOffset(old, rowStart));
     let text = old.slice(0, rowStart) + input.value + old.slice(oldRowEnd);
+    // Read through slices within these pieces, the new document is not copied whole in the key's frame.
+    noteTypedPieces(text.length, [rowStart, rowStart + input.value.length]);
     let start = rowStart + input.selectionStart;
     let end = rowStart + input.selectionEnd;
     const inputType = event.inputType || "insertText";

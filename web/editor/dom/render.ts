@@ -9,7 +9,7 @@ import { buildRowHtml, escapeHtml, guideWidthAt, guideWidths, indentGuideHtml } 
 import { colourRow } from "../colouring.ts";
 import { ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
 import { decorationsInRange, distributeToRows, type Decoration } from "../decorations.ts";
-import { syntaxBoundaries } from "../syntax-scan.ts";
+import { syntaxBoundaries, unmatchedIn } from "../syntax-scan.ts";
 import { columnsInView, LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
 import { drawnSlice } from "./boundaries.ts";
 
@@ -22,6 +22,20 @@ const ROWS_ON_SCREEN_MARGIN = 4;
 /// A row as plain text, waiting to be drawn in full (`state` names why).
 function plainRowHtml(rowText: string, state = DEFERRED_ROW, inner?: string): string {
   return `<span class="syntax-line ${state}">` + (inner ?? (rowText.length ? escapeHtml(rowText) : " ")) + "</span>";
+}
+
+/// Rows closer than this are drawn again in one run, with one pass over the decorations between them.
+const RUN_GAP = 64;
+
+/// Sorted rows cut into runs where they lie apart.
+function rowRuns(rows: Iterable<number>): number[][] {
+  const runs: number[][] = [];
+  for (const row of [...rows].sort((a, b) => a - b)) {
+    const run = runs[runs.length - 1];
+    if (run && row - run[run.length - 1] <= RUN_GAP) run.push(row);
+    else runs.push([row]);
+  }
+  return runs;
 }
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
@@ -45,8 +59,8 @@ export class Renderer implements RowPainter {
 
   // --- Decorations -----------------------------------------------------------
 
-  /// The document's decorations in their fixed order; of from..to, the
-  /// syntax boundaries there and every mark.
+  /// The document's decorations in their fixed order: of from..to, the
+  /// syntax boundaries and the unmatched marks there; every other mark.
   documentDecorations(text: string, from = 0, to = Infinity): { all: Decoration[]; marked: Decoration[]; query: string; transient: Decoration[] } {
     const parts = this.parts;
     const scan = tabScan(parts.scans, parts.host.activeTab(), text);
@@ -56,7 +70,7 @@ export class Renderer implements RowPainter {
       for (const boundary of syntaxBoundaries(scan, from, to)) all.push(boundary);
       const tab = parts.host.activeTab();
       const caretRow = tab && editorFocused(parts.el) ? rowOfOffset(text, tab.selectionEnd) : -1;
-      for (const range of scan.unmatchedRanges) {
+      for (const range of unmatchedIn(scan, from, to)) {
         if (caretRow > 0 && rowOfOffset(text, range.start) === caretRow) continue;
         const decoration = { start: range.start, end: range.end, className: "unmatched-pair" };
         all.push(decoration);
@@ -437,7 +451,7 @@ export class Renderer implements RowPainter {
     const rows = rowIndex(after);
     const starts = rows.starts;
     const last = change.startRow + change.insertedRows - 1;
-    // Only the rows put in need their boundaries; the marks are the document's.
+    // The rows put in need their boundaries and unmatched marks; the other marks are the document's.
     const { all, marked, query, transient } = this.documentDecorations(after, rows.rowStart(change.startRow), rows.rowEnd(Math.max(change.startRow, last)) + 1);
     const byRow = distributeToRows(all, starts, after.length);
     this.spliceRows(parts.views.highlight(), change.startRow, change.removedRows, this.rowsHtml(after, change.startRow, last, byRow, null));
@@ -454,7 +468,8 @@ export class Renderer implements RowPainter {
     const redraw = new Set<number>([...commentRows, ...previouslyMarked, ...nowMarked]);
     for (let row = change.startRow; row <= last; row++) redraw.delete(row);
     this.markedRows = nowMarked;
-    if (redraw.size) this.renderRows(after, redraw, all);
+    // Each run of rows drawn again gets the decorations of its own rows (those made above are the rows put in's).
+    for (const run of rowRuns(redraw)) this.renderRows(after, run);
     parts.layout.applyWrappedHeights(after, parts.layout.wrapMode() ? this.rangeList(change.startRow, last) : null);
     parts.layout.refreshActiveRowMarks(after);
     parts.layout.syncLayers();
