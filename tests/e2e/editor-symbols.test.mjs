@@ -4,7 +4,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor } from "./harness.mjs";
-import { click, ctrl, editorReady, editorText, element, KEY, openDocuments, type, writeFile } from "./documents-support.mjs";
+import { click, ctrl, editorReady, editorText, element, KEY, openDocuments, press, writeFile } from "./documents-support.mjs";
 
 const panelShown = (app) => app.exec("return !document.getElementById('symbols-panel').hidden");
 
@@ -127,8 +127,13 @@ test("headings are listed as text; no file, or a file without symbols, shows its
     if (b && b.getAttribute('aria-pressed') === 'true') b.click(); return true`);
   await waitFor(() => app.exec("return document.getElementById('markdown-preview').hidden"), { what: "the source shown" });
   await editorReady(app);
+  // The keys go where the focus is, as a user's do: sent to the text area as
+  // an element's keys, some landed there while the caret-line editor took the focus.
   await click(app, "#file-path");
-  await type(app, KEY.enter + "### Added");
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await press(app, [KEY.ctrl], KEY.end);
+  await editorReady(app);
+  await press(app, KEY.enter, ..."### Added");
   await waitFor(async () => (await editorText(app)).endsWith("text\n### Added"), { what: "the typed heading" });
   await ctrl(app, "r");
   await waitFor(async () => (await panel(app)).count === "3 symbols", { what: "the added heading listed" });
