@@ -123,12 +123,15 @@ async function openNext(light) {
 // the same view (to the frame after it): together the floor of an open. The
 // bare text area sets its text as the editor's text area does (font, size,
 // row height, no kerning or ligatures), since the engine lays out a generic
-// monospace font with kerning and ligatures far more slowly.
+// monospace font with kerning and ligatures far more slowly. A light-mode
+// open is set against the read alone: a bare text area holding 50 MiB takes
+// minutes to lay out, past the driver's time-out.
 const readScript = `
-  const [file, done] = arguments;
+  const [file, withLayout, done] = arguments;
   const start = performance.now();
   window.__PAVIX__.invoke('read_file_text', { path: file }).then((text) => {
     const read = performance.now() - start;
+    if (!withLayout) return done({ time: read, layout: null, length: text.length });
     const area = document.createElement('textarea');
     area.wrap = 'off';
     area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre';
@@ -173,7 +176,7 @@ async function floorAfterStart() {
   try {
     await first.session.setTimeouts(0, 300000, 300000);
     await pageSettled(first);
-    const read = await first.execAsync(readScript, CASES[0].files[0]);
+    const read = await first.execAsync(readScript, CASES[0].files[0], true);
     if (read.failed) throw new Error(read.failed);
     return read.time + read.layout;
   } finally {
@@ -215,7 +218,7 @@ try {
         tabs.push(result.tab);
       }
       await app.exec(closeAll);
-      const read = await app.execAsync(readScript, file);
+      const read = await app.execAsync(readScript, file, !entry.light);
       if (read.failed) throw new Error(read.failed);
       reads.push(read.time);
       layouts.push(read.layout);
@@ -224,10 +227,11 @@ try {
     const open = median(opens);
     const read = median(reads);
     const cat = median(cats);
-    const floor = read + median(layouts);
+    const floor = entry.light ? null : read + median(layouts);
     console.log(
-      `  ${entry.name.padEnd(13)} open ${ms(open)} (tab shown at ${ms(median(tabs))}); read_file_text ${ms(read)}, ratio ${(open / read).toFixed(1)}; ` +
-        `with a bare text area's first layout ${ms(floor)}, ratio ${(open / floor).toFixed(2)}; cat ${ms(cat)}, ratio ${(open / cat).toFixed(0)}`,
+      `  ${entry.name.padEnd(13)} open ${ms(open)} (tab shown at ${ms(median(tabs))}); read_file_text ${ms(read)}, ratio ${(open / read).toFixed(2)}; ` +
+        (floor === null ? "" : `with a bare text area's first layout ${ms(floor)}, ratio ${(open / floor).toFixed(2)}; `) +
+        `cat ${ms(cat)}, ratio ${(open / cat).toFixed(0)}`,
     );
     if (entry === CASES[0] && firstOpen) {
       console.log(
