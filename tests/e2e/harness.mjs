@@ -374,6 +374,18 @@ export class App {
       await Promise.race([new Promise((resolve) => this.driver.once("exit", resolve)), sleep(5000)]);
       if (this.driver.exitCode === null) this.driver.kill("SIGKILL");
     }
+    // An app whose page crashed is no longer the session's: the driver leaves
+    // it running, and it would hold the driver's output pipes open, so the
+    // test file's process would never end.
+    if (this.startPid && processName(this.startPid) === "pavix") {
+      try {
+        process.kill(this.startPid, "SIGKILL");
+      } catch {
+        // Already gone.
+      }
+    }
+    this.driver.stdout?.destroy();
+    this.driver.stderr?.destroy();
   }
 }
 
@@ -385,6 +397,16 @@ function processState(pid) {
     return state === "Z" ? "had ended (not yet reaped)" : `was running (state ${state})`;
   } catch {
     return "had ended";
+  }
+}
+
+/// The command name of a running process, or null once it has ended.
+function processName(pid) {
+  if (!processState(pid).startsWith("was running")) return null;
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return null;
   }
 }
 

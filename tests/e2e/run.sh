@@ -29,8 +29,10 @@ cd "$here"
 if [ ! -d node_modules ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
-# A session bus keeps GTK and WebKit quiet and close to a desktop.
-runner=(bash -c 'openbox >/dev/null 2>&1 & wm=$!; sleep 0.5; node --test --test-concurrency=1 "$@"; status=$?; kill $wm 2>/dev/null; exit $status' e2e)
+# A session bus keeps GTK and WebKit quiet and close to a desktop. A test that
+# hangs fails after ten minutes, and a file's process ends once its tests have,
+# whatever a stray process still holds open.
+runner=(bash -c 'openbox >/dev/null 2>&1 & wm=$!; sleep 0.5; node --test --test-concurrency=1 --test-timeout=600000 --test-force-exit "$@"; status=$?; kill $wm 2>/dev/null; exit $status' e2e)
 if command -v dbus-run-session >/dev/null 2>&1; then
   runner=(dbus-run-session -- "${runner[@]}")
 fi

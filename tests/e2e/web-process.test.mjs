@@ -2,9 +2,10 @@
 // it ends again soon after, the window shows a plain message instead of
 // reloading in a loop.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import { test } from "node:test";
 import { editorText, names, type, writeFile } from "./documents-support.mjs";
-import { makeUserFolders, sleep, startReconnectableApp, waitFor } from "./harness.mjs";
+import { makeUserFolders, sleep, startApp, startReconnectableApp, waitFor } from "./harness.mjs";
 
 async function killWebProcesses(page) {
   const pids = await page.webProcessIds();
@@ -56,4 +57,19 @@ test("a fatal signal in the app is reported with a backtrace and ends it", async
   app.process.kill("SIGSEGV");
   assert.deepEqual(await Promise.race([ended, sleep(10000).then(() => "still running")]), { code: null, signal: "SIGSEGV" });
   assert.match(app.output.join(""), /pavix: fatal signal SEGV; backtrace:\n.*\(main\+0x[0-9a-f]+\)/s);
+});
+
+// A page that crashes under the driver's own session leaves the app running
+// without a session; the test's end must still end it, or the test file's
+// process would wait on the app's output forever.
+test("an app whose page crashed under the driver's session ends with its test", async () => {
+  const app = await startApp();
+  const pid = app.startPid;
+  assert.ok(pid, "the app's process found");
+  await killWebProcesses(app);
+  await waitFor(() => app.exec("return 1").then(() => false, () => true), { what: "the session lost with the page" });
+  await app.stop();
+  await waitFor(() => !fs.existsSync(`/proc/${pid}`) || fs.readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z "), {
+    what: "the app ended",
+  });
 });
