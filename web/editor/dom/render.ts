@@ -12,6 +12,7 @@ import { decorationsInRange, distributeToRows, type Decoration } from "../decora
 import { syntaxBoundaries, unmatchedIn } from "../syntax-scan.ts";
 import { columnsInView, LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
 import { drawnSlice } from "./boundaries.ts";
+import { TYPING_PAUSE_MS } from "../typing-pause.ts";
 
 
 /// Rows drawn as plain text until they come near the view.
@@ -39,9 +40,6 @@ function rowRuns(rows: Iterable<number>): number[][] {
 }
 
 const MARK_KINDS = ["unmatched-pair", "lsp-diagnostic", "replace-occurrence", "match-occurrence", "multi-selection", "multi-caret"];
-
-/// How long edits must pause before light mode's hidden highlight layer takes the text.
-const LIGHT_TEXT_DELAY = 800;
 
 export class Renderer implements RowPainter {
   renderedRowCount = 0;
@@ -258,7 +256,7 @@ export class Renderer implements RowPainter {
       this.lightTextTimer = null;
       const tab = this.parts.host.activeTab();
       if (tab && lightMode(tab)) rowsOf(this.parts.views.highlight()).setText(tab.text.length ? tab.text : " ");
-    }, LIGHT_TEXT_DELAY);
+    }, TYPING_PAUSE_MS);
   }
 
   private lightTextTimer: ReturnType<typeof setTimeout> | null = null;

@@ -4,11 +4,11 @@
 import type { EditorParts, TextAreaSync as TextAreaSyncPart, TextWindowPart } from "./parts.ts";
 import { computeDelta, changeFromDelta, holdsAt, type TextChange } from "../text-change.ts";
 import type { RowIndex } from "../rows.ts";
+import { TYPING_PAUSE_MS } from "../typing-pause.ts";
 
-/// How long typing must pause before the text area catches up (every reader
-/// of it catches it up at once): long enough to fall between words typed in
-/// one go, since catching up costs a layout of the text from the change on.
-const EDITOR_CATCH_UP_DELAY = 800;
+// Typing must pause before the text area catches up (every reader of it
+// catches it up at once), since catching up costs a layout of the text from
+// the change on.
 
 export class TextAreaSync implements TextAreaSyncPart {
   /// `window` is the window of rows the text area holds in light mode.
@@ -46,7 +46,7 @@ export class TextAreaSync implements TextAreaSyncPart {
     this.flushTimer = setTimeout(() => {
       this.flushTimer = null;
       this.flushTextArea();
-    }, EDITOR_CATCH_UP_DELAY);
+    }, TYPING_PAUSE_MS);
   }
 
   textAreaPending(): boolean {
