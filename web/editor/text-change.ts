@@ -55,7 +55,7 @@ export function sliceText(text: string, from: number, to: number): string {
   const noted = pieceBounds.find((entry) => entry.length === text.length);
   const typed = typedBounds && typedBounds.length === text.length ? typedBounds.at : null;
   if (!noted && !typed) return text.slice(start, end);
-  const bounds = noted && typed ? [...noted.at, ...typed].sort((a, b) => a - b) : (noted?.at ?? typed!);
+  const bounds = noted && typed ? mergedBounds(noted.at, typed) : (noted?.at ?? typed!);
   let out = "";
   let at = start;
   for (const bound of bounds) {
@@ -64,6 +64,14 @@ export function sliceText(text: string, from: number, to: number): string {
     at = bound;
   }
   return out + text.slice(at, end);
+}
+
+// Both sets of bounds for one document, merged once for the pair rather than on every slice.
+let merged: { noted: readonly number[]; typed: readonly number[]; at: readonly number[] } | null = null;
+
+function mergedBounds(noted: readonly number[], typed: readonly number[]): readonly number[] {
+  if (merged?.noted !== noted || merged.typed !== typed) merged = { noted, typed, at: [...noted, ...typed].sort((a, b) => a - b) };
+  return merged.at;
 }
 
 /// `after.slice(from, to)` of the text `change` leads to from `before`, read
