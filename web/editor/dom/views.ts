@@ -385,6 +385,10 @@ export class ViewCaches implements ViewCache {
     }
     area.tabRenderCache = cache;
     if (cache === "miss") {
+      // The rows drawn at once are picked by the text area's scroll position:
+      // it takes the tab's own now, not the one of the tab it replaced (whose
+      // rows would be drawn, then drawn again when the view is put in place).
+      if (!tab.lightweightMode) el.editor.scrollTop = tab.scrollTop;
       parts.layout.renderLineNumbers(tab.text);
       // The first frame shows the text; the minimap's strips are painted after it.
       parts.minimap.renderPaintedLater(tab.text);
