@@ -40,6 +40,12 @@ const INSTRUMENT = `
     if (event.type === 'pavix-bridge-call') log.events.push({ what: 'command sent: ' + String(event.detail).split('\\n')[1], start: now(), end: now() });
     return dispatch.call(this, event);
   };
+  // A large answer is parsed as it arrives.
+  const parse = JSON.parse;
+  JSON.parse = function (text, ...rest) {
+    if (typeof text !== 'string' || text.length < 10000) return parse.call(JSON, text, ...rest);
+    return timed('JSON.parse of ' + text.length + ' chars', parse, JSON, [text, ...rest], 0);
+  };
   const frame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (fn) => frame((time) => timed('frame callback ' + label(fn), fn, window, [time]));
   const timeout = window.setTimeout.bind(window);
@@ -60,6 +66,10 @@ const INSTRUMENT = `
   wrapSetter(HTMLTextAreaElement.prototype, 'value');
   const rect = Element.prototype.getBoundingClientRect;
   Element.prototype.getBoundingClientRect = function () { return timed('read getBoundingClientRect of ' + (this.id || this.className || this.tagName), rect, this, []); };
+  for (const [proto, name, what] of [[Storage.prototype, 'getItem', 'storage read'], [Storage.prototype, 'setItem', 'storage write'], [CanvasRenderingContext2D.prototype, 'measureText', 'measureText'], [HTMLTextAreaElement.prototype, 'setSelectionRange', 'setSelectionRange'], [HTMLElement.prototype, 'focus', 'focus']]) {
+    const fn = proto[name];
+    proto[name] = function (...a) { return timed(what, fn, this, a, 1); };
+  }
   const style = window.getComputedStyle;
   window.getComputedStyle = function (...a) { return timed('getComputedStyle', style, window, a); };
   // Each frame: when its callbacks start, and when a task queued in it runs
@@ -80,7 +90,7 @@ for (let round = 0; round <= warm; round++) {
   files.push([file]);
 }
 const dialogs = writeDialogScript(folders, { open: files });
-const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1", ...(perfFile ? { JSC_logJITCodeForPerf: "1" } : {}) } });
+const app = await startApp({ folders, env: { PAVIX_DIALOG_SCRIPT: dialogs, NO_AT_BRIDGE: "1", ...(perfFile ? { JSC_logJITCodeForPerf: "1", WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" } : {}) } });
 try {
   await app.session.setTimeouts(0, 300000, 300000);
   await pageSettled(app);
@@ -92,7 +102,27 @@ try {
       window.__PAVIX__.invoke(command, { path: file, start: 0, maxBytes: 4 * 1024 * 1024 }).then(() => done(performance.now() - start), (e) => done(String(e)));`, command, files[0][0]);
     console.log(`${command} alone: ${typeof took === "number" ? took.toFixed(1) + " ms" : took}`);
   }
+  // The floor's layout, split: the value written into a bare text area in
+  // the editor's font, and the frame after it.
+  for (let round = 0; round < 2; round++) {
+    const floor = await app.execAsync(`
+      const [file, done] = arguments;
+      window.__PAVIX__.invoke('read_file_text', { path: file }).then((text) => {
+        const area = document.createElement('textarea');
+        area.wrap = 'off';
+        area.style.cssText = 'position:fixed;inset:40px;z-index:1000;white-space:pre';
+        const editor = getComputedStyle(document.getElementById('editor'));
+        for (const name of ['font-family', 'font-size', 'font-weight', 'line-height', 'letter-spacing', 'tab-size', 'font-kerning', 'font-variant-ligatures', 'font-feature-settings', 'text-rendering']) area.style.setProperty(name, editor.getPropertyValue(name));
+        document.body.append(area);
+        const start = performance.now();
+        area.value = text;
+        const written = performance.now();
+        requestAnimationFrame(() => setTimeout(() => { const end = performance.now(); area.remove(); done({ value: written - start, frame: end - written }); }, 0));
+      });`, files[0][0]);
+    console.log(`bare text area: value written in ${floor.value.toFixed(1)} ms, its frame ${floor.frame.toFixed(1)} ms`);
+  }
   await app.exec(INSTRUMENT);
+  if (process.env.OPEN_PROFILE_EXTRA) await app.exec(fs.readFileSync(process.env.OPEN_PROFILE_EXTRA, "utf8"));
   for (let round = 0; round <= warm; round++) {
     let perf = null;
     if (perfFile && round === perfOpen) {
@@ -113,6 +143,7 @@ try {
       ...log.frames.map((f, i) => ({ what: `frame ${i + 1}: callbacks to rendering done ${(f.end - f.start).toFixed(0)} ms`, ...f, indent: "  " })),
     ].filter((row) => row.start <= result.total + 50).sort((a, b) => a.start - b.start || b.end - a.end);
     for (const row of rows) console.log(`${row.indent}${row.start.toFixed(0).padStart(6)} .. ${row.end.toFixed(0).padStart(6)} ms  ${row.what}`);
+    if (process.env.OPEN_PROFILE_EXTRA) console.log((await app.exec("const m = window.__marks; window.__marks = []; return m")).join("\n"));
     await app.exec("for (const close of document.querySelectorAll('#tab-list .tab-close')) close.click(); return true");
     await new Promise((resolve) => setTimeout(resolve, 1000));
   }
