@@ -3,6 +3,18 @@
 // open, and the wait for the page's start to settle.
 import { waitFor } from "../../tests/e2e/harness.mjs";
 
+/// JavaScript of about `size` bytes, so the colouring has work to do.
+export function javascriptSource(size) {
+  const lines = [];
+  let length = 0;
+  for (let i = 0; length < size; i++) {
+    const line = `function step${i}(value, factor) { const next = value * factor + ${i}; return "item-" + next; } // row ${i}\n`;
+    lines.push(line);
+    length += line.length;
+  }
+  return lines.join("").slice(0, size - 1) + "\n";
+}
+
 // In the page: opens the next scripted file; the milestones land in
 // window.__benchOpen, which the run polls (one long call would outlast the
 // driver's request time-out while the page is busy).

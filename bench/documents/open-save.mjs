@@ -15,7 +15,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { openNext, pageSettled, readScript } from "./open-page.mjs";
+import { javascriptSource, openNext, pageSettled, readScript } from "./open-page.mjs";
 
 // ROUNDS opens of each size; BENCH_CASES="100 KiB,1 MiB" runs only those.
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
@@ -30,18 +30,6 @@ const CASES_ALL = [
 ];
 const CASES = process.env.BENCH_CASES ? CASES_ALL.filter((c) => process.env.BENCH_CASES.split(',').includes(c.name)) : CASES_ALL;
 
-/// JavaScript of about `size` bytes, so the colouring has work to do.
-function source(size) {
-  const lines = [];
-  let length = 0;
-  for (let i = 0; length < size; i++) {
-    const line = `function step${i}(value, factor) { const next = value * factor + ${i}; return "item-" + next; } // row ${i}\n`;
-    lines.push(line);
-    length += line.length;
-  }
-  return lines.join("").slice(0, size - 1) + "\n";
-}
-
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
@@ -54,7 +42,7 @@ function catTime(file) {
 const folders = makeUserFolders("pavix-bench-documents-");
 const files = [];
 for (const entry of CASES) {
-  const text = source(entry.size);
+  const text = javascriptSource(entry.size);
   entry.files = [];
   for (let round = 0; round < ROUNDS; round++) {
     const file = path.join(folders.work, `${entry.name.replace(/\W+/g, "-")}-${round}.js`);
