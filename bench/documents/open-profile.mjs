@@ -103,7 +103,7 @@ try {
     console.log(`${command} alone: ${typeof took === "number" ? took.toFixed(1) + " ms" : took}`);
   }
   // The floor's layout, split: the value written into a bare text area in
-  // the editor's font, and the frame after it.
+  // the editor's font, its style and its layout (each forced), and the frame after them.
   for (let round = 0; round < 2; round++) {
     const floor = await app.execAsync(`
       const [file, done] = arguments;
@@ -117,9 +117,13 @@ try {
         const start = performance.now();
         area.value = text;
         const written = performance.now();
-        requestAnimationFrame(() => setTimeout(() => { const end = performance.now(); area.remove(); done({ value: written - start, frame: end - written }); }, 0));
+        void getComputedStyle(area).fontSize;
+        const styled = performance.now();
+        void area.scrollHeight;
+        const laid = performance.now();
+        requestAnimationFrame(() => setTimeout(() => { const end = performance.now(); area.remove(); done({ value: written - start, style: styled - written, layout: laid - styled, frame: end - laid }); }, 0));
       });`, files[0][0]);
-    console.log(`bare text area: value written in ${floor.value.toFixed(1)} ms, its frame ${floor.frame.toFixed(1)} ms`);
+    console.log(`bare text area: value written in ${floor.value.toFixed(1)} ms, style ${floor.style.toFixed(1)} ms, layout ${floor.layout.toFixed(1)} ms, the frame after ${floor.frame.toFixed(1)} ms`);
   }
   await app.exec(INSTRUMENT);
   if (process.env.OPEN_PROFILE_EXTRA) await app.exec(fs.readFileSync(process.env.OPEN_PROFILE_EXTRA, "utf8"));
