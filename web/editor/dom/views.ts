@@ -64,6 +64,16 @@ export class ViewCaches implements ViewCache {
     return this.enteringTab;
   }
 
+  /// The scroll position of the tab being entered. The text area keeps the
+  /// replaced tab's until the view is put in place two frames on; the rows
+  /// drawn meanwhile are picked by this one, so they are not drawn at the old
+  /// position first and again at the tab's own.
+  private enteredScrollTop: number | null = null;
+
+  get entryScrollTop(): number | null {
+    return this.enteringTab ? this.enteredScrollTop : null;
+  }
+
   highlight(): HTMLElement {
     return this.active.highlight;
   }
@@ -329,6 +339,7 @@ export class ViewCaches implements ViewCache {
     parts.edits.dropSelectionSync();
     parts.input.reset();
     this.enteringTab = true;
+    this.enteredScrollTop = tab.lightweightMode ? null : tab.scrollTop;
     parts.caretLine.hide();
     let outcome: "shared" | "hit" | "miss";
     if (tab.lightweightMode || parts.host.comparisonOpen()) {
@@ -385,10 +396,6 @@ export class ViewCaches implements ViewCache {
     }
     area.tabRenderCache = cache;
     if (cache === "miss") {
-      // The rows drawn at once are picked by the text area's scroll position:
-      // it takes the tab's own now, not the one of the tab it replaced (whose
-      // rows would be drawn, then drawn again when the view is put in place).
-      if (!tab.lightweightMode) el.editor.scrollTop = tab.scrollTop;
       parts.layout.renderLineNumbers(tab.text);
       // The first frame shows the text; the minimap's strips are painted after it.
       parts.minimap.renderPaintedLater(tab.text);
