@@ -505,3 +505,26 @@ test("a tab entered is painted first under the loader; its selection and focus a
   }), text);
   assert.deepEqual(seen, { first: ["true", "true"], second: { loading: "false", loader: "false", focus: true, caretLine: true } });
 });
+
+test("a tab entered after a scrolled one draws in full the rows at its own scroll position, not at the one it replaced", async () => {
+  await run((api) => api.setLineWrap("scroll"));
+  const rows = (name) => Array.from({ length: 1000 }, (_, i) => `let ${name}${i} = ${i};`).join("\n");
+  await open("/w/scrolled.js", rows("scrolled"));
+  await run(() => {
+    const editor = document.getElementById("editor");
+    editor.scrollTop = editor.scrollHeight / 2;
+    editor.dispatchEvent(new Event("scroll"));
+  });
+  await settle(page, 300);
+  const seen = await run((api, t) => {
+    const oldTop = document.getElementById("editor").scrollTop;
+    api.open("/w/entered.js", t);
+    // The row the replaced tab's scroll position showed at the top, and the new tab's first row, as drawn at entry.
+    const pitch = window.pavixEditorTest.editor.parts.metrics.get().lineHeight;
+    const oldRow = Math.floor(oldTop / pitch) + 1;
+    return { oldRowBelowView: oldRow > 100, first: api.rowDeferred(1), tenth: api.rowDeferred(10), old: api.rowDeferred(oldRow + 5) };
+  }, rows("entered"));
+  assert.deepEqual(seen, { oldRowBelowView: true, first: false, tenth: false, old: true });
+  await settle(page, 300);
+  assert.equal(await run(() => document.getElementById("editor").scrollTop), 0);
+});

@@ -250,6 +250,8 @@ export interface MinimapView {
 export interface ViewCache {
   /// True while a tab is being entered: scroll events only move the layers.
   readonly entering: boolean;
+  /// While a tab is being entered (not in light mode): the scroll position its view takes, by which rows are picked.
+  readonly entryScrollTop: number | null;
   highlight(): HTMLElement;
   gutter(): HTMLElement;
   minimapContent(): HTMLElement;

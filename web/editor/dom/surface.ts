@@ -70,7 +70,8 @@ export class TextSurface implements Layout {
       last = Math.min(rows, last + overscan);
       return { start: rowStartOffset(text, first), end: rowStartOffset(text, last + 1) };
     }
-    first = Math.max(1, Math.floor((editor.scrollTop - m.paddingTop) / m.lineHeight) + 1);
+    const top = this.parts.views.entryScrollTop ?? editor.scrollTop;
+    first = Math.max(1, Math.floor((top - m.paddingTop) / m.lineHeight) + 1);
     const visible = Math.max(1, Math.ceil(editor.clientHeight / m.lineHeight));
     return { start: rowStartOffset(text, Math.max(1, first - overscan)), end: rowStartOffset(text, first + visible + overscan + 1) };
   }

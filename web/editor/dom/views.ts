@@ -64,6 +64,16 @@ export class ViewCaches implements ViewCache {
     return this.enteringTab;
   }
 
+  /// The scroll position of the tab being entered. The text area keeps the
+  /// replaced tab's until the view is put in place two frames on; the rows
+  /// drawn meanwhile are picked by this one, so they are not drawn at the old
+  /// position first and again at the tab's own.
+  private enteredScrollTop: number | null = null;
+
+  get entryScrollTop(): number | null {
+    return this.enteringTab ? this.enteredScrollTop : null;
+  }
+
   highlight(): HTMLElement {
     return this.active.highlight;
   }
@@ -329,6 +339,7 @@ export class ViewCaches implements ViewCache {
     parts.edits.dropSelectionSync();
     parts.input.reset();
     this.enteringTab = true;
+    this.enteredScrollTop = tab.lightweightMode ? null : tab.scrollTop;
     parts.caretLine.hide();
     let outcome: "shared" | "hit" | "miss";
     if (tab.lightweightMode || parts.host.comparisonOpen()) {
