@@ -525,6 +525,7 @@ test("a tab entered after a scrolled one draws in full the rows at its own scrol
     return { oldRowBelowView: oldRow > 100, first: api.rowDeferred(1), tenth: api.rowDeferred(10), old: api.rowDeferred(oldRow + 5) };
   }, rows("entered"));
   assert.deepEqual(seen, { oldRowBelowView: true, first: false, tenth: false, old: true });
-  await settle(page, 300);
+  await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
+  await settle(page, 100);
   assert.equal(await run(() => document.getElementById("editor").scrollTop), 0);
 });
