@@ -186,7 +186,8 @@ test("a long document draws the rows near the view in full and the others as the
     const editor = document.getElementById("editor");
     editor.scrollTop = editor.scrollHeight / 3000 * 2490;
   });
-  await settle(page, 60);
+  // The rows come in once the scroll's frame has run, which under load is later than any fixed pause.
+  await page.waitForFunction(() => window.pavixEditorTest.rowDeferred(2500) === false).catch(() => {});
   assert.equal(await run((api) => api.rowDeferred(2500)), false);
   assert.match(await run((api) => api.rowHtml(2500)), /hljs-keyword.*whitespace-marker/s, "scrolled-to rows are coloured and marked");
   // An edit that adds rows near the end keeps the rows and their numbering whole.
