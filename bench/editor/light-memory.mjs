@@ -11,7 +11,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { PLACE_CARET, PLACE_CARET_INDENTED, timedEdit, timeEdits, typeTimedKeys, untilTrue, webMemory, writeRowsFile } from "./in-app-keys.mjs";
+import { PLACE_CARET, PLACE_CARET_INDENTED, SELECT_ROWS, timedEdit, timeEdits, typeTimedKeys, untilTrue, webMemory, writeRowsFile } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const NO_SESSION = process.argv.includes("--no-session");
@@ -102,6 +102,22 @@ try {
   await stage("open");
 
   const EACH = process.argv.includes("--each");
+  if (process.argv.includes("--cuts")) {
+    await app.exec(PLACE_CARET, "middle");
+    await typeTimedKeys(app, 2);
+    await pause(2000);
+    await stage("2 keys at the middle");
+    for (const where of ["middle", "top", "end"]) {
+      await app.exec(SELECT_ROWS, where, 3000);
+      await pause(1000);
+      await timedEdit(app, "cut");
+      await pause(2000);
+      await stage(`cut of 3,000 rows at the ${where}`);
+      await timedEdit(app, "undo");
+      await pause(2000);
+      await stage("  its undo");
+    }
+  }
   if (EACH) {
     await app.exec(PLACE_CARET, "middle");
     await typeTimedKeys(app, 2);
@@ -115,7 +131,7 @@ try {
       await stage(edit);
     }
   }
-  for (const where of EACH ? [] : ["middle", "top", "end"]) {
+  for (const where of EACH || process.argv.includes("--cuts") ? [] : ["middle", "top", "end"]) {
     await app.exec(PLACE_CARET, where);
     for (let i = 0; i < 3; i++) {
       await typeTimedKeys(app, 1);
