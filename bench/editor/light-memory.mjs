@@ -6,8 +6,15 @@
 // twice: at once, and after a pause in which the collector gives back what
 // no longer lives. With JSC_logGC set, JavaScriptCore's own heap figures
 // follow in the app's output.
-//   node light-memory.mjs [--no-session]   (--no-session: the page's session
-//   commands answer at once without sending the text, to weigh the session save)
+// Each stage is read a third time after the page made and dropped 1 GiB of
+// arrays, which makes the collector run full collections.
+//   node light-memory.mjs [--each | --cuts] [--no-session] [--no-layer-text] [--log FILE]
+//   --each: one stage per edit (Enter, a pair, Tab, undo, redo, copy, paste);
+//   --cuts: cuts of 3,000 rows and their undo at the middle, the top and the end;
+//   --no-session: the page's session commands answer at once without sending
+//   the text (a trial, to weigh the session save); --no-layer-text: the hidden
+//   highlight layer gets a space instead of the document (a trial);
+//   --log: the app's output, with the collector's lines, into FILE.
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
