@@ -116,6 +116,17 @@ export function rowEndIn(read: (from: number, to: number) => string, length: num
   return length;
 }
 
+/// `part`, copied into a string of its own when it is short beside the
+/// `whole` text it was cut from. The engine's slice shares the buffer of the
+/// text it was cut from, so a short slice kept for long (an undo step's
+/// removed text) would keep a whole version of a large document alive. A
+/// part of half the text or more is kept as it is: sharing costs less than
+/// its copy. The copy goes through JSON, which keeps a lone surrogate as it is.
+export function ownCopy(part: string, whole: string): string {
+  if (part.length < 2 || part.length * 2 >= whole.length) return part;
+  return JSON.parse(JSON.stringify(part)) as string;
+}
+
 /// Whether `text` holds `part` at `offset`, read through a slice of that
 /// range (see `sliceText`).
 export function holdsAt(text: string, offset: number, part: string): boolean {

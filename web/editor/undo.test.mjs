@@ -127,3 +127,40 @@ test("the change of an input event follows from the selection before it", () => 
     else assert.deepEqual([change.beforeStart, change.beforeEnd, change.insertedText], expected, `${before} -> ${after}`);
   }
 });
+
+test("a step keeps its texts apart from the large documents they were cut from", async () => {
+  const v8 = await import("node:v8");
+  const vm = await import("node:vm");
+  v8.setFlagsFromString("--expose-gc");
+  const gc = vm.runInNewContext("gc");
+  const size = 64 * 1024 * 1024;
+  // Each call makes a new flat text, so the one the step was recorded for can be let go and made again.
+  const documentText = () => new TextDecoder().decode(Buffer.alloc(size, "ab\n"));
+  const history = new UndoHistory();
+  gc();
+  const baseline = process.memoryUsage().heapUsed;
+  // In a function of its own, so that nothing of the test's frame holds the document once it returns.
+  const recordCut = () => {
+    const before = documentText();
+    const after = before.slice(0, 1000) + before.slice(1100);
+    const delta = { start: 1000, removedText: before.slice(1000, 1100), insertedText: "", beforeLength: before.length, afterLength: after.length };
+    return history.record("t", before, 1100, 1100, after, 1000, 1000, delta);
+  };
+  assert.equal(recordCut(), true);
+  gc();
+  const kept = process.memoryUsage().heapUsed - baseline;
+  assert.ok(kept < size / 4, `the step keeps ${kept} bytes`);
+  const before = documentText();
+  const result = history.undo("t", before.slice(0, 1000) + before.slice(1100));
+  assert.equal(result.text.length, before.length);
+  assert.equal(result.text.slice(900, 1200), before.slice(900, 1200));
+});
+
+test("a text copied apart keeps every code unit, a lone surrogate included", async () => {
+  const { ownCopy } = await load("text-change.ts");
+  const whole = "x".repeat(1000);
+  for (const part of ["", "a", "ab", "tab\there\n", "\ud83d\ude00 pair", "lone \ud83d high", "lone \ude00 low", "\u0000\u001f\"\\"]) {
+    assert.equal(ownCopy(part, whole), part, JSON.stringify(part));
+  }
+  assert.equal(ownCopy(whole.slice(0, 600), whole), whole.slice(0, 600));
+});

@@ -1,7 +1,7 @@
 /// Per-tab undo history of text deltas, bounded by a count and a size
 /// budget and guarded by state ids so a step only applies to the text it
 /// was recorded for.
-import { changeFromDelta, computeDelta, deltaFits, holdsAt, sliceText, type TextChange, type TextDelta } from "./text-change.ts";
+import { changeFromDelta, computeDelta, deltaFits, holdsAt, ownCopy, sliceText, type TextChange, type TextDelta } from "./text-change.ts";
 
 export interface UndoEntry {
   delta: TextDelta;
@@ -77,8 +77,10 @@ export class UndoHistory {
     if (beforeStart === afterStart && beforeEnd === afterEnd && beforeText === afterText) return false;
     const beforeStateId = this.stateId(tabId);
     const afterStateId = this.nextStateId++;
+    const found = deltaFits(delta, beforeText, afterText) ? delta! : computeDelta(beforeText, afterText);
     const entry: UndoEntry = {
-      delta: deltaFits(delta, beforeText, afterText) ? { ...delta! } : computeDelta(beforeText, afterText),
+      // The step's texts are kept apart from the documents they were cut from, which may be replaced many times over while the step is kept.
+      delta: { ...found, removedText: ownCopy(found.removedText, beforeText), insertedText: ownCopy(found.insertedText, afterText) },
       beforeStart,
       beforeEnd,
       afterStart,
