@@ -2,6 +2,7 @@
 /// that hold only part of the document: the text an input event puts in,
 /// typing over and copying a selection held in part, and the selection a
 /// range replacement leaves.
+import { sliceText } from "./text-change.ts";
 
 /// The text an input event puts in place of the selection; null for input
 /// left to the engine (history, formatting).
@@ -36,7 +37,8 @@ export function copyWideSelection(event: ClipboardEvent, wide: { start: number; 
   if (!event.clipboardData) return;
   event.preventDefault();
   event.stopImmediatePropagation();
-  event.clipboardData.setData("text/plain", text.slice(wide.start, wide.end));
+  // Read through the document's pieces, so a selection across the window's edge copies itself, not the document.
+  event.clipboardData.setData("text/plain", sliceText(text, wide.start, wide.end));
   if (cut) replace(wide.start, wide.end, "");
 }
 
