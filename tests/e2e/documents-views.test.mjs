@@ -3,7 +3,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
-import { activeName, clickTab, editorReady, KEY, openDocuments, openLightByDialog, press, writeFile } from "./documents-support.mjs";
+import { activeName, clickPoint, clickTab, editorReady, editorSelection, KEY, openDocuments, openLightByDialog, press, writeFile } from "./documents-support.mjs";
 
 const cacheState = (app) =>
   app.exec(`const d = document.querySelector('.editor-area').dataset;
@@ -64,6 +64,23 @@ test("a tab with a kept view of another language is switched to at once, without
     assert.deepEqual(seen, { path, loader: "false", view: "hit" }, `${name}: switched in the click, from its kept view`);
     await editorReady(app);
   }
+});
+
+test("a click on a row number after a switch back selects that row of the tab shown, not of a kept gutter", async () => {
+  const folders = makeUserFolders();
+  const { names, paths } = smallFiles(folders, 2);
+  const app = await openDocuments({ folders, args: paths });
+  await switchTo(app, names[0]);
+  await switchTo(app, names[1]);
+  // The second tab's kept gutter comes after the first's in the page, so it would be hit first.
+  const back = await switchTo(app, names[0]);
+  assert.equal(back.view, "hit", "switched back into the kept view");
+  const number = await app.exec(`const box = document.querySelectorAll('#line-numbers .line-number')[2].getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`);
+  await clickPoint(app, number);
+  const [start, end] = await editorSelection(app);
+  const text = Array.from({ length: 10 }, (_, row) => `tab 1 row ${row + 1}`).join("\n");
+  assert.equal(text.slice(start, end), "tab 1 row 3\n", "the third row of the first tab is selected");
 });
 
 test("a tab with a kept view is switched to at once from a light-mode tab", async () => {
