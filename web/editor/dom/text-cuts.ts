@@ -122,7 +122,7 @@ export class TextCuts implements HeldCuts {
   }
 
   /// Gives the text area a document: cut when it has very long rows or many rows, else whole.
-  load(text: string): void {
+  load(text: string, at?: number): void {
     this.wide = null;
     if (!this.host.cutting() || (rowCount(text) <= WINDOWED_FROM_ROWS && !hasLongRow(text))) {
       this.active = false;
@@ -132,7 +132,8 @@ export class TextCuts implements HeldCuts {
       if (this.native.value() !== text) this.native.setValue(text);
       return;
     }
-    const focus = this.active ? this.focusOf(this.selection()) : this.native.selection().end;
+    // Without `at`, the caret the text area has now: another document's when a tab is entered.
+    const focus = at ?? (this.active ? this.focusOf(this.selection()) : this.native.selection().end);
     this.active = true;
     this.doc = text;
     this.recut([Math.min(focus, text.length)]);

@@ -354,7 +354,9 @@ export class ViewCaches implements ViewCache {
       }
     }
     area.persistentView = outcome;
-    parts.textArea.load(tab.text, tab.lightweightMode);
+    // Held around the tab's own caret, which it takes two frames on: else the rows
+    // would be held again then, a second layout of the whole text area.
+    parts.textArea.load(tab.text, tab.lightweightMode, tab.selectionEnd);
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
     area.empty = "false";
