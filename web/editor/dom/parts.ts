@@ -240,6 +240,8 @@ export interface MinimapView {
   render(text: string): void;
   /// Rebuilds the rows at once, shown by the engine only from the third frame on.
   renderPaintedLater(text: string): void;
+  /// The rows in place are shown by the engine only from `frames` frames on (three unless given).
+  holdPaint(frames?: number): void;
   rowsHtml(text: string, first: number, last: number): string[];
   replaceRow(text: string, row: number): void;
   markSearchResults(text: string): void;
