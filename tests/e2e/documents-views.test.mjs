@@ -66,6 +66,33 @@ test("a tab with a kept view of another language is switched to at once, without
   }
 });
 
+test("a switch into a kept view paints its rows in the first frame and its minimap strips in the next", async () => {
+  const folders = makeUserFolders();
+  const { names, paths } = smallFiles(folders, 2);
+  const app = await openDocuments({ folders, args: paths });
+  await switchTo(app, names[0]);
+  await switchTo(app, names[1]);
+  const seen = await app.execAsync(`const [name, done] = arguments;
+    const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === name);
+    tab.click();
+    const content = document.getElementById('minimap-content');
+    const state = () => ({ paint: content.dataset.paint ?? null, visibility: getComputedStyle(content).contentVisibility,
+      rows: document.querySelector('#highlight-layer .syntax-line')?.textContent ?? null });
+    const seen = { view: document.querySelector('.editor-area').dataset.persistentView, strips: content.querySelectorAll('.minimap-line').length, frames: [state()] };
+    const next = () => requestAnimationFrame(() => {
+      seen.frames.push(state());
+      if (seen.frames.length < 3) next();
+      else done(seen);
+    });
+    next();`, names[0]);
+  const shown = { paint: null, visibility: "visible", rows: "tab 1 row 1" };
+  assert.deepEqual(seen, {
+    view: "hit",
+    strips: 10,
+    frames: [{ paint: "later", visibility: "hidden", rows: "tab 1 row 1" }, { paint: "later", visibility: "hidden", rows: "tab 1 row 1" }, shown],
+  }, "in the click's task, then frames 1 and 2");
+});
+
 test("a click on a row number after a switch back selects that row of the tab shown, not of a kept gutter", async () => {
   const folders = makeUserFolders();
   const { names, paths } = smallFiles(folders, 2);

@@ -339,6 +339,8 @@ export class ViewCaches implements ViewCache {
       const reason = view ? this.staleReason(view, tab, false) : "missing";
       if (view && reason === null) {
         this.activate(view.set);
+        // Its strips are painted in the frame after the rows' first one, as on a full entry.
+        parts.minimap.holdPaint(2);
         parts.painter.adoptRendered(view.rows, view.renderedSelectedMatchQuery);
         parts.layout.adoptWrappedMetrics(view.wrappedLineNumberMetricsApplied);
         parts.painter.forgetTransientRows();
