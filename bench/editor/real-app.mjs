@@ -4,10 +4,11 @@
 // contents. Each key is timed from its event to the frame after it, one key
 // at a time and at a steady 10 a second, at the top, the middle and the end.
 // Prints each figure and its ratios (below 1 is faster).
-//   node real-app.mjs [--quick] [--switching]
+//   node real-app.mjs [--quick] [--switching] [--jumps]
 // BENCH_CONTENTS="JS strings,HTML" and BENCH_SIZES="1000" run only those.
 // --switching times only the switch between two 10,000-row tabs (each tab is
-// still visited once, untimed, so the tabs stand as in a full run).
+// still visited once, untimed, so the tabs stand as in a full run); --jumps
+// times only Ctrl+End and Ctrl+Home in files of 10,000 rows and more.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
@@ -20,6 +21,7 @@ import { percentile } from "./pages.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const quick = process.argv.includes("--quick");
 const switchingOnly = process.argv.includes("--switching");
+const jumpsOnly = process.argv.includes("--jumps");
 const KEYS = quick ? 8 : 20;
 const SIZES = process.env.BENCH_SIZES ? process.env.BENCH_SIZES.split(",").map(Number) : [1_000, 10_000];
 const CONTENTS = process.env.BENCH_CONTENTS
@@ -153,6 +155,7 @@ async function jumps(app, surface) {
 
 async function measure(app, surface, rows) {
   const figures = rows >= 10_000 ? await jumps(app, surface) : {};
+  if (jumpsOnly) return figures;
   for (const where of PLACES) {
     for (const steady of [false, true]) {
       const latencies = await keysAt(app, where, surface, steady);
