@@ -4,10 +4,12 @@
 // contents. Each key is timed from its event to the frame after it, one key
 // at a time and at a steady 10 a second, at the top, the middle and the end.
 // Prints each figure and its ratios (below 1 is faster).
-//   node real-app.mjs [--quick] [--switching]
-// BENCH_CONTENTS="JS strings,HTML" and BENCH_SIZES="1000" run only those.
+//   node real-app.mjs [--quick] [--switching] [--jumps]
+// BENCH_CONTENTS="JS strings,HTML" and BENCH_SIZES="1000" run only those;
+// BENCH_SWITCHES=N times N switches each way (6 unless given).
 // --switching times only the switch between two 10,000-row tabs (each tab is
-// still visited once, untimed, so the tabs stand as in a full run).
+// still visited once, untimed, so the tabs stand as in a full run); --jumps
+// times only Ctrl+End and Ctrl+Home in files of 10,000 rows and more.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
@@ -20,7 +22,9 @@ import { percentile } from "./pages.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const quick = process.argv.includes("--quick");
 const switchingOnly = process.argv.includes("--switching");
+const jumpsOnly = process.argv.includes("--jumps");
 const KEYS = quick ? 8 : 20;
+const SWITCHES = Number(process.env.BENCH_SWITCHES ?? 6);
 const SIZES = process.env.BENCH_SIZES ? process.env.BENCH_SIZES.split(",").map(Number) : [1_000, 10_000];
 const CONTENTS = process.env.BENCH_CONTENTS
   ? TYPING_CONTENTS.filter((content) => process.env.BENCH_CONTENTS.split(",").includes(content.name))
@@ -153,6 +157,7 @@ async function jumps(app, surface) {
 
 async function measure(app, surface, rows) {
   const figures = rows >= 10_000 ? await jumps(app, surface) : {};
+  if (jumpsOnly) return figures;
   for (const where of PLACES) {
     for (const steady of [false, true]) {
       const latencies = await keysAt(app, where, surface, steady);
@@ -167,7 +172,7 @@ async function measure(app, surface, rows) {
 /// Switching between two open 10,000-row tabs (files `big`), to the first coloured paint of the one switched to.
 async function switching(app, big) {
   const switches = { ours: [], cm: [] };
-  for (let round = 0; round < 6; round++) {
+  for (let round = 0; round < SWITCHES; round++) {
     const to = big[round % 2];
     switches.ours.push(await app.execAsync(`const [index, done] = arguments;
       const start = performance.now();
@@ -188,7 +193,7 @@ async function switching(app, big) {
   await app.exec(OVERLAY, "codemirror", files[big[1]].extension);
   await app.exec("window.benchEditor.swapState(); window.benchEditor.setText(arguments[0], arguments[1]); return true", fs.readFileSync(files[big[0]].file, "utf8"), files[big[0]].extension);
   await pause(1000);
-  for (let round = 0; round < 6; round++) {
+  for (let round = 0; round < SWITCHES; round++) {
     switches.cm.push(await app.execAsync(`const [done] = arguments;
       const start = performance.now();
       window.benchEditor.swapState();

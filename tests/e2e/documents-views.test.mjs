@@ -3,7 +3,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
-import { activeName, clickTab, editorReady, KEY, openDocuments, openLightByDialog, press, writeFile } from "./documents-support.mjs";
+import { activeName, clickPoint, clickTab, ctrl, editorReady, editorSelection, KEY, openDocuments, openLightByDialog, press, writeFile } from "./documents-support.mjs";
 
 const cacheState = (app) =>
   app.exec(`const d = document.querySelector('.editor-area').dataset;
@@ -64,6 +64,74 @@ test("a tab with a kept view of another language is switched to at once, without
     assert.deepEqual(seen, { path, loader: "false", view: "hit" }, `${name}: switched in the click, from its kept view`);
     await editorReady(app);
   }
+});
+
+test("a switch into a kept view paints its rows in the first frame and its minimap strips in the next", async () => {
+  const folders = makeUserFolders();
+  const { names, paths } = smallFiles(folders, 2);
+  const app = await openDocuments({ folders, args: paths });
+  await switchTo(app, names[0]);
+  await switchTo(app, names[1]);
+  const seen = await app.execAsync(`const [name, done] = arguments;
+    const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === name);
+    tab.click();
+    const content = document.getElementById('minimap-content');
+    const state = () => ({ paint: content.dataset.paint ?? null, visibility: getComputedStyle(content).contentVisibility,
+      rows: document.querySelector('#highlight-layer .syntax-line')?.textContent ?? null });
+    const seen = { view: document.querySelector('.editor-area').dataset.persistentView, strips: content.querySelectorAll('.minimap-line').length, frames: [state()] };
+    const next = () => requestAnimationFrame(() => {
+      seen.frames.push(state());
+      if (seen.frames.length < 3) next();
+      else done(seen);
+    });
+    next();`, names[0]);
+  const shown = { paint: null, visibility: "visible", rows: "tab 1 row 1" };
+  assert.deepEqual(seen, {
+    view: "hit",
+    strips: 10,
+    frames: [{ paint: "later", visibility: "hidden", rows: "tab 1 row 1" }, { paint: "later", visibility: "hidden", rows: "tab 1 row 1" }, shown],
+  }, "in the click's task, then frames 1 and 2");
+});
+
+test("a click on a row number after a switch back selects that row of the tab shown, not of a kept gutter", async () => {
+  const folders = makeUserFolders();
+  const { names, paths } = smallFiles(folders, 2);
+  const app = await openDocuments({ folders, args: paths });
+  await switchTo(app, names[0]);
+  await switchTo(app, names[1]);
+  // The second tab's kept gutter comes after the first's in the page, so it would be hit first.
+  const back = await switchTo(app, names[0]);
+  assert.equal(back.view, "hit", "switched back into the kept view");
+  const number = await app.exec(`const box = document.querySelectorAll('#line-numbers .line-number')[2].getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`);
+  await clickPoint(app, number);
+  const [start, end] = await editorSelection(app);
+  const text = Array.from({ length: 10 }, (_, row) => `tab 1 row ${row + 1}`).join("\n");
+  assert.equal(text.slice(start, end), "tab 1 row 3\n", "the third row of the first tab is selected");
+});
+
+test("a tab of many rows is entered with its own caret's rows in the text area", async () => {
+  const folders = makeUserFolders();
+  const rows = (name) => Array.from({ length: 3_000 }, (_, row) => `const ${name}${row + 1} = ${row + 1};`).join("\n");
+  const top = writeFile(folders, "top.js", rows("top"));
+  const end = writeFile(folders, "end.js", rows("end"));
+  const app = await openDocuments({ folders, args: [top, end] });
+  await switchTo(app, "end.js");
+  await ctrl(app, KEY.end);
+  await waitFor(async () => (await editorSelection(app))[0] > 60_000, { what: "the caret at the end" });
+  await switchTo(app, "top.js");
+  await ctrl(app, KEY.home);
+  await editorSelection(app);
+  // In the click's task, before the tab's caret is put in place: the text area
+  // already holds the last row (it holds rows away from its window empty).
+  const held = await app.exec(`const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === 'end.js');
+    tab.click();
+    const value = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor'));
+    const lines = value.split('\\n');
+    return { rows: lines.length, first: lines[0], last: lines[lines.length - 1] };`);
+  assert.deepEqual(held, { rows: 3_000, first: "", last: "const end3000 = 3000;" }, "held around the entered tab's caret at its end");
+  await editorReady(app);
+  assert.deepEqual(await editorSelection(app), [rows("end").length, rows("end").length], "the caret stays at the end");
 });
 
 test("a tab with a kept view is switched to at once from a light-mode tab", async () => {

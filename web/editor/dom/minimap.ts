@@ -91,6 +91,13 @@ export class Minimap implements MinimapView {
   /// tab's entry need not wait for (it hides its loader in the second frame,
   /// and the strips follow in the frame after). The rows are in place at once.
   renderPaintedLater(text: string): void {
+    this.holdPaint();
+    this.render(text);
+  }
+
+  /// The rows in place are painted `frames` frames later (a kept view's
+  /// strips, whose paint the first frame of a switch to it need not wait for).
+  holdPaint(frames = PAINT_LATER_FRAMES): void {
     this.showHeldPaint();
     const content = this.content();
     content.dataset.paint = "later";
@@ -98,9 +105,8 @@ export class Minimap implements MinimapView {
     const wait = (frames: number) => {
       held.frame = requestAnimationFrame(() => (frames > 1 ? wait(frames - 1) : this.showHeldPaint()));
     };
-    wait(PAINT_LATER_FRAMES);
+    wait(frames);
     this.heldPaint = held;
-    this.render(text);
   }
 
   private showHeldPaint(): void {

@@ -87,7 +87,8 @@ export interface Dispatch {
 /// slice of itself (the scroll mode outside light mode).
 export interface HeldCuts {
   readonly active: boolean;
-  load(text: string): void;
+  /// `focus`: the document offset the rows are held around (else the text area's own caret).
+  load(text: string, focus?: number): void;
   documentText(): string;
   selection(): { start: number; end: number; direction: SelectionDirection };
   select(start: number, end: number, direction: SelectionDirection): void;
@@ -98,7 +99,7 @@ export interface HeldCuts {
 /// The window of rows the text area holds in light mode (its value and
 /// selection are read and written in document terms either way).
 export interface TextWindowPart {
-  load(text: string, windowed: boolean): void;
+  load(text: string, windowed: boolean, focus?: number): void;
   changeBetween(before: string, after: string): TextChange | null | undefined;
   /// The rows of the document the window is cut from, carried across its changes; null outside light mode.
   documentRows(): RowIndex | null;
@@ -106,8 +107,9 @@ export interface TextWindowPart {
 
 /// The text area's copy of the document, which may lag behind it while typing.
 export interface TextAreaSync extends TextAreaWriter {
-  /// Gives the text area a tab's document: a window of its rows in light mode, else all of it.
-  load(text: string, windowed: boolean): void;
+  /// Gives the text area a tab's document: a window of its rows in light mode, else all of it;
+  /// a document cut into held rows is held around `focus` (the tab's caret) when given.
+  load(text: string, windowed: boolean, focus?: number): void;
   /// The change the engine made inside the window between two documents; undefined when unknown.
   windowChange(before: string, after: string): TextChange | null | undefined;
   /// The rows of the document in light mode (the window keeps them); null outside it.
@@ -238,6 +240,8 @@ export interface MinimapView {
   render(text: string): void;
   /// Rebuilds the rows at once, shown by the engine only from the third frame on.
   renderPaintedLater(text: string): void;
+  /// The rows in place are shown by the engine only from `frames` frames on (three unless given).
+  holdPaint(frames?: number): void;
   rowsHtml(text: string, first: number, last: number): string[];
   replaceRow(text: string, row: number): void;
   markSearchResults(text: string): void;

@@ -15,9 +15,9 @@ export class TextAreaSync implements TextAreaSyncPart {
   constructor(private parts: Pick<EditorParts, "el" | "layout">, private window: TextWindowPart) {}
 
   /// Gives the text area a tab's document: a window of it in light mode, else all of it.
-  load(text: string, windowed: boolean): void {
+  load(text: string, windowed: boolean, focus?: number): void {
     this.dropPendingTextArea();
-    this.window.load(text, windowed);
+    this.window.load(text, windowed, focus);
   }
 
   /// The change the engine made between two documents, when the window knows it.

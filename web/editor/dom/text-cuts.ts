@@ -122,7 +122,7 @@ export class TextCuts implements HeldCuts {
   }
 
   /// Gives the text area a document: cut when it has very long rows or many rows, else whole.
-  load(text: string): void {
+  load(text: string, at?: number): void {
     this.wide = null;
     if (!this.host.cutting() || (rowCount(text) <= WINDOWED_FROM_ROWS && !hasLongRow(text))) {
       this.active = false;
@@ -132,7 +132,8 @@ export class TextCuts implements HeldCuts {
       if (this.native.value() !== text) this.native.setValue(text);
       return;
     }
-    const focus = this.active ? this.focusOf(this.selection()) : this.native.selection().end;
+    // Without `at`, the caret the text area has now: another document's when a tab is entered.
+    const focus = at ?? (this.active ? this.focusOf(this.selection()) : this.native.selection().end);
     this.active = true;
     this.doc = text;
     this.recut([Math.min(focus, text.length)]);
@@ -242,9 +243,24 @@ export class TextCuts implements HeldCuts {
     return { first, last: Math.min(rowCount(this.doc), first + Math.ceil(this.area.clientHeight / pitch)) };
   }
 
-  /// The widest row outside a window, in px (none when the window holds every row).
+  /// The widest row outside a window, in px (none when the window holds every
+  /// row). The last two answers are kept: switching between two tabs holds
+  /// each at the same window again, and the rows are read only for a change.
   private widestOutside(window: HeldWindow | null): number {
     if (!window) return 0;
+    const m = this.host.metrics();
+    const doc = this.doc;
+    const key = [window.first, window.last, m.tabSize, m.characterWidth, m.paddingLeft, m.paddingRight].join("|");
+    const kept = this.widestAwayKept.find((entry) => entry.doc === doc && entry.key === key);
+    if (kept) return kept.px;
+    const px = this.measureWidestOutside(window);
+    this.widestAwayKept = [{ doc, key, px }, ...this.widestAwayKept.slice(0, 1)];
+    return px;
+  }
+
+  private widestAwayKept: { doc: string; key: string; px: number }[] = [];
+
+  private measureWidestOutside(window: HeldWindow): number {
     const m = this.host.metrics();
     const doc = this.doc;
     const starts = rowIndex(doc).starts;

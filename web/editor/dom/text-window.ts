@@ -137,7 +137,7 @@ export class TextWindow {
   }
 
   /// Gives the text area a document: windowed (light mode) or whole.
-  load(text: string, windowed: boolean): void {
+  load(text: string, windowed: boolean, focus?: number): void {
     if (!windowed) {
       if (this.enabled) {
         this.enabled = false;
@@ -150,7 +150,7 @@ export class TextWindow {
         delete this.area.dataset.windowed;
         this.bar.hidden = true;
       }
-      this.cuts.load(text);
+      this.cuts.load(text, focus);
       return;
     }
     this.enabled = true;

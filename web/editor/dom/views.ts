@@ -350,6 +350,8 @@ export class ViewCaches implements ViewCache {
       const reason = view ? this.staleReason(view, tab, false) : "missing";
       if (view && reason === null) {
         this.activate(view.set);
+        // Its strips are painted in the frame after the rows' first one, as on a full entry.
+        parts.minimap.holdPaint(2);
         parts.painter.adoptRendered(view.rows, view.renderedSelectedMatchQuery);
         parts.layout.adoptWrappedMetrics(view.wrappedLineNumberMetricsApplied);
         parts.painter.forgetTransientRows();
@@ -365,7 +367,9 @@ export class ViewCaches implements ViewCache {
       }
     }
     area.persistentView = outcome;
-    parts.textArea.load(tab.text, tab.lightweightMode);
+    // Held around the tab's own caret, which it takes two frames on: else the rows
+    // would be held again then, a second layout of the whole text area.
+    parts.textArea.load(tab.text, tab.lightweightMode, tab.selectionEnd);
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
     area.empty = "false";
