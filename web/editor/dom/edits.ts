@@ -34,7 +34,7 @@ export class Edits implements EditCommands {
     // Light mode draws no rows: a change of the row count is told by the change itself.
     const windowRows = change && lightMode(parts.host.activeTab()) ? parts.textArea.windowRows() : null;
     if (windowRows) {
-      if (countLineBreaks(change!.insertedText) !== countLineBreaks(change!.removedText)) parts.painter.lightModeRowsChanged(windowRows.count);
+      parts.painter.lightModeEdited(countLineBreaks(change!.insertedText) !== countLineBreaks(change!.removedText) ? windowRows.count : null);
       return true;
     }
     const markRows = this.scanRowsForEdit(before, after, change);

@@ -596,7 +596,8 @@ export class InputHandlers implements InputState {
       parts.painter.cancelCaretRowRender();
       if (parts.edits.redrawForEdit(old, text, change, cleanedRows)) parts.host.saveSession();
       else parts.painter.scheduleRender(80);
-    } else {
+    } else if (windowRows) parts.edits.redrawForEdit(old, text, change);
+    else {
       const rows = parts.edits.scanRowsForEdit(old, text, change);
       parts.painter.renderRows(text, [...rows, ...cleanedRows]);
     }
