@@ -4,6 +4,13 @@ import { load } from "./testing/load.mjs";
 
 const rows = await load("rows.ts");
 
+/// The row starts of a text, found character by character.
+const fresh = (text) => {
+  const starts = [0];
+  for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
+  return starts;
+};
+
 test("row of an offset and row bounds", () => {
   const text = "ab\n\ncd\n";
   const cases = [
@@ -43,11 +50,6 @@ test("comparing texts finds the rows touched", () => {
 });
 
 test("the split of a text made from the previous split and an edit matches a fresh split", () => {
-  const fresh = (text) => {
-    const starts = [0];
-    for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
-    return starts;
-  };
   let seed = 7;
   const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
   const pieces = ["", "x", "\n", "ab\ncd", "\n\n", "long row text"];
@@ -64,11 +66,6 @@ test("the split of a text made from the previous split and an edit matches a fre
 });
 
 test("a split carried across edits within rows answers like a fresh one, and the split before each edit stays right", () => {
-  const fresh = (text) => {
-    const starts = [0];
-    for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
-    return starts;
-  };
   // Reads every row through the row functions only, which leave a carried split unmade.
   const check = (text, label) => {
     const starts = fresh(text);
@@ -139,11 +136,6 @@ test("seeding again with the same change finds the split it carried; once anothe
 });
 
 test("a split of many rows carried across edits that add and remove rows answers like a fresh one, the splits before them unchanged", () => {
-  const fresh = (text) => {
-    const starts = [0];
-    for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
-    return starts;
-  };
   let seed = 5;
   const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
   const pieces = ["\n", "a\nb", "\n\n\n", "", "x", "\n".repeat(300)];
