@@ -84,7 +84,7 @@ test("dirty when text, line ending or encoding differ from the saved ones", () =
   for (const [change, dirty] of cases) assert.equal(tabs.isTabDirty({ ...clean, ...change }), dirty, JSON.stringify(change));
 });
 
-test("dirty after the editor's edits, in both modes: back to the saved text is clean, whatever way it came back", () => {
+test("dirty after the editor's edits: back to the saved text is clean, whatever way it came back", () => {
   // Each step: an edit (start, end, inserted) made through the editor, a save, a load of a new saved text, or a change of the text from elsewhere.
   const edit = (a, b, inserted) => (record) => {
     const before = record.text;
@@ -116,13 +116,10 @@ test("dirty after the editor's edits, in both modes: back to the saved text is c
     // The text changed at its end; the edit reported does not fit it and is not trusted.
     ["an edit that does not fit the text", [(record) => { const before = record.text; record.text = "0123456789abcdeQ"; tabs.noteTextEdit(record, before, { beforeStart: 0, beforeEnd: 1, insertedText: "Z" }); }], true],
   ];
-  // A light-mode record keeps the span as well.
-  for (const lightweightMode of [false, true]) {
-    for (const [what, steps, dirty] of cases) {
-      const record = tabs.newTabRecord({ text: "0123456789abcdef", lightweightMode });
-      for (const step of steps) step(record);
-      assert.equal(tabs.isTabDirty(record), dirty, `${what}${lightweightMode ? " (light mode)" : ""}`);
-    }
+  for (const [what, steps, dirty] of cases) {
+    const record = tabs.newTabRecord({ text: "0123456789abcdef" });
+    for (const step of steps) step(record);
+    assert.equal(tabs.isTabDirty(record), dirty, what);
   }
 });
 

@@ -2,7 +2,7 @@
 /// document is stored in the session and carried to another window.
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { Encoding, LineEnding } from "./text-format.ts";
-import { holdsAt, sameInRange } from "../editor/text-change.ts";
+import { holdsAt } from "../editor/text-change.ts";
 
 export interface FileFingerprint {
   length: number;
@@ -220,10 +220,14 @@ const savedSpans = new WeakMap<StoredTab, SavedSpan>();
 
 /// An edit of the record's text, from `before` to the text it holds now:
 /// `before` with beforeStart..beforeEnd replaced by `insertedText`.
-/// The span is checked against the texts it was made for by `===`, which is
-/// free while they are the same strings (the editor hands on the one it
-/// keeps) or differ in length; only a distinct equal copy is compared whole.
+/// A light-mode record keeps no span: checking that it still holds compares
+/// the texts it was made for, which costs the document's length on every
+/// key; its dirty test compares the texts only when their lengths agree.
 export function noteTextEdit(record: StoredTab, before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string } | null): void {
+  if (record.lightweightMode) {
+    savedSpans.delete(record);
+    return;
+  }
   const text = record.text;
   const saved = record.savedText;
   const fits =
@@ -255,7 +259,7 @@ export function isTabDirty(record: StoredTab): boolean {
   if (span && span.text === text && span.savedText === savedText) {
     const start = Math.min(span.prefix, text.length);
     const end = Math.max(start, text.length - span.suffix);
-    return !sameInRange(text, savedText, start, end);
+    return text.slice(start, end) !== savedText.slice(start, end);
   }
   return text !== savedText;
 }
