@@ -116,6 +116,7 @@ const EDIT_KEYS = {
   copyRows: [[SHIFT, "\uE015"], [SHIFT, "\uE015"], [SHIFT, "\uE015"], [CTRL, "c"], ["\uE015"]],
   paste: [[CTRL, "v"]],
   cut: [[CTRL, "x"]],
+  tabRows: [[SHIFT, "\uE015"], [SHIFT, "\uE015"], ["\uE004"]],
 };
 
 /// Presses one chord: its keys down in order, then up in reverse.
@@ -138,7 +139,8 @@ export async function timedEdit(app, name) {
 
 /// The edits the editor makes itself, timed one at a time at a caret placed
 /// by PLACE_CARET_INDENTED: Enter on an indented row, a typed "(" that pairs,
-/// Tab, undo and redo of each, a paste of three rows and its undo and redo.
+/// Tab, undo and redo of each, a paste of three rows and its undo and redo,
+/// Tab over three selected rows and its undo.
 /// Returns the times by edit; `rounds` repeats the series.
 export async function timeEdits(app, where, rounds = 1) {
   const times = {};
@@ -158,6 +160,8 @@ export async function timeEdits(app, where, rounds = 1) {
     note("paste of three rows", await timedEdit(app, "paste"));
     note("undo of the paste", await timedEdit(app, "undo"));
     note("redo of the paste", await timedEdit(app, "redo"));
+    note("Tab over three rows", await timedEdit(app, "tabRows"));
+    note("undo of Tab over three rows", await timedEdit(app, "undo"));
     await pause(300);
   }
   return times;

@@ -6,7 +6,7 @@
 // in the 1,000-row file; Ctrl+S
 // against write_file_text of the same text alone; and the web process's
 // memory against the file's size. The edits the editor makes itself (Enter
-// with its indentation, a pair, Tab, a paste, undo and redo) are timed the
+// with its indentation, a pair, Tab, a paste, undo and redo, Tab over rows) are timed the
 // same way at the top, the middle and the end, against the same edits in the
 // 1,000-row file; a cut of a selection wider than the window, and its undo,
 // against the same of 300 rows in the 1,000-row file.

@@ -478,3 +478,43 @@ test("the editor's own edits in the middle of a large light-mode file: Enter wit
   await ctrl(app, "s");
   await waitFor(() => fs.readFileSync(file, "utf8") === expected, { timeoutMs: 20000, what: "the saved file" });
 });
+
+test("Tab over selected rows and a typed key beside a blank row in a large light-mode file: each is one undo step with its selection, and saves byte for byte", async () => {
+  const folders = makeUserFolders();
+  const rows = 60_000;
+  let original = "";
+  for (let i = 1; i <= rows; i++) original += i === 30_050 ? "    \n" : `  row ${String(i).padStart(7, "0")} ${"abcdefghij".repeat(4)}\n`;
+  const file = writeFile(folders, "block.js", original);
+  const app = await openLight(folders, file);
+  const at = (row) => original.indexOf(`  row ${String(row).padStart(7, "0")} `);
+  const place = (start, end = start) =>
+    app.exec("const [a, b] = arguments; const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(a, b); e.dispatchEvent(new Event('select')); return true", start, end);
+  const settled = async (what, expected, range) => {
+    await waitFor(async () => (await textOf(app)) === expected, { timeoutMs: 20000, what });
+    assert.deepEqual(await selection(app), range, `the selection after ${what}`);
+  };
+
+  // Tab over three rows, from inside the first to inside the last: each row gets the unit, the new block is selected.
+  const first = at(30_001);
+  const block = original.slice(first, at(30_004) - 1);
+  const indented = block.split("\n").map((line) => "    " + line).join("\n");
+  const tabbed = original.slice(0, first) + indented + original.slice(first + block.length);
+  await place(first + 5, at(30_003) + 5);
+  await press(app, "\uE004");
+  await settled("Tab over three rows", tabbed, [first, first + indented.length]);
+  await ctrl(app, "z");
+  await settled("Tab over three rows undone", original, [first + 5, at(30_003) + 5]);
+
+  // A key typed at the start of the row after the blank one: the engine types it, and the row of spaces is emptied in the same step.
+  const next = at(30_051);
+  await place(next);
+  await press(app, "x");
+  const typed = original.slice(0, next - 5) + "\nx" + original.slice(next);
+  await settled("the key beside the blank row", typed, [next - 3, next - 3]);
+  await ctrl(app, "z");
+  await settled("the key undone", original, [next, next]);
+  await press(app, [KEY.ctrl, KEY.shift], "z");
+  await settled("the key redone", typed, [next - 3, next - 3]);
+  await ctrl(app, "s");
+  await waitFor(() => fs.readFileSync(file, "utf8") === typed, { timeoutMs: 20000, what: "the saved file" });
+});

@@ -116,10 +116,13 @@ test("dirty after the editor's edits: back to the saved text is clean, whatever 
     // The text changed at its end; the edit reported does not fit it and is not trusted.
     ["an edit that does not fit the text", [(record) => { const before = record.text; record.text = "0123456789abcdeQ"; tabs.noteTextEdit(record, before, { beforeStart: 0, beforeEnd: 1, insertedText: "Z" }); }], true],
   ];
-  for (const [what, steps, dirty] of cases) {
-    const record = tabs.newTabRecord({ text: "0123456789abcdef" });
-    for (const step of steps) step(record);
-    assert.equal(tabs.isTabDirty(record), dirty, what);
+  // A light-mode record keeps no span; its texts are compared run by run.
+  for (const lightweightMode of [false, true]) {
+    for (const [what, steps, dirty] of cases) {
+      const record = tabs.newTabRecord({ text: "0123456789abcdef", lightweightMode });
+      for (const step of steps) step(record);
+      assert.equal(tabs.isTabDirty(record), dirty, `${what}${lightweightMode ? " (light mode)" : ""}`);
+    }
   }
 });
 

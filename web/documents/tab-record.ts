@@ -2,7 +2,7 @@
 /// document is stored in the session and carried to another window.
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { Encoding, LineEnding } from "./text-format.ts";
-import { holdsAt } from "../editor/text-change.ts";
+import { holdsAt, sameInRange } from "../editor/text-change.ts";
 
 export interface FileFingerprint {
   length: number;
@@ -261,6 +261,9 @@ export function isTabDirty(record: StoredTab): boolean {
     const end = Math.max(start, text.length - span.suffix);
     return text.slice(start, end) !== savedText.slice(start, end);
   }
+  // A light-mode text is held in pieces: `!==` on two distinct texts of one
+  // length joins it first, so it is compared run by run inside its pieces.
+  if (record.lightweightMode) return !sameInRange(text, savedText, 0, text.length);
   return text !== savedText;
 }
 

@@ -4,6 +4,13 @@ import { load } from "./testing/load.mjs";
 
 const rows = await load("rows.ts");
 
+/// The row starts of a text, found character by character.
+const fresh = (text) => {
+  const starts = [0];
+  for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
+  return starts;
+};
+
 test("row of an offset and row bounds", () => {
   const text = "ab\n\ncd\n";
   const cases = [
@@ -43,11 +50,6 @@ test("comparing texts finds the rows touched", () => {
 });
 
 test("the split of a text made from the previous split and an edit matches a fresh split", () => {
-  const fresh = (text) => {
-    const starts = [0];
-    for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
-    return starts;
-  };
   let seed = 7;
   const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
   const pieces = ["", "x", "\n", "ab\ncd", "\n\n", "long row text"];
@@ -64,11 +66,6 @@ test("the split of a text made from the previous split and an edit matches a fre
 });
 
 test("a split carried across edits within rows answers like a fresh one, and the split before each edit stays right", () => {
-  const fresh = (text) => {
-    const starts = [0];
-    for (let i = 0; i < text.length; i++) if (text[i] === "\n") starts.push(i + 1);
-    return starts;
-  };
   // Reads every row through the row functions only, which leave a carried split unmade.
   const check = (text, label) => {
     const starts = fresh(text);
@@ -136,4 +133,32 @@ test("seeding again with the same change finds the split it carried; once anothe
   assert.equal(again.text, after);
   assert.deepEqual([...again.starts], [0, 2, 5]);
   assert.deepEqual([again.rowOf(3), again.rowStart(2), again.rowEnd(2), again.count], [2, 2, 4, 3]);
+});
+
+test("a split of many rows carried across edits that add and remove rows answers like a fresh one, the splits before them unchanged", () => {
+  let seed = 5;
+  const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
+  const pieces = ["\n", "a\nb", "\n\n\n", "", "x", "\n".repeat(300)];
+  let text = Array.from({ length: 2000 }, (_, i) => `row ${i}`).join("\n");
+  let split = rows.rowIndex(text);
+  const kept = [];
+  for (let round = 0; round < 120; round++) {
+    const a = random(text.length + 1);
+    const b = Math.min(text.length, a + (random(4) === 0 ? random(3000) : random(8)));
+    const insertedText = pieces[random(pieces.length)];
+    const after = text.slice(0, a) + insertedText + text.slice(b);
+    split = rows.carryRowIndex(split, after, { beforeStart: a, beforeEnd: b, insertedText });
+    const starts = fresh(after);
+    assert.equal(split.count, starts.length, `round ${round}: row count`);
+    for (let k = 0; k < 30; k++) {
+      const row = 1 + random(starts.length);
+      assert.equal(split.rowStart(row), starts[row - 1], `round ${round}: start of row ${row}`);
+      const offset = random(after.length + 1);
+      assert.equal(split.rowOf(offset), starts.filter((start) => start <= offset).length, `round ${round}: row of ${offset}`);
+    }
+    if (round % 10 === 0) kept.push([split, starts]);
+    text = after;
+  }
+  assert.deepEqual([...split.starts], fresh(text));
+  for (const [old, starts] of kept) assert.deepEqual([...old.starts], starts, "a split carried from stays as it was");
 });

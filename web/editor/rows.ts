@@ -1,6 +1,7 @@
 /// The row model: texts hold LF line breaks only, rows count from 1, ranges
 /// are {start, end} offsets with the end excluded.
 import { holdsAt } from "./text-change.ts";
+import { ShiftedList } from "./shifted-list.ts";
 
 export interface Range {
   start: number;
@@ -10,8 +11,7 @@ export interface Range {
 /// The rows of one text with their start offsets.
 export interface RowIndex {
   text: string;
-  /// A typed array, so carrying a split across an edit is one block copy and
-  /// one tight loop. Reading it makes a carried split whole (see `Split`).
+  /// Every row's start as one array, made on first read for a carried split.
   readonly starts: Float64Array;
   readonly count: number;
   /// Row of an offset (clamped to the text): one plus the number of LFs before it.
@@ -22,49 +22,40 @@ export interface RowIndex {
   rowEnd(row: number): number;
 }
 
-/// A split whose starts from row index `from` on lie `shift` after those
-/// of its base array. An edit inside one row moves every later start by the
-/// same amount, so the split after it shares the one before's array and
-/// keeps the move apart: typing along a row of a file of a million rows then
-/// copies nothing. The array is made whole once something reads it directly.
+const moveStart = (start: number, delta: number) => start + delta;
+
+/// A split whose row starts are held in a shifted list (see `ShiftedList`):
+/// an edit moves the starts after it without rewriting them and copies only
+/// the chunks it touches, so carrying the split of a file of a million rows
+/// across an edit that adds or removes rows copies a few hundred starts, not
+/// all of them. The whole array is made when something reads it directly.
 class Split implements RowIndex {
   constructor(
     readonly text: string,
-    private base: Float64Array,
-    private from = 0,
-    private shift = 0,
+    readonly list: ShiftedList<number>,
+    private flat: Float64Array | null = null,
   ) {}
 
   get starts(): Float64Array {
-    if (this.shift !== 0) {
-      // Arrays are shared between splits, so the moved one is a copy.
-      const moved = this.base.slice();
-      for (let i = this.from; i < moved.length; i++) moved[i] += this.shift;
-      this.base = moved;
-      this.shift = 0;
-    }
-    return this.base;
+    return (this.flat ??= Float64Array.from(this.list.slice()));
   }
 
   get count(): number {
-    return this.base.length;
+    return this.list.length;
   }
 
   /// Start offset of the row at index `i` (row i + 1).
   at(i: number): number {
-    return i >= this.from ? this.base[i] + this.shift : this.base[i];
+    return this.list.at(i);
+  }
+
+  /// The index of the first row that starts after `offset`.
+  after(offset: number): number {
+    return this.list.search((start) => start > offset);
   }
 
   rowOf(offset: number): number {
-    const target = clamp(offset, 0, this.text.length);
-    let low = 0;
-    let high = this.count - 1;
-    while (low < high) {
-      const mid = (low + high + 1) >> 1;
-      if (this.at(mid) <= target) low = mid;
-      else high = mid - 1;
-    }
-    return low + 1;
+    return Math.max(1, this.after(clamp(offset, 0, this.text.length)));
   }
 
   rowStart(row: number): number {
@@ -78,13 +69,6 @@ class Split implements RowIndex {
     if (row >= this.count) return this.text.length;
     return this.at(row) - 1;
   }
-
-  /// The split of `text`, whose starts from index `from` on lie `shift` after these.
-  moved(text: string, from: number, shift: number): Split {
-    if (this.shift === 0 || shift === 0) return shift === 0 ? new Split(text, this.base, this.from, this.shift) : new Split(text, this.base, from, shift);
-    if (from === this.from) return new Split(text, this.base, from, this.shift + shift);
-    return new Split(text, this.starts, from, shift);
-  }
 }
 
 function buildIndex(text: string): Split {
@@ -93,11 +77,11 @@ function buildIndex(text: string): Split {
   const starts = new Float64Array(count);
   let row = 1;
   for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) starts[row++] = at + 1;
-  return new Split(text, starts);
+  return new Split(text, ShiftedList.of(starts, moveStart), starts);
 }
 
 // The splits of the last two texts seen (an edit compares the text before and after it).
-let cached: Split = new Split("", new Float64Array(1));
+let cached: Split = buildIndex("");
 let previous: Split = cached;
 /// The change `cached` was carried across. Finding a split by its text
 /// compares the texts, which costs their length when they are the same (the
@@ -153,32 +137,14 @@ export function adoptRowIndex(index: RowIndex, change: object | null = null): vo
 /// it, and the exact change between them, without reading either text.
 export function carryRowIndex(from: RowIndex, after: string, change: { beforeStart: number; beforeEnd: number; insertedText: string }): RowIndex {
   const { beforeStart, beforeEnd, insertedText } = change;
-  const shift = insertedText.length - (beforeEnd - beforeStart);
   const old = from as Split;
-  // Rows starting at or before the change stay.
-  let low = 0;
-  let high = old.count;
-  while (low < high) {
-    const mid = (low + high) >> 1;
-    if (old.at(mid) <= beforeStart) low = mid + 1;
-    else high = mid;
-  }
+  // Rows starting at or before the change stay; those starting inside the removed text go.
+  const low = old.after(beforeStart);
+  const high = old.after(beforeEnd);
   const added: number[] = [];
   for (let at = insertedText.indexOf("\n"); at !== -1; at = insertedText.indexOf("\n", at + 1)) added.push(beforeStart + at + 1);
   // Rows starting after the removed text move by the change in length.
-  let index = low;
-  while (index < old.count && old.at(index) <= beforeEnd) index++;
-  if (added.length === 0 && index === low) {
-    // No row begins or ends: the rows after the change move, and that is kept apart.
-    return old.moved(after, low, shift);
-  }
-  const oldStarts = old.starts;
-  const starts = new Float64Array(low + added.length + oldStarts.length - index);
-  starts.set(oldStarts.subarray(0, low));
-  starts.set(added, low);
-  let to = low + added.length;
-  for (; index < oldStarts.length; index++) starts[to++] = oldStarts[index] + shift;
-  return new Split(after, starts);
+  return new Split(after, old.list.spliced(low, high, added, insertedText.length - (beforeEnd - beforeStart)));
 }
 
 export function rowCount(text: string): number {

@@ -22,7 +22,7 @@ export class ShiftedList<T> {
   ) {}
 
   /// A list of items that stand where they are.
-  static of<T>(items: readonly T[], move: (item: T, delta: number) => T): ShiftedList<T> {
+  static of<T>(items: ArrayLike<T>, move: (item: T, delta: number) => T): ShiftedList<T> {
     const chunks = chunked(items);
     return new ShiftedList(chunks, startsOf(chunks), items.length, items.length, 0, move);
   }
@@ -54,20 +54,38 @@ export class ShiftedList<T> {
   /// The first index whose item `after` answers true for (false for the items
   /// before it, true from it on), or the length.
   search(after: (item: T) => boolean): number {
+    const { chunks, starts } = this;
+    if (chunks.length === 0) return 0;
+    // First the last chunk whose first item answers false, then the item inside it.
     let low = 0;
-    let high = this.length;
+    let high = chunks.length - 1;
     while (low < high) {
-      const mid = (low + high) >> 1;
-      if (after(this.at(mid))) high = mid;
-      else low = mid + 1;
+      const mid = (low + high + 1) >> 1;
+      if (after(this.at(starts[mid]))) high = mid - 1;
+      else low = mid;
     }
-    return low;
+    let first = starts[low];
+    let last = first + chunks[low].length;
+    while (first < last) {
+      const mid = (first + last) >> 1;
+      if (after(this.at(mid))) last = mid;
+      else first = mid + 1;
+    }
+    return first;
   }
 
   /// The items of indexes a..b as they stand.
   slice(a = 0, b = this.length): T[] {
     const out: T[] = [];
-    for (let i = Math.max(0, a); i < Math.min(b, this.length); i++) out.push(this.at(i));
+    const from = Math.max(0, a);
+    const to = Math.min(b, this.length);
+    if (from >= to) return out;
+    for (let c = this.chunkOf(from), i = from; i < to; c++) {
+      const chunk = this.chunks[c];
+      for (let k = i - this.starts[c]; k < chunk.length && i < to; k++, i++) {
+        out.push(i >= this.from && this.shift !== 0 ? this.move(chunk[k], this.shift) : chunk[k]);
+      }
+    }
     return out;
   }
 
@@ -103,10 +121,10 @@ export class ShiftedList<T> {
 }
 
 /// Items cut into chunks of even sizes, none larger than `CHUNK`.
-function chunked<T>(items: readonly T[]): T[][] {
+function chunked<T>(items: ArrayLike<T>): T[][] {
   const chunks: T[][] = [];
   const count = Math.ceil(items.length / CHUNK);
-  for (let c = 0; c < count; c++) chunks.push(items.slice(Math.floor((c * items.length) / count), Math.floor(((c + 1) * items.length) / count)));
+  for (let c = 0; c < count; c++) chunks.push(Array.prototype.slice.call(items, Math.floor((c * items.length) / count), Math.floor(((c + 1) * items.length) / count)) as T[]);
   return chunks;
 }
 

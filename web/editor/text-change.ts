@@ -45,25 +45,12 @@ export function noteTypedPieces(length: number, at: readonly number[]): void {
   typedBounds = { length, at };
 }
 
-/// `text.slice(from, to)`, cut at the noted piece bounds when `text` is as
-/// long as a document they are noted for, so a slice across two pieces
-/// copies only its own characters. The cuts change nothing of the result, so
-/// a text of that length that is not the document is sliced right too.
-export function sliceText(text: string, from: number, to: number): string {
-  const start = Math.max(0, Math.min(text.length, from));
-  const end = Math.max(start, Math.min(text.length, to));
-  const noted = pieceBounds.find((entry) => entry.length === text.length);
-  const typed = typedBounds && typedBounds.length === text.length ? typedBounds.at : null;
-  if (!noted && !typed) return text.slice(start, end);
-  const bounds = noted && typed ? mergedBounds(noted.at, typed) : (noted?.at ?? typed!);
-  let out = "";
-  let at = start;
-  for (const bound of bounds) {
-    if (bound <= at || bound >= end) continue;
-    out += text.slice(at, bound);
-    at = bound;
-  }
-  return out + text.slice(at, end);
+/// The noted piece bounds of a document of `length` characters, in order; null when none are noted.
+function pieceCuts(length: number): readonly number[] | null {
+  const noted = pieceBounds.find((entry) => entry.length === length);
+  const typed = typedBounds && typedBounds.length === length ? typedBounds.at : null;
+  if (!noted && !typed) return null;
+  return noted && typed ? mergedBounds(noted.at, typed) : (noted?.at ?? typed!);
 }
 
 // Both sets of bounds for one document, merged once for the pair rather than on every slice.
@@ -72,6 +59,41 @@ let merged: { noted: readonly number[]; typed: readonly number[]; at: readonly n
 function mergedBounds(noted: readonly number[], typed: readonly number[]): readonly number[] {
   if (merged?.noted !== noted || merged.typed !== typed) merged = { noted, typed, at: [...noted, ...typed].sort((a, b) => a - b) };
   return merged.at;
+}
+
+/// `text.slice(from, to)`, cut at the noted piece bounds when `text` is as
+/// long as a document they are noted for, so a slice across two pieces
+/// copies only its own characters. The cuts change nothing of the result, so
+/// a text of that length that is not the document is sliced right too.
+export function sliceText(text: string, from: number, to: number): string {
+  const start = Math.max(0, Math.min(text.length, from));
+  const end = Math.max(start, Math.min(text.length, to));
+  const cuts = pieceCuts(text.length);
+  if (!cuts) return text.slice(start, end);
+  let out = "";
+  let at = start;
+  for (const bound of cuts) {
+    if (bound <= at || bound >= end) continue;
+    out += text.slice(at, bound);
+    at = bound;
+  }
+  return out + text.slice(at, end);
+}
+
+/// Whether two texts of one length agree on from..to, compared run by run
+/// inside the noted pieces: comparing two distinct strings whole (or a slice
+/// across two pieces) makes the engine join a text held in pieces first.
+export function sameInRange(a: string, b: string, from: number, to: number): boolean {
+  if (a.length !== b.length) return false;
+  const start = Math.max(0, Math.min(a.length, from));
+  const end = Math.max(start, Math.min(a.length, to));
+  let at = start;
+  for (const bound of [...(pieceCuts(a.length) ?? []), end]) {
+    if (bound <= at || bound > end) continue;
+    if (a.slice(at, bound) !== b.slice(at, bound)) return false;
+    at = bound;
+  }
+  return true;
 }
 
 /// `after.slice(from, to)` of the text `change` leads to from `before`, read

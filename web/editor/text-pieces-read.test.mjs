@@ -2,7 +2,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
-const { sliceText, holdsAt, notePieceBounds, sliceAfterChange, rowStartBefore, rowEndIn } = await load("text-change.ts");
+const { sliceText, holdsAt, notePieceBounds, sameInRange, sliceAfterChange, rowStartBefore, rowEndIn } = await load("text-change.ts");
 
 test("a slice cut at noted piece bounds is the plain slice, for the noted document and any text of its length", () => {
   const doc = "ab\ncd\u{1F600}ef\ngh\nij";
@@ -17,6 +17,22 @@ test("a slice cut at noted piece bounds is the plain slice, for the noted docume
   }
   // A text of another length is sliced as it is.
   assert.equal(sliceText(doc + "!", 2, 12), (doc + "!").slice(2, 12));
+});
+
+test("two texts compared over a range run by run inside the noted pieces agree exactly where their slices do", () => {
+  const doc = "ab\ncd\u{1F600}ef\ngh\nij";
+  notePieceBounds(doc.length, [3, 9]);
+  // Texts of the same length that differ at one place each: before the first bound, on it, between, at the end.
+  const others = [doc, "Xb" + doc.slice(2), doc.slice(0, 3) + "X" + doc.slice(4), doc.slice(0, 8) + "XY" + doc.slice(10), doc.slice(0, -1) + "X"];
+  const ranges = [[0, doc.length], [0, 3], [2, 4], [3, 9], [4, 12], [8, 10], [9, doc.length], [5, 5], [-4, 2], [10, 99], [7, 3]];
+  for (const other of others) {
+    for (const [from, to] of ranges) {
+      const start = Math.max(0, from);
+      const end = Math.max(start, Math.min(doc.length, to));
+      assert.equal(sameInRange(doc, other, from, to), doc.slice(start, end) === other.slice(start, end), `${JSON.stringify(other)} ${from}..${to}`);
+    }
+  }
+  assert.equal(sameInRange(doc, doc + "!", 0, 2), false, "texts of different lengths never agree");
 });
 
 test("a text holds a part at an offset only where it is, inside the text", () => {

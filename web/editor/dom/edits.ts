@@ -34,7 +34,7 @@ export class Edits implements EditCommands {
     // Light mode draws no rows: a change of the row count is told by the change itself.
     const windowRows = change && lightMode(parts.host.activeTab()) ? parts.textArea.windowRows() : null;
     if (windowRows) {
-      if (countLineBreaks(change!.insertedText) !== countLineBreaks(change!.removedText)) parts.painter.lightModeRowsChanged(windowRows.count);
+      parts.painter.lightModeEdited(countLineBreaks(change!.insertedText) !== countLineBreaks(change!.removedText) ? windowRows.count : null);
       return true;
     }
     const markRows = this.scanRowsForEdit(before, after, change);
@@ -111,6 +111,12 @@ export class Edits implements EditCommands {
     parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom });
     // The record's text: in light mode the document the text area's window keeps.
     const after = tab.text;
+    if (lightMode(tab)) {
+      // Light mode draws no rows: the edit is told by its change, as every other edit there
+      // (a full render would write the whole document into the hidden highlight layer).
+      this.redrawForEdit(transaction.before, after, transaction.change);
+      return;
+    }
     parts.scans.update(transaction.before, after, transaction.change, scanningLanguage(parts.host.activeTab()));
     parts.caretLine.refreshEditingLineLayer(after);
     parts.painter.scheduleRender(120);

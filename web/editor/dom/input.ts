@@ -112,11 +112,29 @@ export class InputHandlers implements InputState {
   }
 
   /// `rows`: the text's row split, when the caller holds it.
-  private cleanup(text: string, start: number, end: number, inputType: string, rows?: RowIndex) {
+  private cleanup(text: string, start: number, end: number, inputType: string, rows?: RowIndex): { text: string; selectionStart: number; selectionEnd: number; rows: number[]; change?: TextChange } | null {
     const extension = tabExtension(this.parts.host.activeTab());
     if (!cleanupApplies(inputType, extension, this.composing)) return null;
     const result = stripBlankNeighbourRows(text, start, end, rows);
     return result.changed ? result : null;
+  }
+
+  /// The clean-up after a change the engine made in light mode's window
+  /// (`before` with `change` applied is the text area's document), found by
+  /// reading the rows near it through slices and written into the window,
+  /// which keeps the document it leads to: the text after it, and the one
+  /// change from `before` to it. Comparing the whole texts would join them.
+  private cleanupInWindow(before: string, change: TextChange, start: number, end: number, inputType: string) {
+    if (!cleanupApplies(inputType, tabExtension(this.parts.host.activeTab()), this.composing)) return null;
+    const cleaned = stripBlankRowsAfterChange(before, change, start, end);
+    if (!cleaned) return null;
+    const editor = this.parts.el.editor;
+    // The cleaned change's range in the text the engine left: its end lies past the engine's change.
+    const shift = change.nextEnd - change.beforeEnd;
+    editor.setRangeText(cleaned.change.insertedText, cleaned.change.beforeStart, cleaned.change.beforeEnd + shift, "preserve");
+    editor.setSelectionRange(cleaned.selectionStart, cleaned.selectionEnd);
+    // Light mode draws no rows: no row is redrawn for the emptied ones.
+    return { text: editor.value, selectionStart: cleaned.selectionStart, selectionEnd: cleaned.selectionEnd, rows: [], change: cleaned.change };
   }
 
   /// After an input is handled: renders it cancelled are armed again.
@@ -535,20 +553,23 @@ export class InputHandlers implements InputState {
     // In light mode the window made the change and carried the document's
     // rows across it; nothing here reads the document then but through them
     // and slices of the window (see TextWindow).
-    const windowRows = windowChange !== undefined ? parts.textArea.windowRows() : null;
+    let windowRows = windowChange !== undefined ? parts.textArea.windowRows() : null;
     let change: TextChange | null =
       windowChange !== undefined ? windowChange : snapshot && snapshot.beforeText === old ? changeFromSelection(old, text, snapshot.beforeStart, snapshot.beforeEnd, inputType) : null;
     if (!change) change = changeBetween(old, text);
     // The row split of the new text, from the old one and the change: the clean-up and the rest read it.
     if (change && !windowRows) seedRowIndex(old, text, change);
     let cleanedRows: number[] = [];
-    const cleaned = this.cleanup(text, start, end, inputType, windowRows ?? undefined);
+    // In light mode the clean-up is written into the window at once, so the text area holds it already.
+    const inWindow = windowRows !== null && change !== null;
+    const cleaned = inWindow ? this.cleanupInWindow(old, change!, start, end, inputType) : this.cleanup(text, start, end, inputType);
     if (cleaned) {
       text = cleaned.text;
       start = cleaned.selectionStart;
       end = cleaned.selectionEnd;
       cleanedRows = cleaned.rows;
-      change = changeBetween(old, text);
+      change = cleaned.change ?? changeBetween(old, text);
+      if (inWindow) windowRows = parts.textArea.windowRows();
     }
     let structural = change
       ? countLineBreaks(change.insertedText) !== countLineBreaks(change.removedText)
@@ -556,7 +577,7 @@ export class InputHandlers implements InputState {
     // An input without a snapshot still records a step (from the text before it), so the history is never cut.
     const from = snapshot ?? { beforeText: old, beforeStart: change?.beforeStart ?? start, beforeEnd: change?.beforeEnd ?? start };
     // A cleaned-up text differs from what the engine put in the text area: that is written back.
-    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", undoFrom: from });
+    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned && !inWindow ? "now-compared" : "none", undoFrom: from });
     if (inputType === "insertFromPaste") {
       const rows = parts.edits.scanRowsForEdit(old, text, change);
       parts.painter.cancelCaretRowRender();
@@ -575,7 +596,8 @@ export class InputHandlers implements InputState {
       parts.painter.cancelCaretRowRender();
       if (parts.edits.redrawForEdit(old, text, change, cleanedRows)) parts.host.saveSession();
       else parts.painter.scheduleRender(80);
-    } else {
+    } else if (windowRows) parts.edits.redrawForEdit(old, text, change);
+    else {
       const rows = parts.edits.scanRowsForEdit(old, text, change);
       parts.painter.renderRows(text, [...rows, ...cleanedRows]);
     }

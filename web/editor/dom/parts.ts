@@ -167,8 +167,8 @@ export interface RowPainter {
   /// (the syntax boundaries are made for that range; the marks are always all).
   documentDecorations(text: string, from?: number, to?: number): DocumentDecorations;
   renderDocument(text: string, rebuildMinimap?: boolean): void;
-  /// Light mode after an edit that added or removed rows (`rows` is the new count).
-  lightModeRowsChanged(rows: number): void;
+  /// Light mode after an edit (`rows`: the new count when it added or removed rows, else null).
+  lightModeEdited(rows: number | null): void;
   renderDocumentNow(rebuildMinimap?: boolean): void;
   scheduleRender(delay?: number, rebuildMinimap?: boolean, reason?: RenderReason): void;
   cancelScheduledRender(): void;

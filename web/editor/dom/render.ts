@@ -245,12 +245,15 @@ export class Renderer implements RowPainter {
     return { first: rowOfOffset(text, start), last: rowOfOffset(text, end) };
   }
 
-  /// Light mode after an edit that added or removed rows: the count of rows
-  /// drawn, and the hidden highlight layer's plain text. Writing a whole
-  /// document there copies it (a document held in pieces is joined into one),
-  /// so the layer takes the text once edits pause, not on every edit.
-  lightModeRowsChanged(rows: number): void {
-    this.renderedRowCount = rows;
+  /// Light mode after an edit: the count of rows drawn when the edit added or
+  /// removed rows (`rows`, else null), and the hidden highlight layer's plain
+  /// text. Writing a whole document there copies it (a document held in
+  /// pieces is joined into one), so the layer takes the text once edits
+  /// pause, not on every edit: an edit that adds or removes rows arms the
+  /// write, and every edit puts an armed write off again.
+  lightModeEdited(rows: number | null): void {
+    if (rows === null && this.lightTextTimer === null) return;
+    if (rows !== null) this.renderedRowCount = rows;
     if (this.lightTextTimer !== null) clearTimeout(this.lightTextTimer);
     this.lightTextTimer = setTimeout(() => {
       this.lightTextTimer = null;

@@ -1,6 +1,7 @@
 /// The block of whole lines a selection touches, shared by the commands that
 /// rewrite lines (comments, alignment, indentation): where it starts and ends
 /// in the text, its lines, and the edit that puts rewritten lines in its place.
+import { rowEndIn, rowStartBefore, sliceText } from "../text-change.ts";
 
 export interface LineBlock {
   /// Offset of the first line's start.
@@ -12,15 +13,15 @@ export interface LineBlock {
 
 /// The lines from the one holding the selection start to the one holding its
 /// end; a non-empty selection ending right after a line break stops on the
-/// line before. An empty selection gives the caret's line.
+/// line before. An empty selection gives the caret's line. The text is read
+/// through slices around the block (a document held in pieces is not joined).
 export function lineBlock(text: string, selectionStart: number, selectionEnd: number): LineBlock {
   const a = Math.max(0, Math.min(selectionStart, selectionEnd, text.length));
   let b = Math.min(text.length, Math.max(selectionStart, selectionEnd));
-  if (b > a && text.charCodeAt(b - 1) === 10) b--;
-  const start = text.lastIndexOf("\n", a - 1) + 1;
-  const lineFeed = text.indexOf("\n", b);
-  const end = lineFeed === -1 ? text.length : lineFeed;
-  return { start, end, lines: text.slice(start, end).split("\n") };
+  if (b > a && sliceText(text, b - 1, b) === "\n") b--;
+  const start = rowStartBefore(text, a);
+  const end = rowEndIn((from, to) => sliceText(text, from, to), text.length, b);
+  return { start, end, lines: sliceText(text, start, end).split("\n") };
 }
 
 /// The replacement of a block by rewritten lines, with the new block selected;
