@@ -6,13 +6,9 @@
 // (--jump: Ctrl+End and Ctrl+Home in turn instead of typed keys)
 // (--codemirror: the same keys in CodeMirror 6, as the baseline, without the method table)
 //   e.g. node key-calls.mjs "JS strings" 1000 middle
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { openWebKitPage } from "../../tests/e2e/page-session.mjs";
-import { serveFolder } from "../../web/testing/static-server.mjs";
 import { TYPING_CONTENTS } from "./generate.mjs";
-import { buildPage, PAGE_HELPERS, percentile } from "./pages.mjs";
+import { openBenchPage } from "./bench-page.mjs";
+import { percentile } from "./pages.mjs";
 import { COUNT_CALLS, REPORT_CALLS } from "./method-timer.mjs";
 
 const [contentName = "JavaScript", rowsArg = "1000", where = "middle"] = process.argv.slice(2);
@@ -28,14 +24,8 @@ const key = (i) => (jump ? (i % 2 === 0 ? "\uE010" : "\uE011") : i % 5 === 4 ? B
 const plainStroke = (value) => [{ type: "keyDown", value }, { type: "keyUp", value }];
 const stroke = (value) => (value === "\uE010" || value === "\uE011" ? [{ type: "keyDown", value: CONTROL }, ...plainStroke(value), { type: "keyUp", value: CONTROL }] : plainStroke(value));
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-key-calls-"));
-await buildPage(codemirror ? "cm-page.js" : "ours-page.js", work);
-const server = await serveFolder(work);
-const session = await openWebKitPage(server.url, { width: 1200, height: 800, browser: process.env.PAVIX_BENCH_HOST });
+const { page, close } = await openBenchPage(codemirror ? "cm-page.js" : "ours-page.js", "key-calls");
 try {
-  const page = session.page;
-  await page.waitForFunction(() => Boolean(window.benchEditor), { timeoutMs: 60_000 });
-  await page.evaluate(PAGE_HELPERS);
   await page.evaluate((text, extension) => window.benchEditor.setText(text, extension), content.rows(Number(rowsArg)), content.extension);
   await page.waitForFunction(() => window.benchEditor.coloured(), { timeoutMs: 300_000 });
   await page.waitForTimeout(1000);
@@ -62,6 +52,5 @@ try {
   console.log(`${contentName}, ${rowsArg} rows, ${where}${codemirror ? ", CodeMirror 6" : ""}${steady ? ", 10 a second" : ""}${jump ? ", Ctrl+End and Ctrl+Home" : ""}: keys ${latencies.map((ms) => ms.toFixed(0)).join(" ")}`);
   console.log(`p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms`);
 } finally {
-  await session.close();
-  await server.close();
+  await close();
 }

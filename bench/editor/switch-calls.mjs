@@ -3,25 +3,15 @@
 // editor's parts over the timed switches (as key-calls.mjs does for keys).
 // A tool for finding costs, not a benchmark.
 //   node switch-calls.mjs [ROWS]
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { openWebKitPage } from "../../tests/e2e/page-session.mjs";
-import { serveFolder } from "../../web/testing/static-server.mjs";
 import { TYPING_CONTENTS } from "./generate.mjs";
-import { buildPage, PAGE_HELPERS, percentile } from "./pages.mjs";
+import { openBenchPage } from "./bench-page.mjs";
+import { percentile } from "./pages.mjs";
 import { COUNT_CALLS, REPORT_CALLS } from "./method-timer.mjs";
 
 const rows = Number(process.argv[2] ?? 10_000);
 const SWITCHES = Number(process.env.SWITCHES ?? 8);
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "pavix-switch-calls-"));
-await buildPage("ours-page.js", work);
-const server = await serveFolder(work);
-const session = await openWebKitPage(server.url, { width: 1200, height: 800, browser: process.env.PAVIX_BENCH_HOST });
+const { page, close } = await openBenchPage("ours-page.js", "switch-calls");
 try {
-  const page = session.page;
-  await page.waitForFunction(() => Boolean(window.benchEditor), { timeoutMs: 60_000 });
-  await page.evaluate(PAGE_HELPERS);
   for (const content of TYPING_CONTENTS.slice(0, 2)) {
     await page.evaluate((text, extension) => window.benchEditor.setText(text, extension), content.rows(rows), content.extension);
     await page.waitForFunction(() => window.benchEditor.coloured(), { timeoutMs: 300_000 });
@@ -62,6 +52,5 @@ try {
   console.log(await page.evaluate(REPORT_CALLS));
   console.log(`switches ${times.map((ms) => ms.toFixed(0)).join(" ")}; median ${percentile(times, 50).toFixed(1)} ms`);
 } finally {
-  await session.close();
-  await server.close();
+  await close();
 }
