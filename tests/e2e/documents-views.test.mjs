@@ -9,6 +9,10 @@ const cacheState = (app) =>
   app.exec(`const d = document.querySelector('.editor-area').dataset;
     return { view: d.persistentView, cache: d.tabRenderCache, entries: Number(d.persistentViewEntries ?? 0), loading: d.renderLoading }`);
 
+// A page script's first step: a click on the tab named by its first argument, in the script's own task.
+const CLICK_TAB = `const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === arguments[0]);
+  tab.click();`;
+
 async function switchTo(app, name) {
   await clickTab(app, name);
   await waitFor(async () => (await activeName(app)) === name, { what: `${name} active` });
@@ -56,9 +60,7 @@ test("a tab with a kept view of another language is switched to at once, without
   await switchTo(app, "notes.py");
   for (const [name, path] of [["script.js", script], ["notes.py", notes]]) {
     // In the click's own task: the switch is made and no loader is asked for.
-    const seen = await app.exec(`const [name] = arguments;
-      const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === name);
-      tab.click();
+    const seen = await app.exec(`${CLICK_TAB}
       return { path: document.getElementById('file-path').textContent, loader: document.getElementById('editor-render-loader').dataset.visible,
         view: document.querySelector('.editor-area').dataset.persistentView };`, name);
     assert.deepEqual(seen, { path, loader: "false", view: "hit" }, `${name}: switched in the click, from its kept view`);
@@ -72,9 +74,8 @@ test("a switch into a kept view paints its rows in the first frame and its minim
   const app = await openDocuments({ folders, args: paths });
   await switchTo(app, names[0]);
   await switchTo(app, names[1]);
-  const seen = await app.execAsync(`const [name, done] = arguments;
-    const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === name);
-    tab.click();
+  const seen = await app.execAsync(`const done = arguments[1];
+    ${CLICK_TAB}
     const content = document.getElementById('minimap-content');
     const state = () => ({ paint: content.dataset.paint ?? null, visibility: getComputedStyle(content).contentVisibility,
       rows: document.querySelector('#highlight-layer .syntax-line')?.textContent ?? null });
