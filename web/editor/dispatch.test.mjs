@@ -6,7 +6,7 @@ const { EditDispatch } = await load("dom/dispatch.ts");
 const { applyChangeSpec, transactionBetween } = await load("transaction.ts");
 
 // A dispatch over a page and a text area that log what they are asked to do.
-function setUp(text = "abc") {
+function setUp(text = "abc", writeWindow = () => null) {
   const log = [];
   const tab = { id: "t", text, selectionStart: 0, selectionEnd: 0 };
   const host = {
@@ -19,7 +19,7 @@ function setUp(text = "abc") {
     writeTextArea: (t, change) => log.push(`write ${t} ${change ? "change" : "compare"}`),
     selectTextArea: (a, b) => log.push(`select ${a}-${b}`),
     // Outside light mode the text area holds no window.
-    writeWindow: () => null,
+    writeWindow: (...args) => writeWindow(log, ...args),
   };
   return { log, tab, dispatch: new EditDispatch(host, textArea) };
 }
@@ -60,4 +60,33 @@ test("a text taken over without announcing, and a selection move, touch only the
   dispatch.select(tab, 1, 3);
   assert.deepEqual(log, []);
   assert.deepEqual([tab.text, tab.selectionStart, tab.selectionEnd], ["abcd", 1, 3]);
+});
+
+test("a change the engine made in light mode's window already: the clean-up after it is written there as a change of the window's text, and the tab takes the window's document", () => {
+  // "ab  \ncd": the engine typed "X" at the start of "cd"; the clean-up also empties the row of spaces.
+  const old = "ab  \ncd";
+  const typed = "ab  \nXcd";
+  const cleaned = { beforeStart: 2, beforeEnd: 5, nextStart: 2, nextEnd: 4, removedText: "  \n", insertedText: "\nX" };
+  const inWindow = { beforeStart: 2, beforeEnd: 6, nextStart: 2, nextEnd: 4, removedText: "  \nX", insertedText: "\nX" };
+  const cases = [
+    // The window takes the change: nothing else is written, and the record holds the window's document.
+    [{ text: "ab\nXcd", count: 2 }, ["window ab  \nXcd 2-6 \nX 4-4", "drop ab\nXcd", "changed ab\nXcd 4-4"]],
+    // The change does not fit the window: the whole text is written by comparison.
+    [null, ["window ab  \nXcd 2-6 \nX 4-4", "write ab\nXcd compare", "select 4-4", "drop ab\nXcd", "changed ab\nXcd 4-4"]],
+  ];
+  for (const [rows, expected] of cases) {
+    const { log, tab, dispatch } = setUp(old, (log, before, change, selection) => {
+      log.push(`window ${before} ${change.beforeStart}-${change.beforeEnd} ${change.insertedText} ${selection.start}-${selection.end}`);
+      return rows;
+    });
+    dispatch.dispatch(tab, transactionBetween(old, "ab\nXcd", { start: 4, end: 4 }, cleaned), {
+      textArea: "now-compared",
+      windowFrom: { text: typed, change: inWindow },
+      undoFrom: { beforeStart: 5, beforeEnd: 5 },
+    });
+    assert.deepEqual(log, expected, rows ? "written into the window" : "written whole");
+    assert.equal(tab.text, "ab\nXcd");
+    // One step, from the text before the key: its undo leads back to it.
+    assert.deepEqual(dispatch.stepHistory(tab, "undo"), { text: old, selectionStart: 5, selectionEnd: 5, change: { beforeStart: 2, beforeEnd: 4, nextStart: 2, nextEnd: 5, removedText: "\nX", insertedText: "  \n" } });
+  }
 });

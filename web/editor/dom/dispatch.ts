@@ -21,7 +21,8 @@ export class EditDispatch implements Dispatch {
   dispatch(tab: EditorTab, transaction: Transaction, options: DispatchOptions): void {
     const { selection, change } = transaction;
     const from = options.undoFrom;
-    const written = change && (options.textArea === "follow" || options.textArea === "now") ? this.textArea.writeWindow(transaction.before, change, selection) : null;
+    const windowWrite = options.windowFrom ?? (change && (options.textArea === "follow" || options.textArea === "now") ? { text: transaction.before, change } : null);
+    const written = windowWrite ? this.textArea.writeWindow(windowWrite.text, windowWrite.change, selection) : null;
     const after = written ? written.text : transaction.after;
     if (from) {
       this.history.record(tab.id, from.beforeText ?? transaction.before, from.beforeStart, from.beforeEnd, after, selection.start, selection.end, transactionDelta(transaction));

@@ -120,21 +120,19 @@ export class InputHandlers implements InputState {
   }
 
   /// The clean-up after a change the engine made in light mode's window
-  /// (`before` with `change` applied is the text area's document), found by
-  /// reading the rows near it through slices and written into the window,
-  /// which keeps the document it leads to: the text after it, and the one
-  /// change from `before` to it. Comparing the whole texts would join them.
-  private cleanupInWindow(before: string, change: TextChange, start: number, end: number, inputType: string) {
+  /// (`before` with `change` applied is `text`, the text area's document),
+  /// found by reading the rows near it through slices: the cleaned change
+  /// from `before`, and the same range as a change of `text`, which the
+  /// dispatch writes into the window. Comparing the whole texts would join them.
+  private cleanupInWindow(before: string, text: string, change: TextChange, start: number, end: number, inputType: string) {
     if (!cleanupApplies(inputType, tabExtension(this.parts.host.activeTab()), this.composing)) return null;
     const cleaned = stripBlankRowsAfterChange(before, change, start, end);
     if (!cleaned) return null;
-    const editor = this.parts.el.editor;
     // The cleaned change's range in the text the engine left: its end lies past the engine's change.
     const shift = change.nextEnd - change.beforeEnd;
-    editor.setRangeText(cleaned.change.insertedText, cleaned.change.beforeStart, cleaned.change.beforeEnd + shift, "preserve");
-    editor.setSelectionRange(cleaned.selectionStart, cleaned.selectionEnd);
+    const window = applyChangeSpec(text, { from: cleaned.change.beforeStart, to: cleaned.change.beforeEnd + shift, insert: cleaned.change.insertedText });
     // Light mode draws no rows: no row is redrawn for the emptied ones.
-    return { text: editor.value, selectionStart: cleaned.selectionStart, selectionEnd: cleaned.selectionEnd, rows: [], change: cleaned.change };
+    return { text: window.after, selectionStart: cleaned.selectionStart, selectionEnd: cleaned.selectionEnd, rows: [], change: cleaned.change, windowFrom: { text, change: window.change! } };
   }
 
   /// After an input is handled: renders it cancelled are armed again.
@@ -560,24 +558,30 @@ export class InputHandlers implements InputState {
     // The row split of the new text, from the old one and the change: the clean-up and the rest read it.
     if (change && !windowRows) seedRowIndex(old, text, change);
     let cleanedRows: number[] = [];
-    // In light mode the clean-up is written into the window at once, so the text area holds it already.
+    // In light mode the clean-up is a change of the window, which the dispatch writes there.
     const inWindow = windowRows !== null && change !== null;
-    const cleaned = inWindow ? this.cleanupInWindow(old, change!, start, end, inputType) : this.cleanup(text, start, end, inputType);
+    const cleanedInWindow = inWindow ? this.cleanupInWindow(old, text, change!, start, end, inputType) : null;
+    const cleaned = inWindow ? cleanedInWindow : this.cleanup(text, start, end, inputType);
+    const windowFrom = cleanedInWindow?.windowFrom;
     if (cleaned) {
       text = cleaned.text;
       start = cleaned.selectionStart;
       end = cleaned.selectionEnd;
       cleanedRows = cleaned.rows;
       change = cleaned.change ?? changeBetween(old, text);
-      if (inWindow) windowRows = parts.textArea.windowRows();
     }
     let structural = change
       ? countLineBreaks(change.insertedText) !== countLineBreaks(change.removedText)
       : rowCount(text) !== parts.painter.renderedRowCount;
     // An input without a snapshot still records a step (from the text before it), so the history is never cut.
     const from = snapshot ?? { beforeText: old, beforeStart: change?.beforeStart ?? start, beforeEnd: change?.beforeEnd ?? start };
-    // A cleaned-up text differs from what the engine put in the text area: that is written back.
-    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned && !inWindow ? "now-compared" : "none", undoFrom: from });
+    // A cleaned-up text differs from what the engine put in the text area: that is written back
+    // (in light mode as a change of the window, which keeps the document it leads to).
+    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", windowFrom, undoFrom: from });
+    if (windowFrom) {
+      text = tab.text;
+      windowRows = parts.textArea.windowRows();
+    }
     if (inputType === "insertFromPaste") {
       const rows = parts.edits.scanRowsForEdit(old, text, change);
       parts.painter.cancelCaretRowRender();

@@ -66,6 +66,10 @@ export interface UndoFrom {
 
 export interface DispatchOptions {
   textArea: TextAreaTake;
+  /// In light mode, when the engine has changed the text area's window
+  /// already: the document it holds now and the change from it to the
+  /// transaction's text after, written into the window in place of `textArea`.
+  windowFrom?: { text: string; change: TextChange };
   /// Recorded as one undo step from this selection; nothing is recorded without it.
   undoFrom?: UndoFrom | null;
   /// False when the change needs no announcing: it was announced already (a
