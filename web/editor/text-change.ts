@@ -143,10 +143,12 @@ export function rowEndIn(read: (from: number, to: number) => string, length: num
 /// text it was cut from, so a short slice kept for long (an undo step's
 /// removed text) would keep a whole version of a large document alive. A
 /// part of half the text or more is kept as it is: sharing costs less than
-/// its copy. The copy goes through JSON, which keeps a lone surrogate as it is.
+/// its copy. Joining two pieces of the part (in an array: a `+` of them
+/// would be a text in pieces of the same buffer) writes its code units into
+/// a buffer of its own, a lone surrogate as it is.
 export function ownCopy(part: string, whole: string): string {
   if (part.length < 2 || part.length * 2 >= whole.length) return part;
-  return JSON.parse(JSON.stringify(part)) as string;
+  return [part.slice(0, 1), part.slice(1)].join("");
 }
 
 /// Whether `text` holds `part` at `offset`, read through a slice of that
