@@ -144,20 +144,28 @@ test("switching between a light-mode tab and a tab of many rows keeps each text 
   await waitFor(async () => (await tabText(app)).length === "light mode row\n".length * 260_000, { what: "the light-mode text whole" });
 });
 
-test("the text area is as wide as a long row far from its held rows, also after switches away and back", async () => {
+test("the text area is as wide as a long row far from its held rows, also after switches away and back, and a text of the same length without it is not", async () => {
   const folders = makeUserFolders();
   const rows = Array.from({ length: 3_000 }, (_, i) => `let r${i} = ${i};`);
   rows[2_800] = `const far = "${"w".repeat(600)}";`;
   const wide = writeFile(folders, "wide.js", rows.join("\n"));
+  // The same text with the long row broken into short ones: as long, held at the same window.
+  const broken = rows.join("\n").replace(/w{20}/g, (run, at) => (at % 40 ? "\n" + run.slice(1) : run));
+  assert.equal(broken.length, rows.join("\n").length);
+  const narrow = writeFile(folders, "narrow.js", broken);
   const other = writeFile(folders, "other.js", rows.slice(0, 2_600).join("\n"));
-  const app = await openDocuments({ folders, args: [wide, other] });
+  const app = await openDocuments({ folders, args: [wide, other, narrow] });
   const width = () => app.exec(`const e = document.getElementById('editor');
     return { width: e.scrollWidth, far: 600 * parseFloat(getComputedStyle(e).fontSize) * 0.5, held: Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(e).split('\\n')[2800] };`);
-  for (const name of ["wide.js", "other.js", "wide.js", "other.js", "wide.js"]) {
+  for (const name of ["wide.js", "other.js", "wide.js", "narrow.js", "wide.js", "narrow.js", "other.js", "wide.js"]) {
     await clickTab(app, name);
     await editorReady(app);
-    if (name !== "wide.js") continue;
+    if (name === "other.js") continue;
     const seen = await width();
+    if (name === "narrow.js") {
+      assert.ok(seen.width < seen.far / 2, `${name}: the text area's width ${seen.width} is not a long row's (${seen.far})`);
+      continue;
+    }
     assert.equal(seen.held, "", "the long row is not held (its rows are away from the caret)");
     assert.ok(seen.width > seen.far, `the text area's width ${seen.width} covers the long row (${seen.far} at half the font size a character)`);
   }

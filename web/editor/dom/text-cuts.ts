@@ -13,7 +13,7 @@
 import { changeBetween } from "../text-change.ts";
 import { documentOffset, editHeldIn, hasLongRow, heldExactlyIn, heldOffset, heldText, shiftCuts, type HeldLayout, type HeldWindow } from "../row-cuts.ts";
 import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
-import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
+import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
 import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
 import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
@@ -246,19 +246,21 @@ export class TextCuts implements HeldCuts {
   /// The widest row outside a window, in px (none when the window holds every
   /// row). The last two answers are kept: switching between two tabs holds
   /// each at the same window again, and the rows are read only for a change.
+  /// An answer is kept for the document's row split, which is made for one
+  /// text: comparing two distinct texts of one length would cost their length.
   private widestOutside(window: HeldWindow | null): number {
     if (!window) return 0;
     const m = this.host.metrics();
-    const doc = this.doc;
+    const rows = rowIndex(this.doc);
     const key = [window.first, window.last, m.tabSize, m.characterWidth, m.paddingLeft, m.paddingRight].join("|");
-    const kept = this.widestAwayKept.find((entry) => entry.doc === doc && entry.key === key);
+    const kept = this.widestAwayKept.find((entry) => entry.rows === rows && entry.length === this.doc.length && entry.key === key);
     if (kept) return kept.px;
     const px = this.measureWidestOutside(window);
-    this.widestAwayKept = [{ doc, key, px }, ...this.widestAwayKept.slice(0, 1)];
+    this.widestAwayKept = [{ rows, length: this.doc.length, key, px }, ...this.widestAwayKept.slice(0, 1)];
     return px;
   }
 
-  private widestAwayKept: { doc: string; key: string; px: number }[] = [];
+  private widestAwayKept: { rows: RowIndex; length: number; key: string; px: number }[] = [];
 
   private measureWidestOutside(window: HeldWindow): number {
     const m = this.host.metrics();
