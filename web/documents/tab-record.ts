@@ -255,16 +255,15 @@ export function isTabDirty(record: StoredTab): boolean {
   if (record.lineEnding !== record.savedLineEnding || record.encoding !== record.savedEncoding) return true;
   const { text, savedText } = record;
   if (text.length !== savedText.length) return true;
+  // Only the span the edits since the save touched can differ, when one is kept for these texts.
   const span = savedSpans.get(record);
-  if (span && span.text === text && span.savedText === savedText) {
-    const start = Math.min(span.prefix, text.length);
-    const end = Math.max(start, text.length - span.suffix);
-    return text.slice(start, end) !== savedText.slice(start, end);
-  }
-  // A light-mode text is held in pieces: `!==` on two distinct texts of one
-  // length joins it first, so it is compared run by run inside its pieces.
-  if (record.lightweightMode) return !sameInRange(text, savedText, 0, text.length);
-  return text !== savedText;
+  const known = span && span.text === text && span.savedText === savedText ? span : null;
+  const start = known ? Math.min(known.prefix, text.length) : 0;
+  const end = known ? Math.max(start, text.length - known.suffix) : text.length;
+  // Run by run inside the pieces a text is held in (light mode's document):
+  // `!==` on two distinct texts of one length would join them first. A text
+  // not held in pieces is one run, and the same text compares at once.
+  return !sameInRange(text, savedText, start, end);
 }
 
 /// The name a tab shows: the guide title for the guide tab, the base name
