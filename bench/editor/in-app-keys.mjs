@@ -30,6 +30,28 @@ function keyTimer(list, keysAlone) {
 `;
 }
 
+/// The web processes' resident memory by kind of mapping, in bytes: the
+/// engine's anonymous memory (its JavaScript heap and its allocator's pages,
+/// which hold the strings), the C library's heap, shared memory (the painter's
+/// buffers), the graphics device's, and mapped files.
+export async function webMemoryByKind(app) {
+  const kinds = { anonymous: 0, "C heap": 0, shared: 0, graphics: 0, files: 0 };
+  for (const pid of await app.webProcessIds()) {
+    let kind = "anonymous";
+    for (const line of fs.readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+      if (head) {
+        const name = head[1];
+        kind = !name || name.startsWith("[anon") || name === "[stack]" ? "anonymous" : name === "[heap]" ? "C heap" : name.startsWith("/memfd:") || name.startsWith("/dev/shm") || name.includes("(deleted)") ? "shared" : name.startsWith("/dev/dri") ? "graphics" : name.startsWith("[") ? "anonymous" : "files";
+        continue;
+      }
+      const rss = /^Rss:\s+(\d+) kB/.exec(line);
+      if (rss) kinds[kind] += Number(rss[1]) * 1024;
+    }
+  }
+  return kinds;
+}
+
 /// Page script: times every key into window.__keyLatencies.
 export const KEY_TIMER = keyTimer("__keyLatencies", false);
 
