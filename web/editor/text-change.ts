@@ -36,6 +36,11 @@ export function notePieceBounds(length: number, at: readonly number[]): void {
   if (pieceBounds.length > NOTED_DOCUMENTS) pieceBounds.pop();
 }
 
+/// The piece bounds noted for a document of `length` characters, in order (none when none are noted).
+export function notedPieceBounds(length: number): readonly number[] {
+  return pieceCuts(length) ?? [];
+}
+
 /// The same for the document typed in last in the caret-line editor (the
 /// rows before the row, the row, the rows after it): one entry, replaced on
 /// each key, so typing never pushes out the bounds noted for other documents.

@@ -17,7 +17,8 @@
 /// carries the document's row split across each change itself, and tells
 /// the change it made without comparing documents.
 import { adoptRowIndex, carryRowIndex, countLineBreaks, rowIndex, type RowIndex } from "../rows.ts";
-import { changeBetween, holdsAt, notePieceBounds, shiftChange, sliceText, type TextChange } from "../text-change.ts";
+import { changeBetween, holdsAt, notedPieceBounds, notePieceBounds, shiftChange, sliceText, type TextChange } from "../text-change.ts";
+import { cutsAfterReplace, withCuts } from "../piece-cuts.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
 import type { HeldCuts } from "./parts.ts";
@@ -55,6 +56,9 @@ function typesText(event: KeyboardEvent): boolean {
 export class TextWindow {
   private enabled = false;
   private doc = "";
+  /// Where `doc` is joined from pieces, at every depth (see `withCuts`):
+  /// each is noted for it, so no slice of it crosses a join.
+  private joins: readonly number[] = [];
   /// The rows of `doc`.
   private rows: RowIndex = rowIndex("");
   /// Counts the changes of `doc`.
@@ -144,6 +148,7 @@ export class TextWindow {
         this.win = null;
         this.wide = null;
         this.doc = "";
+        this.joins = [];
         this.rows = rowIndex("");
         this.lastChange = null;
         this.written = "";
@@ -201,7 +206,7 @@ export class TextWindow {
     const beforeLength = this.doc.length;
     const change = shiftChange(changeBetween(this.written, now), win.start);
     this.doc = this.doc.slice(0, win.start) + now + this.doc.slice(win.end);
-    notePieceBounds(this.doc.length, [win.start, win.start + now.length]);
+    this.noteJoins(cutsAfterReplace(this.joins, beforeLength, win.start, win.end, now.length));
     this.version++;
     this.lastChange = { version: this.version, beforeLength, start: win.start, windowBefore: this.written, change };
     if (change) {
@@ -216,6 +221,8 @@ export class TextWindow {
   private setDocument(text: string, size = WINDOW_ROWS): void {
     const focus = this.win ? this.focusOf(this.selection()) : 0;
     this.doc = text;
+    // A document given whole may be one this window joined before (a tab entered again).
+    this.joins = notedPieceBounds(text.length);
     this.rows = rowIndex(text);
     this.version++;
     this.lastChange = null;
@@ -233,10 +240,15 @@ export class TextWindow {
     const doc = this.doc;
     this.written = sliceText(doc, win.start, win.end);
     this.doc = sliceText(doc, 0, win.start) + this.written + sliceText(doc, win.end, doc.length);
-    notePieceBounds(this.doc.length, [win.start, win.end]);
+    this.noteJoins(withCuts(this.joins, [win.start, win.end], this.doc.length));
     nativeValue.set!.call(this.area, this.written);
     nativeScrollTop.set!.call(this.area, scroll - this.windowTop());
     this.syncBar();
+  }
+
+  private noteJoins(joins: readonly number[]): void {
+    this.joins = joins;
+    notePieceBounds(this.doc.length, joins);
   }
 
   // --- Scrolling -------------------------------------------------------------------------------
@@ -372,7 +384,9 @@ export class TextWindow {
       nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
+    const beforeLength = this.doc.length;
     this.doc = sliceText(this.doc, 0, a) + replacement + sliceText(this.doc, b, this.doc.length);
+    this.noteJoins(cutsAfterReplace(this.joins, beforeLength, a, b, replacement.length));
     this.rows = carryRowIndex(this.rows, this.doc, { beforeStart: a, beforeEnd: b, insertedText: replacement });
     adoptRowIndex(this.rows);
     this.version++;
