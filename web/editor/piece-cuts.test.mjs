@@ -38,11 +38,10 @@ function sliceAtCuts(piece, cuts, from, to) {
   return joined(...parts);
 }
 
-// The document joined again around a window, as the text area's window does on a move.
+// A window moved: its rows are read through the cuts; the document stays as it is.
 function placeWindow(doc, cuts, start, end) {
-  const length = lengthOf(doc);
-  const next = joined(sliceAtCuts(doc, cuts, 0, start), sliceAtCuts(doc, cuts, start, end), sliceAtCuts(doc, cuts, end, length));
-  return { doc: next, cuts: withCuts(cuts, [start, end], length) };
+  sliceAtCuts(doc, cuts, start, end);
+  return { doc, cuts };
 }
 
 // start..end replaced by a text held whole (a key typed in the window, a paste outside it).
@@ -52,7 +51,7 @@ function replace(doc, cuts, start, end, text) {
   return { doc: next, cuts: cutsAfterReplace(cuts, length, start, end, text.length) };
 }
 
-test("the cuts kept across window moves and edits let every later slice be read without copying the whole document", () => {
+test("the cuts kept across edits and window moves let every later slice be read without copying the whole document", () => {
   const original = Array.from({ length: 60 }, (_, row) => `row ${row}`).join("\n");
   let state = { doc: flat(original), cuts: [] };
   let expected = original;
@@ -74,12 +73,12 @@ test("the cuts kept across window moves and edits let every later slice be read 
   }
 });
 
-test("a document joined again keeps the joins of the one it was cut from: noting the newest joins alone lets a slice cross an older one", () => {
-  const first = placeWindow(flat("a".repeat(100)), [], 40, 60);
-  const second = placeWindow(first.doc, first.cuts, 10, 20);
+test("a document edited again keeps the joins of the one it was cut from: noting the newest joins alone lets a slice cross an older one", () => {
+  const first = replace(flat("a".repeat(100)), [], 40, 60, "b".repeat(20));
+  const second = replace(first.doc, first.cuts, 10, 20, "c".repeat(10));
   assert.deepEqual(second.cuts, [10, 20, 40, 60]);
   assert.throws(() => sliceAtCuts(second.doc, [10, 20], 30, 50), /crosses a join/);
-  assert.equal(textOf(sliceAtCuts(second.doc, second.cuts, 30, 50)), "a".repeat(20));
+  assert.equal(textOf(sliceAtCuts(second.doc, second.cuts, 30, 50)), "a".repeat(10) + "b".repeat(10));
 });
 
 test("cuts stay in order, once each and inside the text; a replacement moves those after it and drops those inside it", () => {
