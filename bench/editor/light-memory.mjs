@@ -14,10 +14,7 @@
 //   --no-session: the page's session commands answer at once without sending
 //   the text (a trial, to weigh the session save); --no-layer-text: the hidden
 //   highlight layer gets a space instead of the document (a trial);
-//   --log: the app's output, with the collector's lines, into FILE;
-//   --system-malloc: the engine allocates through the C library instead of
-//   its own allocator, which gives freed pages back at once (a trial, to
-//   tell memory that lives from memory the allocator keeps).
+//   --log: the app's output, with the collector's lines, into FILE.
 // After the collections each stage also shows the memory by kind of mapping.
 import fs from "node:fs";
 import path from "node:path";
@@ -27,7 +24,6 @@ import { javascriptRows } from "./generate.mjs";
 
 const NO_SESSION = process.argv.includes("--no-session");
 const NO_LAYER_TEXT = process.argv.includes("--no-layer-text");
-const SYSTEM_MALLOC = process.argv.includes("--system-malloc");
 const MiB = 1024 * 1024;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -65,7 +61,7 @@ const STUB_LAYER_TEXT = `
   Object.defineProperty(Node.prototype, 'textContent', { configurable: true, get() { return content.get.call(this); }, set(text) { content.set.call(this, typeof text === 'string' && text.length >= 1048576 ? ' ' : text); } });
   return true;`;
 
-const app = await startApp({ folders, args: [small], env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [[large]] }), NO_AT_BRIDGE: "1", JSC_logGC: "1", JSC_useDollarVM: "1", ...(SYSTEM_MALLOC ? { Malloc: "1" } : {}) } });
+const app = await startApp({ folders, args: [small], env: { PAVIX_DIALOG_SCRIPT: writeDialogScript(folders, { open: [[large]] }), NO_AT_BRIDGE: "1", JSC_logGC: "1", JSC_useDollarVM: "1" } });
 
 /// The largest of the page heaps' sizes after their last full collection the app's output shows, in MiB, or null.
 function lastHeap() {
