@@ -30,8 +30,43 @@ function keyTimer(list, keysAlone) {
 `;
 }
 
+/// The web processes' resident memory by kind of mapping, in bytes: the
+/// engine's anonymous memory (its JavaScript heap and its allocator's pages,
+/// which hold the strings), the C library's heap, shared memory (the painter's
+/// buffers), the graphics device's, and mapped files.
+export async function webMemoryByKind(app) {
+  const kinds = { anonymous: 0, "C heap": 0, shared: 0, graphics: 0, files: 0 };
+  for (const pid of await app.webProcessIds()) {
+    let kind = "anonymous";
+    for (const line of fs.readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+      if (head) {
+        const name = head[1];
+        kind = !name || name.startsWith("[anon") || name === "[stack]" ? "anonymous" : name === "[heap]" ? "C heap" : name.startsWith("/memfd:") || name.startsWith("/dev/shm") || name.includes("(deleted)") ? "shared" : name.startsWith("/dev/dri") ? "graphics" : name.startsWith("[") ? "anonymous" : "files";
+        continue;
+      }
+      const rss = /^Rss:\s+(\d+) kB/.exec(line);
+      if (rss) kinds[kind] += Number(rss[1]) * 1024;
+    }
+  }
+  return kinds;
+}
+
 /// Page script: times every key into window.__keyLatencies.
 export const KEY_TIMER = keyTimer("__keyLatencies", false);
+
+/// Page script part: `findFrom(at, needle)`, where `needle` is next found
+/// from the document offset `at` on (-1 if not near), read in the text
+/// area's own text (in light mode its window, moved to `at`): a search in
+/// the whole document would make the engine copy a document held in pieces
+/// whole, which typing never does, and the figures would weigh that copy.
+const FIND_NEAR = `
+  const native = (name) => Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, name).get.call(area);
+  const findFrom = (at, needle) => {
+    area.setSelectionRange(at, at);
+    const found = native('value').indexOf(needle, native('selectionStart'));
+    return found < 0 ? -1 : at + found - native('selectionStart');
+  };`;
 
 /// Page script (argument: "top", "middle" or "end"): puts the caret at the
 /// document's start, at the start of the row after its middle, or at its end,
@@ -39,8 +74,9 @@ export const KEY_TIMER = keyTimer("__keyLatencies", false);
 export const PLACE_CARET = `
   const [where] = arguments;
   const area = document.getElementById('editor');
-  const value = area.value;
-  const pos = where === 'top' ? 0 : where === 'end' ? value.length : value.indexOf('\\n', Math.floor(value.length / 2)) + 1;
+  const length = area.value.length;
+  ${FIND_NEAR}
+  const pos = where === 'top' ? 0 : where === 'end' ? length : findFrom(Math.floor(length / 2), '\\n') + 1;
   area.focus();
   area.setSelectionRange(pos, pos);
   area.dispatchEvent(new Event('select'));
@@ -95,10 +131,11 @@ const EDIT_TIMER = keyTimer("__editLatencies", true);
 export const PLACE_CARET_INDENTED = `
   const [where] = arguments;
   const area = document.getElementById('editor');
-  const value = area.value;
-  const from = where === 'top' ? 0 : where === 'end' ? value.lastIndexOf('\\n', value.length - 40000) : Math.floor(value.length / 2);
-  const row = value.indexOf('\\n  const result', from) + 1;
-  const pos = value.indexOf('\\n', row);
+  const length = area.value.length;
+  ${FIND_NEAR}
+  const from = where === 'top' ? 0 : where === 'end' ? findFrom(length - 40000, '\\n') : Math.floor(length / 2);
+  const row = findFrom(from, '\\n  const result') + 1;
+  const pos = findFrom(row, '\\n');
   area.focus();
   area.setSelectionRange(pos, pos);
   area.dispatchEvent(new Event('select'));

@@ -15,10 +15,11 @@
 //   the text (a trial, to weigh the session save); --no-layer-text: the hidden
 //   highlight layer gets a space instead of the document (a trial);
 //   --log: the app's output, with the collector's lines, into FILE.
+// After the collections each stage also shows the memory by kind of mapping.
 import fs from "node:fs";
 import path from "node:path";
 import { makeUserFolders, startApp, writeDialogScript } from "../../tests/e2e/harness.mjs";
-import { PLACE_CARET, PLACE_CARET_INDENTED, SELECT_ROWS, timedEdit, timeEdits, typeTimedKeys, untilTrue, webMemory, writeRowsFile } from "./in-app-keys.mjs";
+import { PLACE_CARET, PLACE_CARET_INDENTED, SELECT_ROWS, timedEdit, timeEdits, typeTimedKeys, untilTrue, webMemory, webMemoryByKind, writeRowsFile } from "./in-app-keys.mjs";
 import { javascriptRows } from "./generate.mjs";
 
 const NO_SESSION = process.argv.includes("--no-session");
@@ -78,6 +79,7 @@ async function collect() {
     return kept > 0 ? 'after 1 GiB of garbage' : '';`);
 }
 let baseline = 0;
+let baselineKinds = {};
 async function stage(label) {
   const now = await webMemory(app);
   const heapNow = lastHeap();
@@ -86,11 +88,13 @@ async function stage(label) {
   const collected = await collect();
   await pause(2000);
   const afterGc = await webMemory(app);
+  const kinds = await webMemoryByKind(app);
   const heap = lastHeap();
   const above = (value) => `${((value - baseline) / MiB).toFixed(0).padStart(5)} MiB (${((value - baseline) / size).toFixed(1).padStart(4)}×)`;
   const heapText = (value) => (value === null ? "?" : `${value.toFixed(0)} MiB`);
   app.log.push(`\n=== stage: ${label}\n`);
   console.log(`${label.padEnd(40)} ${above(now)}  10 s later ${above(later)}  ${collected} ${above(afterGc)}  JS heap after its last full collection ${heapText(heapNow)} → ${heapText(heap)}`);
+  console.log(`${"".padEnd(40)} by kind: ${Object.entries(kinds).map(([kind, value]) => `${kind} ${((value - (baselineKinds[kind] ?? 0)) / MiB).toFixed(0)} MiB`).join(", ")}`);
 }
 try {
   await app.session.setTimeouts(0, 300000, 300000);
@@ -99,6 +103,7 @@ try {
   if (NO_LAYER_TEXT) await app.exec(STUB_LAYER_TEXT);
   await pause(3000);
   baseline = await webMemory(app);
+  baselineKinds = await webMemoryByKind(app);
   console.log(`app with the 1,000-row file alone: ${(baseline / MiB).toFixed(0)} MiB; file ${(size / MiB).toFixed(0)} MiB; figures above that, and in times the file${NO_SESSION ? "; session commands stubbed" : ""}`);
 
   await app.exec("document.getElementById('open-file').click(); return true");

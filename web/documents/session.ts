@@ -7,6 +7,7 @@ import { toDisplayPath } from "./paths.ts";
 import { copyTabRecord, sameFingerprint, soundFingerprint, tabViewState, wholeOffset, type StoredTab, type TabRecord } from "./tab-record.ts";
 import { SESSION_TEXT_PIECE_CHARS, stageSessionText } from "./session-pieces.ts";
 import { decodeFileText } from "./text-format.ts";
+import { sameText } from "../editor/text-change.ts";
 import type { PieceCall } from "./text-pieces.ts";
 
 export const SESSION_SAVE_DELAY_MS = 250;
@@ -41,8 +42,8 @@ export function sameStoredContent(record: StoredTab, entry: Partial<StoredTab>):
     record.id === entry.id &&
     record.path === entry.path &&
     record.title === entry.title &&
-    record.text === entry.text &&
-    record.savedText === entry.savedText &&
+    typeof entry.text === "string" && sameText(record.text, entry.text) &&
+    typeof entry.savedText === "string" && sameText(record.savedText, entry.savedText) &&
     record.lineEnding === entryLineEnding &&
     record.savedLineEnding === (entry.savedLineEnding ?? entryLineEnding) &&
     record.encoding === entryEncoding &&
@@ -66,7 +67,7 @@ export function textIsOnDisk(record: StoredTab): boolean {
     record.text.length >= TEXT_ON_DISK_MIN_CHARS &&
     record.lineEnding === record.savedLineEnding &&
     record.encoding === record.savedEncoding &&
-    record.text === record.savedText
+    sameText(record.text, record.savedText)
   );
 }
 
@@ -112,8 +113,8 @@ export function sessionTab(copy: StoredTab, stored: string | undefined): Session
     return { ...rest, textOnDisk: true };
   }
   const { savedText, ...rest } = copy;
-  if (savedText === copy.text) return { ...rest, savedTextIsText: true };
-  if (savedText === stored) return { ...rest, savedTextKept: true };
+  if (sameText(savedText, copy.text)) return { ...rest, savedTextIsText: true };
+  if (stored !== undefined && sameText(savedText, stored)) return { ...rest, savedTextKept: true };
   if (savedTextIsOnDisk(copy)) return { ...rest, savedTextOnDisk: true };
   return copy;
 }

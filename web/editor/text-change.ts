@@ -1,5 +1,6 @@
 /// One contiguous change between two texts, in its editing form
 /// (`TextChange`) and its undo form (`TextDelta`).
+import { withCuts } from "./piece-cuts.ts";
 
 export interface TextChange {
   beforeStart: number;
@@ -29,11 +30,22 @@ const pieceBounds: { length: number; at: readonly number[] }[] = [];
 const NOTED_DOCUMENTS = 8;
 
 /// Notes where the document of `length` characters is joined from pieces.
+/// Two versions of a document can be of one length (a key typed and
+/// deleted) while both are kept (the record's text and the session's last
+/// stored one), each joined at places of its own: the bounds noted for a
+/// length are those of every such version, since a cut where a text is not
+/// joined changes nothing of a slice.
 export function notePieceBounds(length: number, at: readonly number[]): void {
   const known = pieceBounds.findIndex((noted) => noted.length === length);
+  const before = known >= 0 ? pieceBounds[known].at : [];
   if (known >= 0) pieceBounds.splice(known, 1);
-  pieceBounds.unshift({ length, at });
+  pieceBounds.unshift({ length, at: withCuts(before, at, length) });
   if (pieceBounds.length > NOTED_DOCUMENTS) pieceBounds.pop();
+}
+
+/// The piece bounds noted for a document of `length` characters, in order (none when none are noted).
+export function notedPieceBounds(length: number): readonly number[] {
+  return pieceCuts(length) ?? [];
 }
 
 /// The same for the document typed in last in the caret-line editor (the
@@ -94,6 +106,14 @@ export function sameInRange(a: string, b: string, from: number, to: number): boo
     at = bound;
   }
   return true;
+}
+
+/// Whether two texts are the same. Two distinct texts of one length are
+/// compared run by run inside the noted pieces when they are as long as a
+/// document held in pieces: `===` would make the engine copy both whole first.
+export function sameText(a: string, b: string): boolean {
+  if (a.length !== b.length) return false;
+  return pieceCuts(a.length) ? sameInRange(a, b, 0, a.length) : a === b;
 }
 
 /// `after.slice(from, to)` of the text `change` leads to from `before`, read

@@ -2,7 +2,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
-const { sliceText, holdsAt, notePieceBounds, sameInRange, sliceAfterChange, rowStartBefore, rowEndIn } = await load("text-change.ts");
+const { sliceText, holdsAt, notePieceBounds, notedPieceBounds, sameInRange, sameText, sliceAfterChange, rowStartBefore, rowEndIn } = await load("text-change.ts");
 
 test("a slice cut at noted piece bounds is the plain slice, for the noted document and any text of its length", () => {
   const doc = "ab\ncd\u{1F600}ef\ngh\nij";
@@ -68,5 +68,28 @@ test("a row's start and end found through slices are those of the line breaks ar
     assert.equal(rowStartBefore(text, offset), at === 0 ? 0 : text.lastIndexOf("\n", at - 1) + 1, `start at ${offset}`);
     const end = text.indexOf("\n", at);
     assert.equal(rowEndIn(read, text.length, at), end < 0 ? text.length : end, `end at ${offset}`);
+  }
+});
+
+test("two versions of one length, each joined at places of its own, keep the bounds of both, so slices of either stay inside its pieces", () => {
+  // A key typed and deleted: the version before the key and the one after the Backspace are both kept.
+  notePieceBounds(41, [10, 30]);
+  notePieceBounds(41, [5, 30, 35]);
+  assert.deepEqual(notedPieceBounds(41), [5, 10, 30, 35]);
+  assert.deepEqual(notedPieceBounds(42), []);
+});
+
+test("two texts are the same by their characters, whether or not bounds are noted for their length", () => {
+  const doc = "one\ntwo\nthree\nfour";
+  const cases = [
+    [doc, doc, true],
+    [doc, doc.slice(0, 4) + "TWO" + doc.slice(7), false],
+    [doc, doc.slice(0, -1) + "R", false],
+    [doc, doc + "!", false],
+    ["", "", true],
+  ];
+  for (const noted of [false, true]) {
+    if (noted) notePieceBounds(doc.length, [4, 8]);
+    for (const [a, b, same] of cases) assert.equal(sameText(a, b), same, `${JSON.stringify(a)} / ${JSON.stringify(b)}, noted ${noted}`);
   }
 });

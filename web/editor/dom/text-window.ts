@@ -9,15 +9,18 @@
 /// Scrolling, moving the caret and selecting past an edge move the window
 /// between frames; a selection that reaches past the window is kept here and
 /// the text area shows the part of it inside.
-/// The document is joined from the rows before the window, the window's text
-/// and the rows after it, which the engine keeps as those pieces until
-/// something reads it otherwise than through slices within one of them:
-/// comparing it with a text or reading its characters copies it whole. So a
+/// The document is joined from pieces: each change in the window joins the
+/// rows before it, the window's new text and the rows after it, and the
+/// engine keeps those as pieces (of pieces) until something reads it
+/// otherwise than through slices within one of them: comparing it with a
+/// text or reading its characters copies it whole. Every join is noted, so
+/// every slice read through `sliceText` stays within one piece. So a
 /// key typed in the window costs the window, not the document: the window
 /// carries the document's row split across each change itself, and tells
 /// the change it made without comparing documents.
 import { adoptRowIndex, carryRowIndex, countLineBreaks, rowIndex, type RowIndex } from "../rows.ts";
-import { changeBetween, holdsAt, notePieceBounds, shiftChange, sliceText, type TextChange } from "../text-change.ts";
+import { changeBetween, holdsAt, notedPieceBounds, notePieceBounds, shiftChange, sliceText, type TextChange } from "../text-change.ts";
+import { cutsAfterReplace } from "../piece-cuts.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
 import type { HeldCuts } from "./parts.ts";
@@ -55,6 +58,9 @@ function typesText(event: KeyboardEvent): boolean {
 export class TextWindow {
   private enabled = false;
   private doc = "";
+  /// Where `doc` is joined from pieces, at every depth (see `withCuts`):
+  /// each is noted for it, so no slice of it crosses a join.
+  private joins: readonly number[] = [];
   /// The rows of `doc`.
   private rows: RowIndex = rowIndex("");
   /// Counts the changes of `doc`.
@@ -144,6 +150,7 @@ export class TextWindow {
         this.win = null;
         this.wide = null;
         this.doc = "";
+        this.joins = [];
         this.rows = rowIndex("");
         this.lastChange = null;
         this.written = "";
@@ -200,8 +207,8 @@ export class TextWindow {
     const breaks = countLineBreaks(now) - countLineBreaks(this.written);
     const beforeLength = this.doc.length;
     const change = shiftChange(changeBetween(this.written, now), win.start);
-    this.doc = this.doc.slice(0, win.start) + now + this.doc.slice(win.end);
-    notePieceBounds(this.doc.length, [win.start, win.start + now.length]);
+    this.doc = sliceText(this.doc, 0, win.start) + now + sliceText(this.doc, win.end, beforeLength);
+    this.noteJoins(cutsAfterReplace(this.joins, beforeLength, win.start, win.end, now.length));
     this.version++;
     this.lastChange = { version: this.version, beforeLength, start: win.start, windowBefore: this.written, change };
     if (change) {
@@ -216,6 +223,8 @@ export class TextWindow {
   private setDocument(text: string, size = WINDOW_ROWS): void {
     const focus = this.win ? this.focusOf(this.selection()) : 0;
     this.doc = text;
+    // A document given whole may be one this window joined before (a tab entered again).
+    this.joins = notedPieceBounds(text.length);
     this.rows = rowIndex(text);
     this.version++;
     this.lastChange = null;
@@ -229,14 +238,18 @@ export class TextWindow {
   /// Writes a window into the text area, its padding standing in for the rows outside it.
   private place(win: RowWindow, scroll = this.win ? this.documentScrollTop() : 0): void {
     this.win = win;
-    // The document is joined again at the window's edges, from slices cut at the old ones.
-    const doc = this.doc;
-    this.written = sliceText(doc, win.start, win.end);
-    this.doc = sliceText(doc, 0, win.start) + this.written + sliceText(doc, win.end, doc.length);
-    notePieceBounds(this.doc.length, [win.start, win.end]);
+    // The document stays the same string: the same text joined again would
+    // be a string of its own, which the next comparison with the one kept
+    // elsewhere (the tab's record, the session's last stored text) copies whole.
+    this.written = sliceText(this.doc, win.start, win.end);
     nativeValue.set!.call(this.area, this.written);
     nativeScrollTop.set!.call(this.area, scroll - this.windowTop());
     this.syncBar();
+  }
+
+  private noteJoins(joins: readonly number[]): void {
+    this.joins = joins;
+    notePieceBounds(this.doc.length, joins);
   }
 
   // --- Scrolling -------------------------------------------------------------------------------
@@ -372,7 +385,9 @@ export class TextWindow {
       nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
+    const beforeLength = this.doc.length;
     this.doc = sliceText(this.doc, 0, a) + replacement + sliceText(this.doc, b, this.doc.length);
+    this.noteJoins(cutsAfterReplace(this.joins, beforeLength, a, b, replacement.length));
     this.rows = carryRowIndex(this.rows, this.doc, { beforeStart: a, beforeEnd: b, insertedText: replacement });
     adoptRowIndex(this.rows);
     this.version++;
