@@ -9,6 +9,7 @@ import { MetricsCache } from "./dom/metrics.ts";
 import { EditDispatch } from "./dom/dispatch.ts";
 import { TextAreaSync } from "./dom/text-area.ts";
 import { TextWindow } from "./dom/text-window.ts";
+import { WindowScroll } from "./dom/window-scroll.ts";
 import { TextCuts } from "./dom/text-cuts.ts";
 import { TextSurface } from "./dom/surface.ts";
 import { Renderer } from "./dom/render.ts";
@@ -103,12 +104,13 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
     view: () => ({ left: parts.layout.horizontalScrollLeft(), width: elements.editor.clientWidth }),
     replace,
   });
+  const scroll = new WindowScroll(elements.editor, () => parts.metrics.get().lineHeight);
   const textWindow = new TextWindow(elements.editor, {
     // Pointer selection is made by the page in document offsets, so only a composition holds the window.
     busy: () => parts.input.composing,
     metrics: () => parts.metrics.get(),
     replace,
-  }, cuts);
+  }, cuts, scroll);
   const textArea = new TextAreaSync(parts, textWindow);
   const caretLine = new CaretLineEditor(parts);
   const input = new InputHandlers(parts);
