@@ -94,6 +94,13 @@ export interface HeldCuts {
   select(start: number, end: number, direction: SelectionDirection): void;
   replaceRange(replacement: string, start: number, end: number, mode: SelectionMode): void;
   scrollWidth(): number;
+  /// Whether it holds a window of rows and scrolls within it; the scroll in document terms then.
+  readonly windowed: boolean;
+  scrollTop(): number;
+  scrollHeight(): number;
+  scrollTo(top: number): void;
+  /// Leaves the text area to another holder: nothing held, its own scroll.
+  release(): void;
 }
 
 /// The window of rows the text area holds in light mode (its value and

@@ -104,10 +104,10 @@ export class TextWindow {
     Object.defineProperties(area, {
       scrollTop: {
         configurable: true,
-        get: () => (self.win ? self.documentScrollTop() : nativeScrollTop.get!.call(area)),
-        set: (top: number) => (self.win ? self.scrollDocumentTo(Number(top)) : nativeScrollTop.set!.call(area, top)),
+        get: () => (self.win ? self.documentScrollTop() : cuts.windowed ? cuts.scrollTop() : nativeScrollTop.get!.call(area)),
+        set: (top: number) => (self.win ? self.scrollDocumentTo(Number(top)) : cuts.windowed ? cuts.scrollTo(Number(top)) : nativeScrollTop.set!.call(area, top)),
       },
-      scrollHeight: { configurable: true, get: () => (self.win ? self.documentScrollHeight() : nativeScrollHeight.get!.call(area)) },
+      scrollHeight: { configurable: true, get: () => (self.win ? self.documentScrollHeight() : cuts.windowed ? cuts.scrollHeight() : nativeScrollHeight.get!.call(area)) },
     });
     area.addEventListener("scroll", () => this.scheduleMove(), { passive: true });
     area.addEventListener("keydown", (event) => this.keyDown(event), true);
@@ -137,6 +137,7 @@ export class TextWindow {
       this.cuts.load(text, focus);
       return;
     }
+    this.cuts.release();
     this.enabled = true;
     this.win = null;
     this.scroll.hold(true);
@@ -248,7 +249,7 @@ export class TextWindow {
 
   /// The document's rows a view scrolled to `top` shows.
   private rowsInView(top: number): { first: number; last: number } {
-    return this.scroll.rowsInView(this.win!, top, this.host.metrics().paddingTop);
+    return this.scroll.rowsInView(this.win!.rows, top, this.host.metrics().paddingTop);
   }
 
   private rowPitch(): number {

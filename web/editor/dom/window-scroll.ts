@@ -66,10 +66,10 @@ export class WindowScroll {
   }
 
   /// The document's rows a view scrolled to `top` shows.
-  rowsInView(win: WindowRows, top: number, paddingTop: number): { first: number; last: number } {
+  rowsInView(rows: number, top: number, paddingTop: number): { first: number; last: number } {
     const pitch = Math.max(1, this.pitch());
     const first = Math.max(1, Math.floor((top - paddingTop) / pitch) + 1);
-    return { first, last: Math.min(win.rows, first + Math.ceil(this.area.clientHeight / pitch)) };
+    return { first, last: Math.min(rows, first + Math.ceil(this.area.clientHeight / pitch)) };
   }
 
   /// The bar shows the document's range and place (read through the text area's document terms).
