@@ -12,6 +12,7 @@ const ROWS = 12_000;
 // Varied rows, with a character outside the Basic Multilingual Plane on some.
 const TEXT = Array.from({ length: ROWS }, (_, i) => (i % 50 === 7 ? `const s${i} = "\u{1F600} ${i}";` : `  value${i} = compute(${i}, "row ${i}"); // note ${i}`)).join("\n") + "\n";
 
+const [DOWN, PAGE_DOWN] = ["\uE015", "\uE00F"];
 const tabText = (app) => app.exec("return document.getElementById('editor').value");
 
 /// What the text area itself holds: how many rows, which of the document's
@@ -162,6 +163,25 @@ test("a drag from a row near the top to a row far below selects across the held 
   await waitFor(async () => (await tabText(app)) === TEXT.slice(0, start) + TEXT.slice(end), { what: "the selection cut" });
   await ctrl(app, "z");
   await waitFor(async () => (await tabText(app)) === TEXT, { what: "the cut undone" });
+});
+
+test("Shift+Page Down in the text area extends a selection page by page past the held rows' edge", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "pages.js", TEXT);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  await clickRowColumn(app, 5, 2);
+  await waitFor(() => app.exec(`return document.getElementById('editor').selectionStart === ${offsetOf(5, 2)}`), { what: "the caret at row 5" });
+  // A selection of two rows is taken by the text area itself.
+  await press(app, [KEY.shift], DOWN);
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return document.activeElement === e && e.selectionEnd === ${offsetOf(6, 2)}`), { what: "rows 5 and 6 selected in the text area" });
+  const page = await app.exec("const e = document.getElementById('editor'); return Math.max(1, Math.floor(e.clientHeight / parseFloat(getComputedStyle(e).lineHeight)) - 1)");
+  const presses = Math.ceil(1_000 / page);
+  for (let i = 0; i < presses; i++) await press(app, [KEY.shift], PAGE_DOWN);
+  const row = 6 + presses * page;
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === ${offsetOf(5, 2)} && e.selectionEnd === ${offsetOf(row, 2)}`), { what: `rows 5 to ${row} selected` });
+  const view = await app.exec("const e = document.getElementById('editor'); return { top: e.scrollTop, height: e.clientHeight, pitch: parseFloat(getComputedStyle(e).lineHeight) }");
+  assert.ok(view.top <= (row - 1) * view.pitch && (row - 1) * view.pitch < view.top + view.height, `the selection's end is in view (${JSON.stringify(view)}, row ${row})`);
 });
 
 test("a selection from row 10 to the end of many rows is cut and pasted whole, and undone", async () => {

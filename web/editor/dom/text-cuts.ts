@@ -18,7 +18,7 @@ import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX
 import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
 import type { WindowRows, WindowScroll } from "./window-scroll.ts";
 import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
-import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
+import { nextCharacter, offsetRowsAway, pageRows, previousCharacter } from "../caret-moves.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import type { HeldCuts } from "./parts.ts";
 
@@ -92,7 +92,7 @@ function windowAfterEdit(window: HeldWindow, before: string, start: number, end:
 }
 
 /// Keys that may reach past what the text area holds.
-const CUT_KEYS = new Set(["Home", "End", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Backspace", "Delete", "a", "A"]);
+const CUT_KEYS = new Set(["Home", "End", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown", "Backspace", "Delete", "a", "A"]);
 
 export class TextCuts implements HeldCuts {
   active = false;
@@ -449,8 +449,14 @@ export class TextCuts implements HeldCuts {
     const rowEnd = rowEndOffset(doc, rowOfOffset(doc, focus));
     const longRow = rowEnd - rowStart > LONG_ROW;
     let target: number | null = null;
+    let scrollRows = 0;
     const key = event.key;
     if (primary && !event.altKey && (key === "Home" || key === "End")) target = key === "Home" ? 0 : doc.length;
+    else if (!primary && !event.altKey && this.layout.window && (key === "PageUp" || key === "PageDown")) {
+      // The text area scrolls only within its window, where the engine's page keys stop at its edge.
+      scrollRows = (key === "PageUp" ? -1 : 1) * pageRows(this.area.clientHeight, this.host.metrics().lineHeight);
+      target = offsetRowsAway(doc, focus, scrollRows);
+    }
     else if (primary && !event.altKey && !event.shiftKey && key.toLowerCase() === "a") {
       event.preventDefault();
       this.select(0, doc.length, "forward");
@@ -477,8 +483,10 @@ export class TextCuts implements HeldCuts {
     }
     if (target === null) return;
     event.preventDefault();
+    const top = this.area.scrollTop;
     if (event.shiftKey) this.select(Math.min(anchor, target), Math.max(anchor, target), target < anchor ? "backward" : "forward");
     else this.select(target, target, "none");
+    if (scrollRows) this.area.scrollTop = top + scrollRows * this.host.metrics().lineHeight;
     this.area.dispatchEvent(new Event("select"));
   }
 
