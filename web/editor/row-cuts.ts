@@ -94,9 +94,9 @@ export function editHeld(cuts: readonly Cut[], start: number, end: number): bool
 
 /// The rows a text area holds of a long document: rows `first`..`last`
 /// (document offsets [start, end)), the long ones among them cut. The rows
-/// above and below are not in its text: its padding stands in for them, so
-/// the engine lays out only the window while the scroll range stays the
-/// document's.
+/// above and below are not in its text, so the engine lays out only the
+/// window; the text area scrolls within it, and the rows outside count in
+/// its scroll range a row pitch each (window-scroll.ts).
 export interface HeldWindow {
   first: number;
   last: number;
