@@ -8,6 +8,7 @@ import type { TextMetrics } from "./metrics.ts";
 import type { Decoration } from "../decorations.ts";
 import type { TextChange } from "../text-change.ts";
 import type { RowIndex } from "../rows.ts";
+import type { WindowRows } from "../row-window.ts";
 import type { Transaction } from "../transaction.ts";
 import type { HistoryResult } from "../undo.ts";
 import type { SyntaxScan } from "../syntax-scan.ts";
@@ -85,6 +86,16 @@ export interface Dispatch {
 
 /// The text area's copy of a document with very long rows, each held as a
 /// slice of itself (the scroll mode outside light mode).
+/// The vertical scroll of a text area that holds a window of rows (window-scroll.ts).
+export interface WindowScrolling {
+  readonly held: boolean;
+  hold(on: boolean): void;
+  top(win: WindowRows): number;
+  height(win: WindowRows): number;
+  setTop(win: WindowRows, top: number): void;
+  rowsInView(rows: number, top: number, paddingTop: number): { first: number; last: number };
+}
+
 export interface HeldCuts {
   readonly active: boolean;
   /// `focus`: the document offset the rows are held around (else the text area's own caret).

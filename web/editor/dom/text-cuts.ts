@@ -16,11 +16,10 @@ import { changeBetween } from "../text-change.ts";
 import { documentOffset, editHeldIn, hasLongRow, heldExactlyIn, heldOffset, heldText, shiftCuts, type HeldLayout, type HeldWindow } from "../row-cuts.ts";
 import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex } from "../rows.ts";
-import type { WindowRows, WindowScroll } from "./window-scroll.ts";
-import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
+import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow, type WindowRows } from "../row-window.ts";
 import { nextCharacter, offsetRowsAway, pageRows, previousCharacter } from "../caret-moves.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
-import type { HeldCuts } from "./parts.ts";
+import type { HeldCuts, WindowScrolling } from "./parts.ts";
 
 
 /// The text area's own value, selection and width, beneath the overrides
@@ -110,7 +109,7 @@ export class TextCuts implements HeldCuts {
 
   private native: NativeTextArea;
 
-  constructor(private area: HTMLTextAreaElement, private host: TextCutsHost, private scroll: WindowScroll) {
+  constructor(private area: HTMLTextAreaElement, private host: TextCutsHost, private scroll: WindowScrolling) {
     this.native = new NativeTextArea(area);
     area.addEventListener("keydown", (event) => this.keyDown(event), true);
     area.addEventListener("beforeinput", (event) => this.beforeInput(event), true);

@@ -20,9 +20,8 @@ import { adoptRowIndex, carryRowIndex, countLineBreaks, rowIndex, type RowIndex 
 import { changeBetween, holdsAt, notePieceBounds, shiftChange, sliceText, type TextChange } from "../text-change.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
-import type { HeldCuts } from "./parts.ts";
+import type { HeldCuts, WindowScrolling } from "./parts.ts";
 import { FIRST_WINDOW_MIN_ROWS, insideWindow, rowsWellInside, toWindowOffset, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
-import type { WindowScroll } from "./window-scroll.ts";
 
 
 const proto = HTMLTextAreaElement.prototype;
@@ -70,7 +69,7 @@ export class TextWindow {
   private lastChange: { version: number; beforeLength: number; start: number; windowBefore: string; change: TextChange | null } | null = null;
 
   /// `cuts` holds very long rows in part outside light mode; `scroll` gives the text area the window's scroll.
-  constructor(private area: HTMLTextAreaElement, private host: TextWindowHost, private cuts: HeldCuts, private scroll: WindowScroll) {
+  constructor(private area: HTMLTextAreaElement, private host: TextWindowHost, private cuts: HeldCuts, private scroll: WindowScrolling) {
     const self = this;
     // Outside light mode the text area holds the whole document, or, with very long rows, slices of them.
     const cut = () => !self.win && cuts.active;

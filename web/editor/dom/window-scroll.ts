@@ -4,17 +4,15 @@
 /// the whole document. The text area's `scrollTop` and `scrollHeight` are
 /// given document terms by its holder through `top` and `height`; the bar and
 /// the wheel scroll through them.
-import type { RowWindow } from "../row-window.ts";
+import type { WindowRows } from "../row-window.ts";
+import type { WindowScrolling } from "./parts.ts";
 
 const nativeScrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop")!;
 const nativeScrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight")!;
 /// The bar's own height is kept below what the engine lays out reliably; past it the bar moves in proportion.
 const MAX_BAR_HEIGHT = 16_000_000;
 
-/// The rows of a window and of its document (counted from 1).
-export type WindowRows = Pick<RowWindow, "firstRow" | "lastRow" | "rows">;
-
-export class WindowScroll {
+export class WindowScroll implements WindowScrolling {
   private bar: HTMLElement;
   private barSizer: HTMLElement;
   private syncingBar = false;
