@@ -107,6 +107,16 @@ test("a file of many rows holds the rows in view, types at its end and start, an
 /// The document offset of a 1-based row and a column of TEXT.
 const offsetOf = (row, column) => TEXT.split("\n").slice(0, row - 1).join("\n").length + (row > 1 ? 1 : 0) + column;
 
+/// An app with TEXT open as `name` and the caret put at row 5, column 2 by a click.
+async function openAtRow5(name) {
+  const folders = makeUserFolders();
+  const app = await openDocuments({ folders, args: [writeFile(folders, name, TEXT)] });
+  await editorReady(app);
+  await clickRowColumn(app, 5, 2);
+  await waitFor(() => app.exec(`return document.getElementById('editor').selectionStart === ${offsetOf(5, 2)}`), { what: "the caret at row 5" });
+  return app;
+}
+
 test("a click on a row far from the caret lands on that row, and Ctrl+End then a key types at the end in view", async () => {
   const folders = makeUserFolders();
   const file = writeFile(folders, "far.js", TEXT);
@@ -136,12 +146,7 @@ test("a click on a row far from the caret lands on that row, and Ctrl+End then a
 });
 
 test("a drag from a row near the top to a row far below selects across the held rows' edge, and cuts and undoes whole", async () => {
-  const folders = makeUserFolders();
-  const file = writeFile(folders, "drag.js", TEXT);
-  const app = await openDocuments({ folders, args: [file] });
-  await editorReady(app);
-  await clickRowColumn(app, 5, 2);
-  await waitFor(() => app.exec(`return document.getElementById('editor').selectionStart === ${offsetOf(5, 2)}`), { what: "the caret at row 5" });
+  const app = await openAtRow5("drag.js");
   const origin = await pageOrigin(app);
   const from = await rowColumnPoint(app, 5, 2);
   await pointerTo(origin, from.x, from.y);
@@ -166,12 +171,7 @@ test("a drag from a row near the top to a row far below selects across the held 
 });
 
 test("Shift+Page Down in the text area extends a selection page by page past the held rows' edge", async () => {
-  const folders = makeUserFolders();
-  const file = writeFile(folders, "pages.js", TEXT);
-  const app = await openDocuments({ folders, args: [file] });
-  await editorReady(app);
-  await clickRowColumn(app, 5, 2);
-  await waitFor(() => app.exec(`return document.getElementById('editor').selectionStart === ${offsetOf(5, 2)}`), { what: "the caret at row 5" });
+  const app = await openAtRow5("pages.js");
   // A selection of two rows is taken by the text area itself.
   await press(app, [KEY.shift], DOWN);
   await waitFor(() => app.exec(`const e = document.getElementById('editor'); return document.activeElement === e && e.selectionEnd === ${offsetOf(6, 2)}`), { what: "rows 5 and 6 selected in the text area" });
