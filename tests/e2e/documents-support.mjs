@@ -45,9 +45,10 @@ export async function clickPoint(app, { x, y }) {
   await app.session.releaseActions();
 }
 
-/// A click of the real pointer at a 1-based row and a column of the editor's text.
-export async function clickRowColumn(app, row, column) {
-  const point = await app.exec(
+/// Where a 1-based row and a column of the editor's text lie in the page, for
+/// a view scrolled to the top (or, with `scrolled`, for the view as it is).
+export function rowColumnPoint(app, row, column, scrolled = false) {
+  return app.exec(
     `const editor = document.getElementById('editor');
      const box = editor.getBoundingClientRect();
      const style = getComputedStyle(editor);
@@ -55,11 +56,16 @@ export async function clickRowColumn(app, row, column) {
      canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
      const width = canvas.measureText('0').width;
      return { x: Math.round(box.left + parseFloat(style.paddingLeft) + arguments[1] * width + 1),
-              y: Math.round(box.top + parseFloat(style.paddingTop) + (arguments[0] - 0.5) * parseFloat(style.lineHeight)) };`,
+              y: Math.round(box.top + parseFloat(style.paddingTop) + (arguments[0] - 0.5) * parseFloat(style.lineHeight) - (arguments[2] ? editor.scrollTop : 0)) };`,
     row,
     column,
+    scrolled,
   );
-  await clickPoint(app, point);
+}
+
+/// A click of the real pointer at a 1-based row and a column of the editor's text.
+export async function clickRowColumn(app, row, column) {
+  await clickPoint(app, await rowColumnPoint(app, row, column));
 }
 
 export async function click(app, css) {

@@ -124,13 +124,13 @@ test("a tab of many rows is entered with its own caret's rows in the text area",
   await ctrl(app, KEY.home);
   await editorSelection(app);
   // In the click's task, before the tab's caret is put in place: the text area
-  // already holds the last row (it holds rows away from its window empty).
+  // already holds the rows at the end, and only a window of them.
   const held = await app.exec(`const tab = [...document.querySelectorAll('#tab-list [role="tab"]')].find((t) => t.querySelector('.tab-title').textContent === 'end.js');
     tab.click();
     const value = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor'));
     const lines = value.split('\\n');
     return { rows: lines.length, first: lines[0], last: lines[lines.length - 1] };`);
-  assert.deepEqual(held, { rows: 3_000, first: "", last: "const end3000 = 3000;" }, "held around the entered tab's caret at its end");
+  assert.ok(held.rows < 3_000 && held.first.startsWith("const end") && held.last === "const end3000 = 3000;", `held around the entered tab's caret at its end (${JSON.stringify(held)})`);
   await editorReady(app);
   assert.deepEqual(await editorSelection(app), [rows("end").length, rows("end").length], "the caret stays at the end");
 });

@@ -1,25 +1,33 @@
 // A file of many rows in the real application: the text area holds the rows
-// around the caret or the view and the others as empty lines, and everything
-// the user does still acts on the whole document.
+// around the caret or the view and scrolls within them, the others counted
+// in its scroll range, and everything the user does still acts on the whole
+// document.
 import test from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { makeUserFolders, waitFor, writeDialogScript } from "./harness.mjs";
-import { click, clickRowColumn, clickTab, ctrl, editorReady, KEY, openDocuments, press, strip, writeFile } from "./documents-support.mjs";
+import { makeUserFolders, waitFor, writeDialogScript, xdotool } from "./harness.mjs";
+import { click, clickPoint, clickRowColumn, clickTab, ctrl, editorReady, KEY, openDocuments, pageOrigin, pointerTo, press, rowColumnPoint, strip, writeFile } from "./documents-support.mjs";
 
 const ROWS = 12_000;
 // Varied rows, with a character outside the Basic Multilingual Plane on some.
 const TEXT = Array.from({ length: ROWS }, (_, i) => (i % 50 === 7 ? `const s${i} = "\u{1F600} ${i}";` : `  value${i} = compute(${i}, "row ${i}"); // note ${i}`)).join("\n") + "\n";
 
+const [DOWN, PAGE_DOWN] = ["\uE015", "\uE00F"];
 const tabText = (app) => app.exec("return document.getElementById('editor').value");
 
-/// What the text area itself holds: its row count, and the numbers of the rows it holds with text.
+/// What the text area itself holds: how many rows, which of the document's
+/// they are (0 when its text is not a run of the document's rows), and its
+/// scroll range against the document's rows.
 function held(app) {
   return app.exec(`
-    const rows = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor')).split('\\n');
-    const full = [];
-    rows.forEach((row, i) => { if (row) full.push(i + 1); });
-    return { rows: rows.length, full: full.length, first: full[0] ?? 0, last: full[full.length - 1] ?? 0 };`);
+    const editor = document.getElementById('editor');
+    const own = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(editor);
+    const doc = editor.value;
+    const at = doc.indexOf(own);
+    const first = at >= 0 && (at === 0 || doc[at - 1] === '\\n') && (at + own.length === doc.length || doc[at + own.length] === '\\n') ? doc.slice(0, at).split('\\n').length : 0;
+    const rows = own.split('\\n').length;
+    const pitch = parseFloat(getComputedStyle(editor).lineHeight);
+    return { rows, first, last: first ? first + rows - 1 : 0, documentRows: doc.split('\\n').length, range: editor.scrollHeight, rowsHeight: doc.split('\\n').length * pitch };`);
 }
 
 /// Where the highlight layer draws a row against where the text area has it,
@@ -33,7 +41,14 @@ function drawn(app, row) {
     const lines = [...document.querySelectorAll('.highlight-layer-view[data-active="true"] .syntax-line')];
     const line = lines.find((element) => element.textContent === text);
     const box = editor.getBoundingClientRect();
-    const expected = box.top + parseFloat(style.paddingTop) + (row - 1) * parseFloat(style.lineHeight) - editor.scrollTop;
+    // Where the text area itself has the row: its line in the held text, at the text area's own scroll.
+    const pitch = parseFloat(style.lineHeight);
+    const ownText = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(editor);
+    const doc = editor.value;
+    const at = doc.indexOf(ownText);
+    const own = at < 0 ? -1 : row - doc.slice(0, at).split('\\n').length;
+    const ownTop = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollTop').get.call(editor);
+    const expected = own >= 0 && ownText.split('\\n')[own] === text ? box.top + parseFloat(style.paddingTop) + own * pitch - ownTop : null;
     const gutter = document.getElementById('line-numbers').getBoundingClientRect();
     const numbered = document.elementsFromPoint(gutter.left + gutter.width / 2, expected + 2).some((element) => element.classList.contains('line-number'));
     return { top: line ? line.getBoundingClientRect().top : null, expected, numbered, made: lines.length };`, row);
@@ -49,8 +64,8 @@ test("a file of many rows holds the rows in view, types at its end and start, an
   const app = await openDocuments({ folders, args: [file] });
   await editorReady(app);
   let state = await held(app);
-  assert.equal(state.rows, ROWS + 1, "every row keeps its line");
-  assert.ok(state.full < 3_000 && state.first === 1, `the rows at the top are held, the rest empty (${JSON.stringify(state)})`);
+  assert.ok(state.rows < 3_000 && state.first === 1, `the rows at the top are held, the rest left out (${JSON.stringify(state)})`);
+  assert.ok(state.documentRows === ROWS + 1 && state.range >= state.rowsHeight, `the scroll range is the whole document's (${JSON.stringify(state)})`);
 
   assert.ok((await drawn(app, 20)).made < 1_000, "the layers make only the rows near the view");
 
@@ -58,13 +73,13 @@ test("a file of many rows holds the rows in view, types at its end and start, an
   await scrollToRow(app, 6_000);
   await waitFor(async () => {
     const now = await held(app);
-    return now.first < 6_000 && now.last > 6_040 && now.full < 3_000;
+    return now.first && now.first < 6_000 && now.last > 6_040 && now.rows < 3_000;
   }, { what: "the rows in view held" });
   const far = await waitFor(async () => {
     const row = await drawn(app, 6_010);
     return row.top !== null ? row : null;
   }, { what: "row 6,010 drawn" });
-  assert.ok(Math.abs(far.top - far.expected) < 1, `row 6,010 lies where the text area has it (${far.top} against ${far.expected})`);
+  assert.ok(far.expected !== null && Math.abs(far.top - far.expected) < 1, `row 6,010 lies where the text area has it (${far.top} against ${far.expected})`);
   assert.ok(far.numbered, "the gutter numbers the rows in view");
   assert.ok(far.made < 2_000, `the layers make only the rows near the view (${far.made})`);
 
@@ -74,7 +89,7 @@ test("a file of many rows holds the rows in view, types at its end and start, an
   let expected = TEXT + "XY";
   await waitFor(async () => (await tabText(app)) === expected, { what: "keys typed at the end" });
   state = await held(app);
-  assert.ok(state.last === ROWS + 1 && state.full < 3_000, `the rows at the end are held (${JSON.stringify(state)})`);
+  assert.ok(state.last === ROWS + 1 && state.rows < 3_000, `the rows at the end are held (${JSON.stringify(state)})`);
 
   await ctrl(app, KEY.home);
   await press(app, "Z", KEY.enter);
@@ -87,6 +102,86 @@ test("a file of many rows holds the rows in view, types at its end and start, an
   await waitFor(async () => (await tabText(app)) === "Z" + TEXT + "XY", { what: "Enter undone" });
   await ctrl(app, "z");
   await waitFor(async () => (await tabText(app)) === TEXT + "XY", { what: "the key at the start undone" });
+});
+
+/// The document offset of a 1-based row and a column of TEXT.
+const offsetOf = (row, column) => TEXT.split("\n").slice(0, row - 1).join("\n").length + (row > 1 ? 1 : 0) + column;
+
+/// An app with TEXT open as `name` and the caret put at row 5, column 2 by a click.
+async function openAtRow5(name) {
+  const folders = makeUserFolders();
+  const app = await openDocuments({ folders, args: [writeFile(folders, name, TEXT)] });
+  await editorReady(app);
+  await clickRowColumn(app, 5, 2);
+  await waitFor(() => app.exec(`return document.getElementById('editor').selectionStart === ${offsetOf(5, 2)}`), { what: "the caret at row 5" });
+  return app;
+}
+
+test("a click on a row far from the caret lands on that row, and Ctrl+End then a key types at the end in view", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "far.js", TEXT);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  await scrollToRow(app, 9_000);
+  await waitFor(async () => (await drawn(app, 9_005)).top !== null, { what: "row 9,005 drawn" });
+  await clickPoint(app, await rowColumnPoint(app, 9_005, 4, true));
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === ${offsetOf(9_005, 4)} && e.selectionEnd === ${offsetOf(9_005, 4)}`), { what: "the caret on row 9,005 at column 4" });
+  await press(app, "Q");
+  let expected = TEXT.slice(0, offsetOf(9_005, 4)) + "Q" + TEXT.slice(offsetOf(9_005, 4));
+  await waitFor(async () => (await tabText(app)) === expected, { what: "the key typed on row 9,005" });
+  const state = await held(app);
+  assert.ok(state.first && state.first <= 9_005 && state.last >= 9_005, `the clicked row is held (${JSON.stringify(state)})`);
+
+  await ctrl(app, KEY.end);
+  await press(app, "W");
+  expected += "W";
+  await waitFor(async () => (await tabText(app)) === expected, { what: "the key typed at the end" });
+  const last = await waitFor(async () => {
+    const row = await drawn(app, ROWS + 1);
+    return row.top !== null && row.expected !== null ? row : null;
+  }, { what: "the last row drawn" });
+  const box = await app.exec("const b = document.getElementById('editor').getBoundingClientRect(); return { top: b.top, bottom: b.bottom }");
+  assert.ok(Math.abs(last.top - last.expected) < 1, `the last row lies where the text area has it (${last.top} against ${last.expected})`);
+  assert.ok(last.top >= box.top && last.top < box.bottom, `the last row is in view (${last.top} in ${JSON.stringify(box)})`);
+});
+
+test("a drag from a row near the top to a row far below selects across the held rows' edge, and cuts and undoes whole", async () => {
+  const app = await openAtRow5("drag.js");
+  const origin = await pageOrigin(app);
+  const from = await rowColumnPoint(app, 5, 2);
+  await pointerTo(origin, from.x, from.y);
+  await xdotool("mousedown", "1");
+  try {
+    await pointerTo(origin, from.x + 8, from.y);
+    // With the button held, the view is scrolled far past the rows the text area held.
+    await scrollToRow(app, 2_000);
+    await waitFor(async () => (await drawn(app, 2_005)).top !== null, { what: "row 2,005 drawn" });
+    const to = await rowColumnPoint(app, 2_005, 6, true);
+    await pointerTo(origin, to.x - 4, to.y);
+    await pointerTo(origin, to.x, to.y);
+  } finally {
+    await xdotool("mouseup", "1");
+  }
+  const [start, end] = [offsetOf(5, 2), offsetOf(2_005, 6)];
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === ${start} && e.selectionEnd === ${end}`), { what: "rows 5 to 2,005 selected" });
+  await ctrl(app, "x");
+  await waitFor(async () => (await tabText(app)) === TEXT.slice(0, start) + TEXT.slice(end), { what: "the selection cut" });
+  await ctrl(app, "z");
+  await waitFor(async () => (await tabText(app)) === TEXT, { what: "the cut undone" });
+});
+
+test("Shift+Page Down in the text area extends a selection page by page past the held rows' edge", async () => {
+  const app = await openAtRow5("pages.js");
+  // A selection of two rows is taken by the text area itself.
+  await press(app, [KEY.shift], DOWN);
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return document.activeElement === e && e.selectionEnd === ${offsetOf(6, 2)}`), { what: "rows 5 and 6 selected in the text area" });
+  const page = await app.exec("const e = document.getElementById('editor'); return Math.max(1, Math.floor(e.clientHeight / parseFloat(getComputedStyle(e).lineHeight)) - 1)");
+  const presses = Math.ceil(1_000 / page);
+  for (let i = 0; i < presses; i++) await press(app, [KEY.shift], PAGE_DOWN);
+  const row = 6 + presses * page;
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === ${offsetOf(5, 2)} && e.selectionEnd === ${offsetOf(row, 2)}`), { what: `rows 5 to ${row} selected` });
+  const view = await app.exec("const e = document.getElementById('editor'); return { top: e.scrollTop, height: e.clientHeight, pitch: parseFloat(getComputedStyle(e).lineHeight) }");
+  assert.ok(view.top <= (row - 1) * view.pitch && (row - 1) * view.pitch < view.top + view.height, `the selection's end is in view (${JSON.stringify(view)}, row ${row})`);
 });
 
 test("a selection from row 10 to the end of many rows is cut and pasted whole, and undone", async () => {
@@ -138,7 +233,7 @@ test("switching between a light-mode tab and a tab of many rows keeps each text 
     expected = edit(expected);
     await waitFor(async () => (await tabText(app)) === expected, { what: `a key at the ${step} after the switch` });
     const state = await held(app);
-    assert.ok(state.rows === ROWS + 1 && state.full < 3_000, `the text area holds a window of the rows (${JSON.stringify(state)})`);
+    assert.ok(state.first && state.rows < 3_000 && state.range >= state.rowsHeight, `the text area holds a window of the rows (${JSON.stringify(state)})`);
   }
   await clickTab(app, "large.txt");
   await waitFor(async () => (await tabText(app)).length === "light mode row\n".length * 260_000, { what: "the light-mode text whole" });
@@ -156,7 +251,7 @@ test("the text area is as wide as a long row far from its held rows, also after 
   const other = writeFile(folders, "other.js", rows.slice(0, 2_600).join("\n"));
   const app = await openDocuments({ folders, args: [wide, other, narrow] });
   const width = () => app.exec(`const e = document.getElementById('editor');
-    return { width: e.scrollWidth, far: 600 * parseFloat(getComputedStyle(e).fontSize) * 0.5, held: Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(e).split('\\n')[2800] };`);
+    return { width: e.scrollWidth, far: 600 * parseFloat(getComputedStyle(e).fontSize) * 0.5, held: Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(e).includes('w'.repeat(600)) };`);
   for (const name of ["wide.js", "other.js", "wide.js", "narrow.js", "wide.js", "narrow.js", "other.js", "wide.js"]) {
     await clickTab(app, name);
     await editorReady(app);
@@ -166,7 +261,7 @@ test("the text area is as wide as a long row far from its held rows, also after 
       assert.ok(seen.width < seen.far / 2, `${name}: the text area's width ${seen.width} is not a long row's (${seen.far})`);
       continue;
     }
-    assert.equal(seen.held, "", "the long row is not held (its rows are away from the caret)");
+    assert.equal(seen.held, false, "the long row is not held (its rows are away from the caret)");
     assert.ok(seen.width > seen.far, `the text area's width ${seen.width} covers the long row (${seen.far} at half the font size a character)`);
   }
 });

@@ -9,6 +9,7 @@ import { MetricsCache } from "./dom/metrics.ts";
 import { EditDispatch } from "./dom/dispatch.ts";
 import { TextAreaSync } from "./dom/text-area.ts";
 import { TextWindow } from "./dom/text-window.ts";
+import { WindowScroll } from "./dom/window-scroll.ts";
 import { TextCuts } from "./dom/text-cuts.ts";
 import { TextSurface } from "./dom/surface.ts";
 import { Renderer } from "./dom/render.ts";
@@ -95,6 +96,7 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
   const parts = { el: elements, host, features, metrics: new MetricsCache(elements.editor), scans: new SyntaxScanCache() } as unknown as { -readonly [K in keyof EditorParts]: EditorParts[K] };
   // Made first, so its listeners on the text area run before the input handlers'.
   const replace = (start: number, end: number, text: string) => parts.edits.replaceRange(start, end, text, start + text.length, start + text.length);
+  const scroll = new WindowScroll(elements.editor, () => parts.metrics.get().lineHeight);
   const cuts = new TextCuts(elements.editor, {
     busy: () => parts.input.composing,
     severalCarets: () => features.caretCount() >= 2,
@@ -102,13 +104,13 @@ function buildParts(elements: EditorElements, host: EditorHost, features: Editor
     metrics: () => parts.metrics.get(),
     view: () => ({ left: parts.layout.horizontalScrollLeft(), width: elements.editor.clientWidth }),
     replace,
-  });
+  }, scroll);
   const textWindow = new TextWindow(elements.editor, {
     // Pointer selection is made by the page in document offsets, so only a composition holds the window.
     busy: () => parts.input.composing,
     metrics: () => parts.metrics.get(),
     replace,
-  }, cuts);
+  }, cuts, scroll);
   const textArea = new TextAreaSync(parts, textWindow);
   const caretLine = new CaretLineEditor(parts);
   const input = new InputHandlers(parts);

@@ -81,42 +81,39 @@ test("a range the engine changed keeps the cut text at its edges", () => {
   assert.deepEqual([toDocument(cut.cuts, place - 1, "start"), toDocument(cut.cuts, tail + 1, "end")], [place - 1, ROW_START + ROW.length + 1]);
 });
 
-test("rows outside the held window are empty lines, and offsets map across them", async () => {
+test("rows outside the held window are left out of its text, and offsets map to its edges", async () => {
   const { heldText, heldOffset, documentOffset, heldExactlyIn, editHeldIn } = await load("row-cuts.ts");
   const { rowStartOffset, rowEndOffset } = await load("rows.ts");
   const rows = Array.from({ length: 12 }, (_, i) => (i === 6 ? ROW : `row ${i + 1} ${"y".repeat(i)}`));
   const text = rows.join("\n");
   const window = { first: 4, last: 8, start: rowStartOffset(text, 4), end: rowEndOffset(text, 8) };
   const { held, layout } = heldText(text, window, () => ({ start: 100, end: 200 }));
-  const heldRows = held.split("\n");
-  assert.equal(heldRows.length, 12, "every row keeps its line");
-  assert.deepEqual(heldRows.slice(0, 3), ["", "", ""]);
-  assert.deepEqual(heldRows.slice(8), ["", "", "", ""]);
-  assert.deepEqual(heldRows.slice(3, 8), [rows[3], rows[4], rows[5], ROW.slice(100, 200), rows[7]]);
+  assert.deepEqual(held.split("\n"), [rows[3], rows[4], rows[5], ROW.slice(100, 200), rows[7]], "only the window's rows, the long one cut");
+  assert.equal(layout.length, held.length);
   assert.deepEqual(layout.cuts.map((cut) => [cut.at, cut.head]), [[rowStartOffset(text, 7), true], [rowStartOffset(text, 7) + 200, false]]);
 
+  const cut = rowStartOffset(text, 7);
   const cases = [
     // document offset, held offset, held exactly
-    [0, 0, true],
-    [rowStartOffset(text, 2) + 3, 1, false],
-    [rowStartOffset(text, 3), 2, true],
-    [rowEndOffset(text, 3), 2, false],
-    [window.start, 3, true],
-    [window.start + 2, 5, true],
-    [window.end, 3 + layout.length, true],
-    [window.end + 1, 4 + layout.length, true],
-    [rowStartOffset(text, 12) + 2, 7 + layout.length, false],
+    [0, 0, false],
+    [rowStartOffset(text, 3) + 2, 0, false],
+    [window.start - 1, 0, false],
+    [window.start, 0, true],
+    [window.start + 2, 2, true],
+    [cut, cut - window.start, false],
+    [cut + 150, cut - window.start + 50, true],
+    [window.end, held.length, true],
+    [window.end + 1, held.length, false],
     [text.length, held.length, false],
   ];
   for (const [doc, at, exact] of cases) {
-    assert.equal(heldOffset(text, layout, doc), at, `held place of ${doc}`);
-    assert.equal(heldExactlyIn(text, layout, doc), exact, `${doc} held exactly`);
+    assert.equal(heldOffset(layout, doc), at, `held place of ${doc}`);
+    assert.equal(heldExactlyIn(layout, doc), exact, `${doc} held exactly`);
   }
-  // Every held character of the window is the document's at its mapped offset.
-  for (let at = 3; at < 3 + layout.length; at++) if (held[at] !== "\n") assert.equal(held[at], text[documentOffset(text, layout, at)], `character at ${at}`);
-  // Deleting the line break before the window keeps both rows' text; one across empty lines keeps the rows at its edges.
-  assert.deepEqual([documentOffset(text, layout, 2, "start"), documentOffset(text, layout, 3, "end")], [window.start - 1, window.start]);
-  assert.deepEqual([documentOffset(text, layout, 0, "start"), documentOffset(text, layout, 2, "end")], [rowEndOffset(text, 1), rowStartOffset(text, 3)]);
+  // Every held character is the document's at its mapped offset.
+  for (let at = 0; at < held.length; at++) if (held[at] !== "\n") assert.equal(held[at], text[documentOffset(layout, at)], `character at ${at}`);
+  // Held offsets past either edge stay on the window's own text.
+  assert.deepEqual([documentOffset(layout, -3), documentOffset(layout, held.length + 3)], [window.start, window.end]);
   // Only the window is edited in place.
   assert.equal(editHeldIn(layout, window.start, window.start + 3), true);
   assert.equal(editHeldIn(layout, window.start - 1, window.start), false);

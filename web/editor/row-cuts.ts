@@ -2,7 +2,7 @@
 /// held as a slice of itself, the rest of it cut out. Rows stay rows, so the
 /// vertical layout is the document's; only offsets inside a long row differ.
 /// These are the maps between the document's offsets and the held text's.
-import { rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset } from "./rows.ts";
+import { rowIndex } from "./rows.ts";
 import { LONG_ROW, type RowSlice } from "./row-slice.ts";
 
 /// Text cut out of the document: `length` characters from document offset
@@ -90,11 +90,13 @@ export function editHeld(cuts: readonly Cut[], start: number, end: number): bool
   return cuts.every((cut) => cut.at + cut.length <= start || cut.at >= end);
 }
 
-// --- Rows held as empty lines -------------------------------------------------------------------
+// --- Rows outside a held window ---------------------------------------------------------------
 
 /// The rows a text area holds of a long document: rows `first`..`last`
-/// (document offsets [start, end)), the long ones among them cut; every
-/// other row is held as an empty line, so each row keeps its line.
+/// (document offsets [start, end)), the long ones among them cut. The rows
+/// above and below are not in its text, so the engine lays out only the
+/// window; the text area scrolls within it, and the rows outside count in
+/// its scroll range a row pitch each (window-scroll.ts).
 export interface HeldWindow {
   first: number;
   last: number;
@@ -111,7 +113,7 @@ export interface HeldLayout {
   length: number;
 }
 
-/// The held text of a document: empty lines, the window's rows, empty lines.
+/// The held text of a document: the window's rows, their long ones cut (the whole document when there is no window).
 export function heldText(text: string, window: HeldWindow | null, keep: (rowText: string, rowStart: number) => RowSlice): { held: string; layout: HeldLayout } {
   if (!window) {
     const { held, cuts } = cutLongRows(text, keep);
@@ -119,33 +121,28 @@ export function heldText(text: string, window: HeldWindow | null, keep: (rowText
   }
   const inside = cutLongRows(text.slice(window.start, window.end), (rowText, rowStart) => keep(rowText, rowStart + window.start));
   const cuts = inside.cuts.map((cut) => ({ ...cut, at: cut.at + window.start }));
-  const after = rowCount(text) - window.last;
-  return { held: "\n".repeat(window.first - 1) + inside.held + "\n".repeat(after), layout: { window, cuts, length: inside.held.length } };
+  return { held: inside.held, layout: { window, cuts, length: inside.held.length } };
 }
 
-/// A document offset in the held text; an offset in a row held empty goes to its line.
-export function heldOffset(text: string, layout: HeldLayout, offset: number): number {
+/// A document offset in the held text; an offset outside the window goes to its nearer edge.
+export function heldOffset(layout: HeldLayout, offset: number): number {
   const window = layout.window;
   if (!window) return toHeld(layout.cuts, offset);
-  if (offset < window.start) return rowOfOffset(text, offset) - 1;
-  if (offset > window.end) return window.first - 1 + layout.length + rowOfOffset(text, offset) - window.last;
-  return window.first - 1 + toHeld(layout.cuts, offset) - window.start;
+  if (offset <= window.start) return 0;
+  if (offset >= window.end) return layout.length;
+  return toHeld(layout.cuts, offset) - window.start;
 }
 
-/// A held offset in the document, with `toDocument`'s edges: on a row held
-/// empty, a range's start goes past the row's text and its end stays before it.
-export function documentOffset(text: string, layout: HeldLayout, held: number, edge?: "start" | "end"): number {
+/// A held offset in the document, with `toDocument`'s edges.
+export function documentOffset(layout: HeldLayout, held: number, edge?: "start" | "end"): number {
   const window = layout.window;
   if (!window) return toDocument(layout.cuts, held, edge);
-  const lead = window.first - 1;
-  const emptyRow = held < lead ? held + 1 : held > lead + layout.length ? window.last + held - lead - layout.length : 0;
-  if (emptyRow) return edge === "start" ? rowEndOffset(text, emptyRow) : rowStartOffset(text, emptyRow);
-  return toDocument(layout.cuts, held - lead + window.start, edge);
+  return toDocument(layout.cuts, Math.max(0, Math.min(layout.length, held)) + window.start, edge);
 }
 
 /// Whether a document offset has a place of its own in the held text.
-export function heldExactlyIn(text: string, layout: HeldLayout, offset: number): boolean {
-  return documentOffset(text, layout, heldOffset(text, layout, offset)) === offset;
+export function heldExactlyIn(layout: HeldLayout, offset: number): boolean {
+  return documentOffset(layout, heldOffset(layout, offset)) === offset;
 }
 
 /// Whether document offsets [start, end) can be edited in the held text: in

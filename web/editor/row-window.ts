@@ -16,6 +16,9 @@ export const FIRST_WINDOW_MIN_ROWS = 200;
 /// that is not the document's own.
 export const WINDOW_MARGIN_ROWS = 300;
 
+/// The rows of a window and of its document (counted from 1).
+export type WindowRows = Pick<RowWindow, "firstRow" | "lastRow" | "rows">;
+
 export interface RowWindow {
   /// Document offsets of the window's text: [start, end).
   start: number;

@@ -8,6 +8,7 @@ import type { TextMetrics } from "./metrics.ts";
 import type { Decoration } from "../decorations.ts";
 import type { TextChange } from "../text-change.ts";
 import type { RowIndex } from "../rows.ts";
+import type { WindowRows } from "../row-window.ts";
 import type { Transaction } from "../transaction.ts";
 import type { HistoryResult } from "../undo.ts";
 import type { SyntaxScan } from "../syntax-scan.ts";
@@ -89,6 +90,16 @@ export interface Dispatch {
 
 /// The text area's copy of a document with very long rows, each held as a
 /// slice of itself (the scroll mode outside light mode).
+/// The vertical scroll of a text area that holds a window of rows (window-scroll.ts).
+export interface WindowScrolling {
+  readonly held: boolean;
+  hold(on: boolean): void;
+  top(win: WindowRows): number;
+  height(win: WindowRows): number;
+  setTop(win: WindowRows, top: number): void;
+  rowsInView(rows: number, top: number, paddingTop: number): { first: number; last: number };
+}
+
 export interface HeldCuts {
   readonly active: boolean;
   /// `focus`: the document offset the rows are held around (else the text area's own caret).
@@ -98,6 +109,13 @@ export interface HeldCuts {
   select(start: number, end: number, direction: SelectionDirection): void;
   replaceRange(replacement: string, start: number, end: number, mode: SelectionMode): void;
   scrollWidth(): number;
+  /// Whether it holds a window of rows and scrolls within it; the scroll in document terms then.
+  readonly windowed: boolean;
+  scrollTop(): number;
+  scrollHeight(): number;
+  scrollTo(top: number): void;
+  /// Leaves the text area to another holder: nothing held, its own scroll.
+  release(): void;
 }
 
 /// The window of rows the text area holds in light mode (its value and

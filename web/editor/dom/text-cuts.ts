@@ -1,23 +1,25 @@
 /// The text area in the scroll mode holds each very long row of the document
 /// as a slice of itself: around the selection's ends in it, else around the
 /// columns in view. Of a document of many rows it holds a window of rows
-/// around the caret or the view, the others as empty lines. The engine lays
-/// out a text area's whole text on every change, so a row of megabytes, or
-/// ten thousand rows of code, would cost that much on each. Rows stay rows,
-/// so the text area scrolls as the document does; its glyphs are not shown
-/// there, the layers draw the text.
+/// around the caret or the view, and scrolls within it as light mode's
+/// window does (window-scroll.ts): the rows above and below count a row
+/// pitch each. The engine lays out a text area's whole text on every change,
+/// so a row of megabytes, or ten thousand rows of code, would cost that much
+/// on each. Rows stay rows, so the text area scrolls as the document does;
+/// its glyphs are not shown there, the layers draw the text.
 /// Readers of the text area see the whole document: the text window turns
-/// its value, selection and range replacement into document terms here.
+/// its value, selection, range replacement and vertical scroll into
+/// document terms here.
 /// A selection that reaches into a cut is kept here; the text area shows
 /// the part of it that it holds.
 import { changeBetween } from "../text-change.ts";
 import { documentOffset, editHeldIn, hasLongRow, heldExactlyIn, heldOffset, heldText, shiftCuts, type HeldLayout, type HeldWindow } from "../row-cuts.ts";
 import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
-import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
-import { nextCharacter, offsetRowsAway, previousCharacter } from "../caret-moves.ts";
+import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow, type WindowRows } from "../row-window.ts";
+import { nextCharacter, offsetRowsAway, pageRows, previousCharacter } from "../caret-moves.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
-import type { HeldCuts } from "./parts.ts";
+import type { HeldCuts, WindowScrolling } from "./parts.ts";
 
 
 /// The text area's own value, selection and width, beneath the overrides
@@ -89,7 +91,7 @@ function windowAfterEdit(window: HeldWindow, before: string, start: number, end:
 }
 
 /// Keys that may reach past what the text area holds.
-const CUT_KEYS = new Set(["Home", "End", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Backspace", "Delete", "a", "A"]);
+const CUT_KEYS = new Set(["Home", "End", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown", "Backspace", "Delete", "a", "A"]);
 
 export class TextCuts implements HeldCuts {
   active = false;
@@ -107,7 +109,7 @@ export class TextCuts implements HeldCuts {
 
   private native: NativeTextArea;
 
-  constructor(private area: HTMLTextAreaElement, private host: TextCutsHost) {
+  constructor(private area: HTMLTextAreaElement, private host: TextCutsHost, private scroll: WindowScrolling) {
     this.native = new NativeTextArea(area);
     area.addEventListener("keydown", (event) => this.keyDown(event), true);
     area.addEventListener("beforeinput", (event) => this.beforeInput(event), true);
@@ -125,10 +127,7 @@ export class TextCuts implements HeldCuts {
   load(text: string, at?: number): void {
     this.wide = null;
     if (!this.host.cutting() || (rowCount(text) <= WINDOWED_FROM_ROWS && !hasLongRow(text))) {
-      this.active = false;
-      this.doc = "";
-      this.layout = WHOLE;
-      this.written = "";
+      this.release();
       if (this.native.value() !== text) this.native.setValue(text);
       return;
     }
@@ -136,7 +135,7 @@ export class TextCuts implements HeldCuts {
     const focus = at ?? (this.active ? this.focusOf(this.selection()) : this.native.selection().end);
     this.active = true;
     this.doc = text;
-    this.recut([Math.min(focus, text.length)]);
+    this.recut([Math.min(focus, text.length)], false);
   }
 
   /// The document, with what the engine changed in the held text since it was last read.
@@ -150,21 +149,14 @@ export class TextCuts implements HeldCuts {
     // A removal keeps the cut text at its edges: deleting the line break
     // before a row held in part joins the rows and loses nothing of either.
     const removal = change.beforeEnd > change.beforeStart;
-    const start = documentOffset(this.doc, layout, change.beforeStart, removal ? "start" : undefined);
-    const end = Math.max(start, documentOffset(this.doc, layout, change.beforeEnd, removal ? "end" : undefined));
+    const start = documentOffset(layout, change.beforeStart, removal ? "start" : undefined);
+    const end = Math.max(start, documentOffset(layout, change.beforeEnd, removal ? "end" : undefined));
     const before = this.doc;
     this.doc = before.slice(0, start) + change.insertedText + before.slice(end);
     seedRowIndex(before, this.doc, { beforeStart: start, beforeEnd: end, insertedText: change.insertedText });
     const delta = change.insertedText.length - (end - start);
     const cuts = layout.cuts.filter((cut) => cut.at + cut.length <= start || cut.at >= end).map((cut) => (cut.at >= end ? { ...cut, at: cut.at + delta } : cut));
     const window = layout.window;
-    if (window && (start < window.start || end > window.end)) {
-      // A change beside the window (typed on a row held empty): the rows are held anew.
-      const selection = this.native.selection();
-      const at = documentOffset(this.doc, { ...layout, cuts }, selection.end);
-      this.recut([Math.min(at, this.doc.length)]);
-      return this.doc;
-    }
     const moved = window && windowAfterEdit(window, before, start, end, change.insertedText);
     this.layout = { window: moved, cuts, length: layout.length + change.insertedText.length - (change.beforeEnd - change.beforeStart) };
     return this.doc;
@@ -194,8 +186,12 @@ export class TextCuts implements HeldCuts {
 
   /// Holds the rows anew: rows holding one of `points` around them, the others
   /// around the view; of a document of many rows, the window around the last
-  /// point, or around the view when there is none.
-  private recut(points: number[]): void {
+  /// point, or around the view (scrolled to `viewTop` when given) when there
+  /// is none. `keepView`: the view stays on the rows it shows (a new
+  /// document's view is put in place by its loader).
+  private recut(points: number[], keepView = true, viewTop?: number): void {
+    // The view stays on the document's rows it shows, however the held rows move under it.
+    const top = viewTop ?? (keepView ? this.area.scrollTop : null);
     const selection = this.wide ?? (this.written ? this.selection() : null);
     const m = this.host.metrics();
     // The view is read only for a long row held in part away from the points:
@@ -213,7 +209,7 @@ export class TextCuts implements HeldCuts {
       const { from, to } = columnsInView(rowText, view.left, view.width, m.characterWidth, m.tabSize);
       return rowSlice(rowText, from, to)!;
     };
-    const window = this.windowFor(points);
+    const window = this.windowFor(points, viewTop);
     const { held, layout } = heldText(this.doc, window, keep);
     this.layout = layout;
     this.widestAway = this.widestOutside(window);
@@ -223,24 +219,69 @@ export class TextCuts implements HeldCuts {
       else this.native.setValue(held);
       this.written = held;
     }
+    this.scroll.hold(window !== null);
     if (selection) this.show(selection);
+    if (window && top !== null) this.scroll.setTop(this.windowRows()!, top);
+  }
+
+  /// Leaves the text area to another holder (light mode's window): nothing held, its own scroll.
+  release(): void {
+    this.active = false;
+    this.wide = null;
+    this.doc = "";
+    this.layout = WHOLE;
+    this.written = "";
+    this.scroll.hold(false);
+  }
+
+  /// The held window's rows, while the text area scrolls within it.
+  private windowRows(): WindowRows | null {
+    const window = this.layout.window;
+    return window && { firstRow: window.first, lastRow: window.last, rows: rowCount(this.doc) };
+  }
+
+  /// Whether the text area holds a window of rows and scrolls within it.
+  get windowed(): boolean {
+    return this.active && this.layout.window !== null;
+  }
+
+  /// The document's scroll position.
+  scrollTop(): number {
+    this.documentText();
+    return this.scroll.top(this.windowRows()!);
+  }
+
+  /// The document's scroll range.
+  scrollHeight(): number {
+    this.documentText();
+    return this.scroll.height(this.windowRows()!);
+  }
+
+  /// Scrolls the document to `top`, holding the rows there first when they lie outside the window.
+  scrollTo(top: number): void {
+    this.documentText();
+    const target = Math.max(0, Math.min(top, this.scrollHeight() - this.area.clientHeight));
+    const window = this.layout.window!;
+    const view = this.rowsInView(target);
+    if (!rowsWellInside(this.rowWindow(window), view.first, view.last) && !this.host.busy()) {
+      this.recut([], true, target);
+      return;
+    }
+    this.scroll.setTop(this.windowRows()!, target);
   }
 
   /// The window of rows to hold: around the last point, or the rows in view.
-  private windowFor(points: number[]): HeldWindow | null {
+  private windowFor(points: number[], viewTop?: number): HeldWindow | null {
     const doc = this.doc;
     if (rowCount(doc) <= WINDOWED_FROM_ROWS) return null;
-    const { first, last } = points.length ? { first: rowOfOffset(doc, points[points.length - 1]), last: rowOfOffset(doc, points[points.length - 1]) } : this.rowsInView();
+    const { first, last } = points.length ? { first: rowOfOffset(doc, points[points.length - 1]), last: rowOfOffset(doc, points[points.length - 1]) } : this.rowsInView(viewTop);
     const around = windowAround(rowIndex(doc), first, last, HELD_ROWS);
     return { first: around.firstRow, last: around.lastRow, start: around.start, end: around.end };
   }
 
-  /// The document's rows the view shows (every row is one line here).
-  private rowsInView(): { first: number; last: number } {
-    const m = this.host.metrics();
-    const pitch = Math.max(1, m.lineHeight);
-    const first = Math.max(1, Math.floor((this.area.scrollTop - m.paddingTop) / pitch) + 1);
-    return { first, last: Math.min(rowCount(this.doc), first + Math.ceil(this.area.clientHeight / pitch)) };
+  /// The document's rows a view scrolled to `top` (else where it is) shows; every row is one line here.
+  private rowsInView(top = this.area.scrollTop): { first: number; last: number } {
+    return this.scroll.rowsInView(rowCount(this.doc), top, this.host.metrics().paddingTop);
   }
 
   /// The widest row outside a window, in px (none when the window holds every
@@ -285,7 +326,7 @@ export class TextCuts implements HeldCuts {
   /// own edge, on a row well inside the window.
   private heldWell(offset: number): boolean {
     const { window, cuts } = this.layout;
-    if (!heldExactlyIn(this.doc, this.layout, offset)) return false;
+    if (!heldExactlyIn(this.layout, offset)) return false;
     if (window) {
       const row = rowOfOffset(this.doc, offset);
       if (!rowsWellInside(this.rowWindow(window), row, row)) return false;
@@ -308,12 +349,12 @@ export class TextCuts implements HeldCuts {
   selection(): DocumentSelection {
     this.documentText();
     const own = this.native.selection();
-    const start = documentOffset(this.doc, this.layout, own.start);
-    const end = documentOffset(this.doc, this.layout, own.end);
+    const start = documentOffset(this.layout, own.start);
+    const end = documentOffset(this.layout, own.end);
     const wide = this.wide;
     if (wide) {
-      const shownStart = heldOffset(this.doc, this.layout, wide.start);
-      const shownEnd = heldOffset(this.doc, this.layout, wide.end);
+      const shownStart = heldOffset(this.layout, wide.start);
+      const shownEnd = heldOffset(this.layout, wide.end);
       if (own.start === shownStart && own.end === shownEnd) return wide;
       // The engine moved the focus (Shift with a key, a drag): the anchor kept in a cut stays.
       const anchor = wide.direction === "backward" ? wide.end : wide.start;
@@ -341,7 +382,7 @@ export class TextCuts implements HeldCuts {
     const selection: DocumentSelection = { start: a, end: b, direction: start > end ? "backward" : direction };
     const anchor = selection.direction === "backward" ? b : a;
     const focus = this.focusOf(selection);
-    if (!this.host.busy() && (!this.heldWell(focus) || !heldExactlyIn(this.doc, this.layout, anchor))) {
+    if (!this.host.busy() && (!this.heldWell(focus) || !heldExactlyIn(this.layout, anchor))) {
       this.wide = null;
       this.recut([anchor, focus]);
     }
@@ -350,10 +391,10 @@ export class TextCuts implements HeldCuts {
 
   /// Shows the part of a selection the text area holds; keeps the selection when it reaches into a cut.
   private show(selection: DocumentSelection): void {
-    const { doc, layout } = this;
-    const exact = heldExactlyIn(doc, layout, selection.start) && heldExactlyIn(doc, layout, selection.end) && editHeldIn(layout, selection.start, selection.end);
+    const layout = this.layout;
+    const exact = heldExactlyIn(layout, selection.start) && heldExactlyIn(layout, selection.end) && editHeldIn(layout, selection.start, selection.end);
     this.wide = exact ? null : selection;
-    this.native.setSelection(heldOffset(doc, layout, selection.start), heldOffset(doc, layout, selection.end), selection.direction);
+    this.native.setSelection(heldOffset(layout, selection.start), heldOffset(layout, selection.end), selection.direction);
   }
 
   // --- Edits --------------------------------------------------------------------------------------
@@ -371,8 +412,8 @@ export class TextCuts implements HeldCuts {
     const b = Math.min(this.doc.length, Math.max(start, end));
     const layout = this.layout;
     if (editHeldIn(layout, a, b) && !this.wide && replacement.length <= LONG_ROW && (!layout.window || countLineBreaks(replacement) <= WINDOW_ROWS)) {
-      const heldStart = heldOffset(this.doc, layout, a);
-      const heldEnd = heldOffset(this.doc, layout, b);
+      const heldStart = heldOffset(layout, a);
+      const heldEnd = heldOffset(layout, b);
       this.native.setRangeText(replacement, heldStart, heldEnd, mode);
       this.written = this.native.value();
       const before = this.doc;
@@ -409,8 +450,14 @@ export class TextCuts implements HeldCuts {
     const rowEnd = rowEndOffset(doc, rowOfOffset(doc, focus));
     const longRow = rowEnd - rowStart > LONG_ROW;
     let target: number | null = null;
+    let scrollRows = 0;
     const key = event.key;
     if (primary && !event.altKey && (key === "Home" || key === "End")) target = key === "Home" ? 0 : doc.length;
+    else if (!primary && !event.altKey && this.layout.window && (key === "PageUp" || key === "PageDown")) {
+      // The text area scrolls only within its window, where the engine's page keys stop at its edge.
+      scrollRows = (key === "PageUp" ? -1 : 1) * pageRows(this.area.clientHeight, this.host.metrics().lineHeight);
+      target = offsetRowsAway(doc, focus, scrollRows);
+    }
     else if (primary && !event.altKey && !event.shiftKey && key.toLowerCase() === "a") {
       event.preventDefault();
       this.select(0, doc.length, "forward");
@@ -437,8 +484,10 @@ export class TextCuts implements HeldCuts {
     }
     if (target === null) return;
     event.preventDefault();
+    const top = this.area.scrollTop;
     if (event.shiftKey) this.select(Math.min(anchor, target), Math.max(anchor, target), target < anchor ? "backward" : "forward");
     else this.select(target, target, "none");
+    if (scrollRows) this.area.scrollTop = top + scrollRows * this.host.metrics().lineHeight;
     this.area.dispatchEvent(new Event("select"));
   }
 

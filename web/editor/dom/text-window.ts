@@ -5,7 +5,7 @@
 /// vertical scroll are given document terms here, so every reader of the text
 /// area sees the whole document. The text area scrolls within its window
 /// (rows outside it are one row pitch each); a bar beside it scrolls the
-/// whole document.
+/// whole document (window-scroll.ts).
 /// Scrolling, moving the caret and selecting past an edge move the window
 /// between frames; a selection that reaches past the window is kept here and
 /// the text area shows the part of it inside.
@@ -23,7 +23,7 @@ import { changeBetween, holdsAt, notedPieceBounds, notePieceBounds, shiftChange,
 import { cutsAfterReplace } from "../piece-cuts.ts";
 import { copyWideSelection, replaceWideSelection, selectionAfterRangeText, type Direction, type DocumentSelection } from "../input-text.ts";
 import { LONG_ROW } from "../row-slice.ts";
-import type { HeldCuts } from "./parts.ts";
+import type { HeldCuts, WindowScrolling } from "./parts.ts";
 import { FIRST_WINDOW_MIN_ROWS, insideWindow, rowsWellInside, toWindowOffset, windowAround, WINDOW_ROWS, type RowWindow } from "../row-window.ts";
 
 
@@ -36,8 +36,6 @@ const nativeSetSelectionRange = proto.setSelectionRange;
 const nativeScrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop")!;
 const nativeScrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight")!;
 const nativeScrollWidth = Object.getOwnPropertyDescriptor(Element.prototype, "scrollWidth")!;
-/// The bar's own height is kept below what the engine lays out reliably; past it the bar moves in proportion.
-const MAX_BAR_HEIGHT = 16_000_000;
 const nativeSetRangeText = proto.setRangeText as (replacement: string, start: number, end: number, mode?: SelectionMode) => void;
 
 /// What the window needs from the editor: whether a composition is under way
@@ -71,16 +69,13 @@ export class TextWindow {
   /// A selection that reaches past the window, in document offsets.
   private wide: DocumentSelection | null = null;
   private moveFrame: number | null = null;
-  private bar: HTMLElement;
-  private barSizer: HTMLElement;
-  private syncingBar = false;
   /// The last change the engine made inside the window: the document's
   /// version it led to, the length of the document before it, and the
   /// window's start and text before it.
   private lastChange: { version: number; beforeLength: number; start: number; windowBefore: string; change: TextChange | null } | null = null;
 
-  /// `cuts` holds very long rows in part outside light mode.
-  constructor(private area: HTMLTextAreaElement, private host: TextWindowHost, private cuts: HeldCuts) {
+  /// `cuts` holds very long rows in part outside light mode; `scroll` gives the text area the window's scroll.
+  constructor(private area: HTMLTextAreaElement, private host: TextWindowHost, private cuts: HeldCuts, private scroll: WindowScrolling) {
     const self = this;
     // Outside light mode the text area holds the whole document, or, with very long rows, slices of them.
     const cut = () => !self.win && cuts.active;
@@ -114,23 +109,12 @@ export class TextWindow {
     Object.defineProperties(area, {
       scrollTop: {
         configurable: true,
-        get: () => (self.win ? self.documentScrollTop() : nativeScrollTop.get!.call(area)),
-        set: (top: number) => (self.win ? self.scrollDocumentTo(Number(top)) : nativeScrollTop.set!.call(area, top)),
+        get: () => (self.win ? self.documentScrollTop() : cuts.windowed ? cuts.scrollTop() : nativeScrollTop.get!.call(area)),
+        set: (top: number) => (self.win ? self.scrollDocumentTo(Number(top)) : cuts.windowed ? cuts.scrollTo(Number(top)) : nativeScrollTop.set!.call(area, top)),
       },
-      scrollHeight: { configurable: true, get: () => (self.win ? self.documentScrollHeight() : nativeScrollHeight.get!.call(area)) },
+      scrollHeight: { configurable: true, get: () => (self.win ? self.documentScrollHeight() : cuts.windowed ? cuts.scrollHeight() : nativeScrollHeight.get!.call(area)) },
     });
-    this.bar = document.createElement("div");
-    this.bar.className = "editor-window-scrollbar";
-    this.bar.hidden = true;
-    this.barSizer = document.createElement("div");
-    this.bar.append(this.barSizer);
-    area.after(this.bar);
-    this.bar.addEventListener("scroll", () => this.barScrolled(), { passive: true });
-    area.addEventListener("scroll", () => {
-      this.syncBar();
-      this.scheduleMove();
-    }, { passive: true });
-    area.addEventListener("wheel", (event) => this.wheel(event), { passive: false });
+    area.addEventListener("scroll", () => this.scheduleMove(), { passive: true });
     area.addEventListener("keydown", (event) => this.keyDown(event), true);
     area.addEventListener("keyup", () => this.scheduleMove());
     area.addEventListener("pointerup", () => this.scheduleMove());
@@ -154,16 +138,15 @@ export class TextWindow {
         this.rows = rowIndex("");
         this.lastChange = null;
         this.written = "";
-        delete this.area.dataset.windowed;
-        this.bar.hidden = true;
+        this.scroll.hold(false);
       }
       this.cuts.load(text, focus);
       return;
     }
+    this.cuts.release();
     this.enabled = true;
     this.win = null;
-    this.area.dataset.windowed = "true";
-    this.bar.hidden = false;
+    this.scroll.hold(true);
     // A document entered shows a few screens of rows first, which the engine
     // lays out and paints at once (a full window takes a tenth of a second
     // and more); the first move of the window brings a full one.
@@ -243,8 +226,7 @@ export class TextWindow {
     // elsewhere (the tab's record, the session's last stored text) copies whole.
     this.written = sliceText(this.doc, win.start, win.end);
     nativeValue.set!.call(this.area, this.written);
-    nativeScrollTop.set!.call(this.area, scroll - this.windowTop());
-    this.syncBar();
+    this.scroll.setTop(win, scroll);
   }
 
   private noteJoins(joins: readonly number[]): void {
@@ -254,19 +236,13 @@ export class TextWindow {
 
   // --- Scrolling -------------------------------------------------------------------------------
 
-  /// Where the window's first row lies in the document's scroll range.
-  private windowTop(): number {
-    return (this.win!.firstRow - 1) * this.rowPitch();
-  }
-
   private documentScrollTop(): number {
-    return this.windowTop() + (nativeScrollTop.get!.call(this.area) as number);
+    return this.scroll.top(this.win!);
   }
 
   private documentScrollHeight(): number {
     this.documentText();
-    const win = this.win!;
-    return (nativeScrollHeight.get!.call(this.area) as number) + (win.firstRow - 1 + win.rows - win.lastRow) * this.rowPitch();
+    return this.scroll.height(this.win!);
   }
 
   /// Scrolls the document to `top`, moving the window first when the rows there lie outside it.
@@ -280,41 +256,12 @@ export class TextWindow {
       this.show(selection);
       return;
     }
-    nativeScrollTop.set!.call(this.area, target - this.windowTop());
+    this.scroll.setTop(this.win!, target);
   }
 
   /// The document's rows a view scrolled to `top` shows.
   private rowsInView(top: number): { first: number; last: number } {
-    const pitch = this.rowPitch();
-    const padding = this.host.metrics().paddingTop;
-    const first = Math.max(1, Math.floor((top - padding) / pitch) + 1);
-    return { first, last: Math.min(this.win!.rows, first + Math.ceil(this.area.clientHeight / pitch)) };
-  }
-
-  private wheel(event: WheelEvent): void {
-    if (!this.win || event.deltaY === 0 || event.ctrlKey) return;
-    event.preventDefault();
-    const step = event.deltaMode === WheelEvent.DOM_DELTA_LINE ? this.rowPitch() : event.deltaMode === WheelEvent.DOM_DELTA_PAGE ? this.area.clientHeight : 1;
-    this.area.scrollTop = this.documentScrollTop() + event.deltaY * step;
-    if (event.deltaX) this.area.scrollLeft += event.deltaX * step;
-  }
-
-  /// The bar shows the document's range and place.
-  private syncBar(): void {
-    if (!this.win) return;
-    const height = this.documentScrollHeight();
-    const scale = Math.min(1, MAX_BAR_HEIGHT / Math.max(1, height));
-    this.syncingBar = true;
-    this.barSizer.style.height = `${Math.round(height * scale)}px`;
-    this.bar.scrollTop = this.documentScrollTop() * scale;
-    this.syncingBar = false;
-  }
-
-  private barScrolled(): void {
-    if (this.syncingBar || !this.win) return;
-    const height = this.documentScrollHeight();
-    const scale = Math.min(1, MAX_BAR_HEIGHT / Math.max(1, height));
-    this.area.scrollTop = this.bar.scrollTop / scale;
+    return this.scroll.rowsInView(this.win!.rows, top, this.host.metrics().paddingTop);
   }
 
   private rowPitch(): number {
