@@ -14,7 +14,8 @@ export async function buildPage(entry, folder) {
     bundle: true,
     format: "esm",
     target: "es2022",
-    minify: true,
+    // BENCH_UNMINIFIED=1 keeps the names, for stacks read while finding costs.
+    minify: !process.env.BENCH_UNMINIFIED,
     outdir: folder,
     logLevel: "error",
     nodePaths: [path.join(here, "node_modules"), path.join(here, "..", "..", "web", "node_modules")],
@@ -33,6 +34,7 @@ export const PAGE_HELPERS = () => {
       }),
     );
   window.benchLatencies = [];
+  window.benchKeyTimes = [];
   window.benchPastes = [];
   // The clipboard's text arrives in a task of its own after the key: a paste is timed from its event.
   window.addEventListener(
@@ -47,7 +49,10 @@ export const PAGE_HELPERS = () => {
     "keydown",
     () => {
       const start = performance.now();
-      window.benchFrameAfter().then((end) => window.benchLatencies.push(end - start));
+      window.benchFrameAfter().then((end) => {
+        window.benchLatencies.push(end - start);
+        window.benchKeyTimes.push({ start, end });
+      });
     },
     true,
   );
