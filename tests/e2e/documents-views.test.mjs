@@ -26,6 +26,16 @@ function smallFiles(folders, count) {
   return { names, paths };
 }
 
+/// Two small tabs, each visited once so both have a kept view; the second is shown.
+async function twoKeptViews() {
+  const folders = makeUserFolders();
+  const { names, paths } = smallFiles(folders, 2);
+  const app = await openDocuments({ folders, args: paths });
+  await switchTo(app, names[0]);
+  await switchTo(app, names[1]);
+  return { app, names };
+}
+
 test("switching back to a small tab reuses its kept view; one left with a selection is drawn again", async () => {
   const folders = makeUserFolders();
   const { names, paths } = smallFiles(folders, 2);
@@ -69,11 +79,7 @@ test("a tab with a kept view of another language is switched to at once, without
 });
 
 test("a switch into a kept view paints its rows in the first frame and its minimap strips in the next", async () => {
-  const folders = makeUserFolders();
-  const { names, paths } = smallFiles(folders, 2);
-  const app = await openDocuments({ folders, args: paths });
-  await switchTo(app, names[0]);
-  await switchTo(app, names[1]);
+  const { app, names } = await twoKeptViews();
   const seen = await app.execAsync(`const done = arguments[1];
     ${CLICK_TAB}
     const content = document.getElementById('minimap-content');
@@ -95,11 +101,7 @@ test("a switch into a kept view paints its rows in the first frame and its minim
 });
 
 test("a click on a row number after a switch back selects that row of the tab shown, not of a kept gutter", async () => {
-  const folders = makeUserFolders();
-  const { names, paths } = smallFiles(folders, 2);
-  const app = await openDocuments({ folders, args: paths });
-  await switchTo(app, names[0]);
-  await switchTo(app, names[1]);
+  const { app, names } = await twoKeptViews();
   // The second tab's kept gutter comes after the first's in the page, so it would be hit first.
   const back = await switchTo(app, names[0]);
   assert.equal(back.view, "hit", "switched back into the kept view");
