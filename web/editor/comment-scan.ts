@@ -8,6 +8,7 @@ import type { Range } from "./rows.ts";
 import type { TextChange } from "./text-change.ts";
 import { commentSyntax, hasRegexLiterals, type CommentSyntax } from "./language.ts";
 import { firstStartingAt, movedRange, ShiftedList } from "./shifted-list.ts";
+import { firstReached } from "./sorted-search.ts";
 
 export interface ScanResult {
   comments: Range[];
@@ -339,15 +340,8 @@ export interface TemplateScan {
 }
 
 function inRanges(ranges: Range[], offset: number): boolean {
-  let low = 0;
-  let high = ranges.length - 1;
-  while (low <= high) {
-    const mid = (low + high) >> 1;
-    if (ranges[mid].end <= offset) low = mid + 1;
-    else if (ranges[mid].start > offset) high = mid - 1;
-    else return true;
-  }
-  return false;
+  const i = firstReached(0, ranges.length, (k) => ranges[k].end > offset);
+  return i < ranges.length && ranges[i].start <= offset;
 }
 
 function phpOpenerAt(text: string, index: number): number {

@@ -1,6 +1,7 @@
 /// Decorations: ranges with a class and an optional style, or an inserted
 /// fragment of the page's own markup, laid over the rows.
 import type { Range } from "./rows.ts";
+import { firstReached } from "./sorted-search.ts";
 
 export interface Decoration extends Range {
   className: string;
@@ -16,15 +17,8 @@ export interface Decoration extends Range {
 export function distributeToRows(decorations: Decoration[], rowStarts: ArrayLike<number>, textLength: number): Map<number, Decoration[]> {
   const byRow = new Map<number, Decoration[]>();
   const rowOf = (offset: number) => {
-    let low = 0;
-    let high = rowStarts.length - 1;
     const target = Math.max(0, Math.min(textLength, offset));
-    while (low < high) {
-      const mid = (low + high + 1) >> 1;
-      if (rowStarts[mid] <= target) low = mid;
-      else high = mid - 1;
-    }
-    return low + 1;
+    return Math.max(1, firstReached(1, rowStarts.length, (i) => rowStarts[i] > target));
   };
   for (const decoration of decorations) {
     const first = rowOf(decoration.start);

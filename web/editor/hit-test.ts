@@ -1,6 +1,7 @@
 /// Pure hit-testing maths: from a point's row and column to an offset, and
 /// the nearest character boundary among measured x positions.
 import { snapToCharacter } from "./caret-moves.ts";
+import { firstReached } from "./sorted-search.ts";
 
 /// Walks a row's characters (tabs to the next multiple of `tabSize` cells)
 /// and stops before the first character whose middle lies right of `column`.
@@ -22,13 +23,7 @@ export function offsetInRowAtColumn(rowText: string, column: number, tabSize = 4
 /// 0..count (ascending) through `boundaryX`; binary search, nearer of two.
 export function nearestBoundary(count: number, x: number, boundaryX: (index: number) => number): number {
   if (count <= 0) return 0;
-  let low = 0;
-  let high = count;
-  while (low < high) {
-    const mid = (low + high) >> 1;
-    if (boundaryX(mid) < x) low = mid + 1;
-    else high = mid;
-  }
+  const low = firstReached(0, count, (i) => boundaryX(i) >= x);
   if (low === 0) return 0;
   const before = boundaryX(low - 1);
   const after = boundaryX(low);

@@ -5,6 +5,7 @@
 import type { Decoration } from "./decorations.ts";
 import { styleText } from "./decorations.ts";
 import type { Segment, TokenNode } from "./colouring.ts";
+import { firstReached } from "./sorted-search.ts";
 
 const ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
 
@@ -103,13 +104,7 @@ export function indentGuideHtml(width: number, tabStopPx: number): string {
 
 /// Whether the character at `offset` lies in a token classed `hljs-selector-id`.
 function insideSelectorId(segments: Segment[], segmentStarts: number[], offset: number): boolean {
-  let low = 0;
-  let high = segments.length - 1;
-  while (low < high) {
-    const mid = (low + high + 1) >> 1;
-    if (segmentStarts[mid] <= offset) low = mid;
-    else high = mid - 1;
-  }
+  const low = Math.max(0, firstReached(1, segments.length, (i) => segmentStarts[i] > offset) - 1);
   const segment = segments[low];
   if (!segment || offset >= segmentStarts[low] + segment.text.length) return false;
   return segment.tokens.some((t) => t.className === "hljs-selector-id");

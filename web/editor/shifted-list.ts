@@ -1,3 +1,5 @@
+import { firstReached } from "./sorted-search.ts";
+
 /// Items held in one chunk of a list.
 const CHUNK = 256;
 
@@ -29,14 +31,8 @@ export class ShiftedList<T> {
 
   /// The chunk holding index `i` (the last one for the length).
   private chunkOf(i: number): number {
-    let low = 0;
-    let high = this.chunks.length - 1;
-    while (low < high) {
-      const mid = (low + high + 1) >> 1;
-      if (this.starts[mid] <= i) low = mid;
-      else high = mid - 1;
-    }
-    return low;
+    const starts = this.starts;
+    return Math.max(0, firstReached(1, this.chunks.length, (c) => starts[c] > i) - 1);
   }
 
   /// The item at index `i` as it is held.
@@ -57,21 +53,8 @@ export class ShiftedList<T> {
     const { chunks, starts } = this;
     if (chunks.length === 0) return 0;
     // First the last chunk whose first item answers false, then the item inside it.
-    let low = 0;
-    let high = chunks.length - 1;
-    while (low < high) {
-      const mid = (low + high + 1) >> 1;
-      if (after(this.at(starts[mid]))) high = mid - 1;
-      else low = mid;
-    }
-    let first = starts[low];
-    let last = first + chunks[low].length;
-    while (first < last) {
-      const mid = (first + last) >> 1;
-      if (after(this.at(mid))) last = mid;
-      else first = mid + 1;
-    }
-    return first;
+    const chunk = Math.max(0, firstReached(1, chunks.length, (c) => after(this.at(starts[c]))) - 1);
+    return firstReached(starts[chunk], starts[chunk] + chunks[chunk].length, (i) => after(this.at(i)));
   }
 
   /// The items of indexes a..b as they stand.

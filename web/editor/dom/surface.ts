@@ -7,6 +7,7 @@ import { lightMode } from "../document-language.ts";
 import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { sliceText } from "../text-change.ts";
 import { ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
+import { firstReached } from "../sorted-search.ts";
 
 export class TextSurface implements Layout {
   private sentinelSignature = "";
@@ -55,15 +56,8 @@ export class TextSurface implements Layout {
       const layer = this.parts.views.highlight();
       const layerTop = layer.getBoundingClientRect().top;
       const children = rowsOf(layer);
-      let low = 0;
-      let high = Math.min(rows, children.length) - 1;
-      while (low < high) {
-        const mid = (low + high) >> 1;
-        const box = children.get(mid + 1)!.getBoundingClientRect();
-        if (box.bottom - layerTop < editor.scrollTop) low = mid + 1;
-        else high = mid;
-      }
-      first = low + 1;
+      const scrollTop = editor.scrollTop;
+      first = firstReached(0, Math.min(rows, children.length) - 1, (i) => children.get(i + 1)!.getBoundingClientRect().bottom - layerTop >= scrollTop) + 1;
       last = first;
       while (last < rows && children.get(last + 1) && children.get(last + 1)!.getBoundingClientRect().top - layerTop < editor.scrollTop + editor.clientHeight) last++;
       first = Math.max(1, first - overscan);

@@ -3,6 +3,7 @@
 /// edit only the part from the first changed character is parsed again, and
 /// only as far as a lookup needs. DOM-free.
 import { rowOfOffset } from "../rows.ts";
+import { firstReached } from "../sorted-search.ts";
 
 const OPENING: Record<string, string> = { "{": "}", "(": ")", "[": "]" };
 const CLOSING: Record<string, string> = { "}": "{", ")": "(", "]": "[" };
@@ -166,15 +167,8 @@ export class TagIndex {
     this.parseThrough(end);
     const tags = this.tags;
     // Tags never overlap each other, so their ends are in order too.
-    let low = 0;
-    let high = tags.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (tags[middle].end > start) high = middle;
-      else low = middle + 1;
-    }
     const found: number[] = [];
-    for (let i = low; i < tags.length && tags[i].start <= end; i++) found.push(i);
+    for (let i = firstReached(0, tags.length, (k) => tags[k].end > start); i < tags.length && tags[i].start <= end; i++) found.push(i);
     return found;
   }
 

@@ -1,6 +1,8 @@
 /// Literal, case-sensitive matching of a query in a document: the matches,
 /// the one to go to from a caret, those inside a span, and replacing them all.
 
+import { firstReached } from "../sorted-search.ts";
+
 export interface MatchRange {
   start: number;
   end: number;
@@ -45,12 +47,5 @@ export function replaceAllText(text: string, query: string, replacement: string)
 }
 
 function firstStartingAtOrAfter(matches: readonly MatchRange[], offset: number): number {
-  let low = 0;
-  let high = matches.length;
-  while (low < high) {
-    const mid = (low + high) >> 1;
-    if (matches[mid].start < offset) low = mid + 1;
-    else high = mid;
-  }
-  return low;
+  return firstReached(0, matches.length, (i) => matches[i].start >= offset);
 }
