@@ -1,6 +1,7 @@
 /// One contiguous change between two texts, in its editing form
 /// (`TextChange`) and its undo form (`TextDelta`).
 import { withCuts } from "./piece-cuts.ts";
+import { firstReached } from "./sorted-search.ts";
 
 export interface TextChange {
   beforeStart: number;
@@ -84,10 +85,10 @@ export function sliceText(text: string, from: number, to: number): string {
   if (!cuts) return text.slice(start, end);
   let out = "";
   let at = start;
-  for (const bound of cuts) {
-    if (bound <= at || bound >= end) continue;
-    out += text.slice(at, bound);
-    at = bound;
+  for (let i = firstCutAfter(cuts, start); i < cuts.length && cuts[i] < end; i++) {
+    if (cuts[i] <= at) continue;
+    out += text.slice(at, cuts[i]);
+    at = cuts[i];
   }
   return out + text.slice(at, end);
 }
@@ -99,13 +100,21 @@ export function sameInRange(a: string, b: string, from: number, to: number): boo
   if (a.length !== b.length) return false;
   const start = Math.max(0, Math.min(a.length, from));
   const end = Math.max(start, Math.min(a.length, to));
+  const cuts = pieceCuts(a.length) ?? [];
   let at = start;
-  for (const bound of [...(pieceCuts(a.length) ?? []), end]) {
-    if (bound <= at || bound > end) continue;
-    if (a.slice(at, bound) !== b.slice(at, bound)) return false;
-    at = bound;
+  for (let i = firstCutAfter(cuts, start); i < cuts.length && cuts[i] < end; i++) {
+    if (cuts[i] <= at) continue;
+    if (a.slice(at, cuts[i]) !== b.slice(at, cuts[i])) return false;
+    at = cuts[i];
   }
-  return true;
+  return a.slice(at, end) === b.slice(at, end);
+}
+
+/// The index of the first of the ordered `cuts` after `offset`: a slice or
+/// compare starts there, so its cost follows the cuts it crosses, not all the
+/// cuts a long run of edits has left.
+function firstCutAfter(cuts: readonly number[], offset: number): number {
+  return firstReached(0, cuts.length, (i) => cuts[i] > offset);
 }
 
 /// Whether two texts are the same. Two distinct texts of one length are
