@@ -93,3 +93,17 @@ test("two texts are the same by their characters, whether or not bounds are note
     for (const [a, b, same] of cases) assert.equal(sameText(a, b), same, `${JSON.stringify(a)} / ${JSON.stringify(b)}, noted ${noted}`);
   }
 });
+
+test("a slice or compare costs the cuts it crosses, not every cut a long run of edits has left", () => {
+  const doc = "x".repeat(400_000);
+  notePieceBounds(doc.length, Array.from({ length: 199_999 }, (_, i) => 2 * (i + 1)));
+  const started = performance.now();
+  for (let i = 0; i < 20_000; i++) {
+    const at = (i * 17) % (doc.length - 3);
+    assert.equal(sliceText(doc, at, at + 2).length, 2);
+    assert.ok(sameInRange(doc, doc, at, at + 2));
+  }
+  // A scan of every cut per call would take seconds here.
+  const took = performance.now() - started;
+  assert.ok(took < 1_000, `${took.toFixed(0)} ms`);
+});
