@@ -115,7 +115,7 @@ try {
       await pause(800);
     }
     console.log(`${path.basename(files[i])}, ${SIZES[i].toLocaleString("en")} rows:`);
-    for (const r of await app.exec("return window.__phases")) console.log("  " + line(r).replace(/^\uE010|^\uE011/, ""));
+    for (const r of await app.exec("return window.__phases")) console.log("  " + line(r));
   }
   // Switches between the smallest file's tab and the other file's tab of its size.
   const small = files[SIZES.indexOf(smallest)];
