@@ -123,7 +123,7 @@ export async function webMemory(app) {
 
 /// Page script: times every key other than a modifier alone into
 /// window.__editLatencies (Ctrl+Z counts as the z).
-const EDIT_TIMER = keyTimer("__editLatencies", true);
+export const EDIT_TIMER = keyTimer("__editLatencies", true);
 
 /// Page script (argument: "top", "middle" or "end"): puts the caret at the end
 /// of the first indented row from the document's start, its middle, or the

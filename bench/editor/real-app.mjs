@@ -15,7 +15,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
-import { KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
+import { EDIT_TIMER, KEY_TIMER, untilTrue } from "./in-app-keys.mjs";
 import { TYPING_CONTENTS } from "./generate.mjs";
 import { percentile } from "./pages.mjs";
 
@@ -138,19 +138,22 @@ async function keysAt(app, where, surface, steady) {
   return app.exec("return window.__keyLatencies");
 }
 
-/// Ctrl+End then Ctrl+Home, three times, each timed from its event to the frame after it.
+/// Ctrl+End then Ctrl+Home, three times, each timed from its End or Home
+/// key's event to the frame after it (the Control key pressed first is not
+/// timed: it would be a second entry for each jump).
 async function jumps(app, surface) {
   await placeCaret(app, "top", surface);
+  await app.exec(`${EDIT_TIMER} return true`);
   await pause(1000);
   const times = { end: [], home: [] };
   for (let i = 0; i < 6; i++) {
     const jump = i % 2 === 0 ? "\uE010" : "\uE011";
     await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: jump }, { type: "keyUp", value: jump }, { type: "keyUp", value: "\uE009" }] }]);
     await app.session.releaseActions();
-    await untilTrue(app, `return window.__keyLatencies.length > ${i}`, "jump");
+    await untilTrue(app, `return window.__editLatencies.length > ${i}`, "jump");
     await pause(600);
   }
-  const latencies = await app.exec("return window.__keyLatencies");
+  const latencies = await app.exec("return window.__editLatencies");
   latencies.forEach((ms, i) => times[i % 2 === 0 ? "end" : "home"].push(ms));
   return { "Ctrl+End, median": percentile(times.end, 50), "Ctrl+Home, median": percentile(times.home, 50) };
 }
