@@ -518,3 +518,56 @@ test("Tab over selected rows and a typed key beside a blank row in a large light
   await ctrl(app, "s");
   await waitFor(() => fs.readFileSync(file, "utf8") === typed, { timeoutMs: 20000, what: "the saved file" });
 });
+
+test("edits the editor makes inside a row of a large light-mode file, keys typed right after them and a replace from the find panel: each is one undo step, the text area holds the document's own rows, and it saves byte for byte", async () => {
+  const folders = makeUserFolders();
+  let original = "";
+  for (let i = 1; i <= 60_000; i++) original += `  row ${String(i).padStart(7, "0")} ${"abcdefghij".repeat(4)}\n`;
+  const file = writeFile(folders, "in-row.js", original);
+  const app = await openLight(folders, file);
+  const end = original.indexOf("  row 0030001 ") - 1;
+  await app.exec("const [a] = arguments; const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(a, a); e.dispatchEvent(new Event('select')); return true", end);
+  const withText = (inserted) => original.slice(0, end) + inserted + original.slice(end);
+  const nativeText = () => app.exec("const area = document.getElementById('editor'); return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(area)");
+  const settled = async (what, expected, caret) => {
+    await waitFor(async () => (await textOf(app)) === expected, { timeoutMs: 20000, what });
+    assert.deepEqual(await selection(app), [caret, caret], `the caret after ${what}`);
+    const own = await nativeText();
+    assert.ok(own.includes(expected.slice(end - 40, caret + 1)) && expected.includes(own), `the text area holds the document's rows around the caret after ${what}`);
+  };
+
+  // Tab with a key typed at once after it, a typed "(" that pairs with a key typed inside: the editor's and the engine's changes in turn.
+  const steps = [
+    ["Tab", "    ", () => press(app, "\uE004")],
+    ["the key after Tab", "    x", () => press(app, "x")],
+    ["the pair", "    x()", () => press(app, "(")],
+    ["the key inside the pair", "    x(y)", () => press(app, "y")],
+  ];
+  for (const [what, inserted, keys] of steps) {
+    await keys();
+    await settled(what, withText(inserted), end + inserted.length - (inserted.endsWith(")") ? 1 : 0));
+  }
+  for (const [what, inserted] of [...steps].reverse().slice(1).concat([["nothing", ""]])) {
+    await ctrl(app, "z");
+    await settled(`undo back to ${what}`, withText(inserted), end + inserted.length - (inserted.endsWith(")") ? 1 : 0));
+  }
+  for (const [what, inserted] of steps.slice(0, 2)) {
+    await press(app, [KEY.ctrl, KEY.shift], "z");
+    await settled(`redo of ${what}`, withText(inserted), end + inserted.length);
+  }
+
+  // A replace from the find panel inside a row, made while the focus is in the panel.
+  await ctrl(app, "h");
+  await waitFor(() => app.exec("return document.activeElement?.id === 'replace-find'"), { what: "the find field focused" });
+  await press(app, ..."row 0030005");
+  await app.exec("document.getElementById('replace-with').value = 'ROW 0030005'; return true");
+  await click(app, "#replace-next");
+  const match = withText("    x").indexOf("row 0030005");
+  await waitFor(async () => JSON.stringify(await selection(app)) === JSON.stringify([match, match + 11]), { what: "the match selected" });
+  await click(app, "#replace-next");
+  const replaced = withText("    x").replace("row 0030005", "ROW 0030005");
+  await waitFor(async () => (await textOf(app)) === replaced, { timeoutMs: 20000, what: "the replaced match" });
+  assert.ok(replaced.includes(await nativeText()), "the text area holds the document's rows after the replace");
+  await ctrl(app, "s");
+  await waitFor(() => fs.readFileSync(file, "utf8") === replaced, { timeoutMs: 20000, what: "the saved file" });
+});

@@ -48,6 +48,13 @@ export interface TextWindowHost {
   replace(start: number, end: number, text: string): void;
 }
 
+/// Whether a change of the window can be made as typing makes it: within a
+/// row. The engine makes a line break a node of its own, and every later
+/// change near such nodes costs a layout of the whole window again.
+function editsInPlace(inserted: string, removed: string): boolean {
+  return !inserted.includes("\n") && !removed.includes("\n");
+}
+
 /// Whether a key types into the text (or deletes from it) as the engine handles it.
 function typesText(event: KeyboardEvent): boolean {
   return [...event.key].length === 1 || event.key === "Enter" || event.key === "Backspace" || event.key === "Delete" || event.key === "Tab";
@@ -69,6 +76,8 @@ export class TextWindow {
   /// A selection that reaches past the window, in document offsets.
   private wide: DocumentSelection | null = null;
   private moveFrame: number | null = null;
+  /// Set while the window makes a change through the engine's editing (see `editInPlace`).
+  private editingInPlace = false;
   /// The last change the engine made inside the window: the document's
   /// version it led to, the length of the document before it, and the
   /// window's start and text before it.
@@ -119,6 +128,12 @@ export class TextWindow {
     area.addEventListener("keyup", () => this.scheduleMove());
     area.addEventListener("pointerup", () => this.scheduleMove());
     area.addEventListener("beforeinput", (event) => this.beforeInput(event), true);
+    // Ahead of every listener of the text area: the change the window makes itself is no input to handle.
+    for (const type of ["beforeinput", "input"]) {
+      window.addEventListener(type, (event) => {
+        if (this.editingInPlace && event.target === area) event.stopImmediatePropagation();
+      }, true);
+    }
     area.addEventListener("copy", (event) => this.copy(event, false), true);
     area.addEventListener("cut", (event) => this.copy(event, true), true);
     document.addEventListener("selectionchange", () => {
@@ -329,7 +344,8 @@ export class TextWindow {
     const b = Math.min(this.doc.length, Math.max(start, end));
     // A replacement of many rows (an undone cut) is cut to a window again, as one outside it is.
     if (a >= win.start && b <= win.end && !this.wide && countLineBreaks(replacement) < WINDOW_ROWS / 2) {
-      nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
+      if (this.editInPlace(replacement, a - win.start, b - win.start)) this.show(selectionAfterRangeText(selection, a, b, replacement.length, mode));
+      else nativeSetRangeText.call(this.area, replacement, a - win.start, b - win.start, mode);
       return;
     }
     const beforeLength = this.doc.length;
@@ -343,6 +359,28 @@ export class TextWindow {
     this.wide = null;
     this.place(windowAround(this.rows, this.rows.rowOf(this.focusOf(next))));
     this.show(next);
+  }
+
+  /// Replaces from..to of the window's text as typing does, when the text
+  /// area has the focus and the change stays within a row: the engine then
+  /// edits its text in place, where a range replacement (`setRangeText`)
+  /// gives it a new text to lay out whole. The engine's input events for it
+  /// are kept from the editor, which makes the change itself. False when not
+  /// done so.
+  private editInPlace(replacement: string, from: number, to: number): boolean {
+    if (document.activeElement !== this.area || this.host.busy() || !editsInPlace(replacement, this.written.slice(from, to))) return false;
+    const expected = this.written.slice(0, from) + replacement + this.written.slice(to);
+    nativeSetSelectionRange.call(this.area, from, to);
+    this.editingInPlace = true;
+    try {
+      document.execCommand("insertText", false, replacement);
+    } finally {
+      this.editingInPlace = false;
+    }
+    // Whatever the engine made of it, the window holds the replacement.
+    if ((nativeValue.get!.call(this.area) as string) !== expected) nativeValue.set!.call(this.area, expected);
+    this.documentText();
+    return true;
   }
 
   // --- Input that reaches past the window ------------------------------------------------------
