@@ -459,31 +459,38 @@ test("wrap mode: rows wrap where the text area wraps and the caret-line editor i
   await run((api) => api.setLineWrap("scroll"));
 });
 
-test("a tab's minimap strips are made on entry and painted from the frame after the one that hides the loader", async () => {
+test("a tab's minimap strips are made and painted in the frame after the one that hides the loader, from the text then", async () => {
   const text = Array.from({ length: 50 }, (_, i) => `let strip${i} = ${i};`).join("\n");
-  const seen = await run((api, t) => new Promise((resolve) => {
+  // Opens the text and reads the strips on entry and in each of three frames;
+  // with `typed`, that text is put at the start in the first frame.
+  const enter = (typed) => run((api, t, typed) => new Promise((resolve) => {
     api.open("/w/strips.js", t);
     const content = document.getElementById("minimap-content");
     const state = () => ({
-      paint: content.dataset.paint ?? null,
+      rows: content.querySelectorAll(".minimap-line").length,
       visibility: getComputedStyle(content).contentVisibility,
       loader: document.getElementById("editor-render-loader").dataset.visible,
     });
-    const entered = { ...state(), rows: content.querySelectorAll(".minimap-line").length, last: content.querySelectorAll(".minimap-line")[49]?.textContent };
+    const entered = state();
     const frames = [];
     const next = () => requestAnimationFrame(() => {
       frames.push(state());
+      if (typed && frames.length === 1) api.editor.replaceRange(0, 0, typed, typed.length, typed.length);
       if (frames.length < 3) next();
-      else resolve({ entered, frames });
+      else resolve({ entered, frames, first: content.querySelector(".minimap-line")?.textContent, last: content.querySelectorAll(".minimap-line")[49]?.textContent });
     });
     next();
-  }), text);
-  assert.deepEqual(seen.entered, { paint: "later", visibility: "hidden", loader: "true", rows: 50, last: "let strip49 = 49;" });
+  }), text, typed);
+  const seen = await enter("");
+  assert.deepEqual(seen.entered, { rows: 0, visibility: "visible", loader: "true" });
   assert.deepEqual(seen.frames, [
-    { paint: "later", visibility: "hidden", loader: "true" },
-    { paint: "later", visibility: "hidden", loader: "false" },
-    { paint: null, visibility: "visible", loader: "false" },
+    { rows: 0, visibility: "visible", loader: "true" },
+    { rows: 0, visibility: "visible", loader: "false" },
+    { rows: 50, visibility: "visible", loader: "false" },
   ]);
+  assert.deepEqual([seen.first, seen.last], ["let strip0 = 0;", "let strip49 = 49;"]);
+  const edited = await enter("typed ");
+  assert.deepEqual([edited.frames[2].rows, edited.first, edited.last], [50, "typed let strip0 = 0;", "let strip49 = 49;"], "the strips show the text as it is when they are made");
 });
 
 test("a tab entered is painted first under the loader; its selection and focus are in place and the loader hidden two frames on", async () => {

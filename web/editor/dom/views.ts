@@ -401,8 +401,8 @@ export class ViewCaches implements ViewCache {
     area.tabRenderCache = cache;
     if (cache === "miss") {
       parts.layout.renderLineNumbers(tab.text);
-      // The first frame shows the text; the minimap's strips are painted after it.
-      parts.minimap.renderPaintedLater(tab.text);
+      // The first frame shows the text; the minimap's strips are made and painted after it.
+      parts.minimap.renderPaintedLater();
       parts.painter.renderDocument(tab.text, false);
     } else if (outcome !== "hit") parts.minimap.updateViewport();
     if (outcome !== "shared") {
