@@ -493,6 +493,20 @@ test("a tab's minimap strips are made and painted in the frame after the one tha
   assert.deepEqual([edited.frames[2].rows, edited.first, edited.last], [50, "typed let strip0 = 0;", "let strip49 = 49;"], "the strips show the text as it is when they are made");
 });
 
+test("a tab left before its minimap strips are made has them when it is switched back into", async () => {
+  const rows = (name) => Array.from({ length: 30 }, (_, i) => `let ${name}${i} = ${i};`).join("\n");
+  const first = await run((api, a, b) => {
+    const id = api.open("/w/left-early.js", a);
+    api.open("/w/opened-next.js", b);
+    return id;
+  }, rows("early"), rows("next"));
+  await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
+  await switchTo(first);
+  const strips = await run(() => [...document.querySelectorAll("#minimap-content .minimap-line")].map((strip) => strip.textContent));
+  assert.equal(await run(() => document.querySelector(".editor-area").dataset.persistentView), "hit");
+  assert.deepEqual([strips.length, strips[0], strips[29]], [30, "let early0 = 0;", "let early29 = 29;"]);
+});
+
 test("a tab entered is painted first under the loader; its selection and focus are in place and the loader hidden two frames on", async () => {
   const text = Array.from({ length: 200 }, (_, i) => `let entry${i} = ${i};`).join("\n");
   // The caret-line editor is used in the scroll mode.

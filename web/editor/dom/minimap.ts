@@ -111,6 +111,12 @@ export class Minimap implements MinimapView {
 
   private laterRender: number | null = null;
 
+  /// Makes at once the strips `renderPaintedLater` left for later, from
+  /// `text` (a tab left before they were made keeps them in its view).
+  finishLaterRender(text: string): void {
+    if (this.laterRender !== null) this.render(text);
+  }
+
   private dropLaterRender(): void {
     if (this.laterRender !== null) cancelAnimationFrame(this.laterRender);
     this.laterRender = null;

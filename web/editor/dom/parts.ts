@@ -262,6 +262,8 @@ export interface MinimapView {
   render(text: string): void;
   /// Empties the rows and makes them again in the third frame, from the active tab's text then.
   renderPaintedLater(): void;
+  /// Makes at once the rows left for later, from `text`.
+  finishLaterRender(text: string): void;
   /// The rows in place are shown by the engine only from `frames` frames on (three unless given).
   holdPaint(frames?: number): void;
   rowsHtml(text: string, first: number, last: number): string[];

@@ -266,6 +266,7 @@ export class ViewCaches implements ViewCache {
   leaveTab(tab: EditorTab): void {
     const parts = this.parts;
     this.captureView(tab);
+    parts.minimap.finishLaterRender(tab.text);
     // The text area takes the next tab's text (or none) on entry: catching it
     // up with this one's first would cost a layout of text about to go.
     parts.textArea.dropPendingTextArea();
