@@ -198,7 +198,7 @@ test("a long document draws the rows near the view in full and the others as the
   assert.deepEqual(await run((api) => api.rowMismatches()), []);
 });
 
-test("a tab's entry shows the rows on screen first; the rows near them are drawn in full once it is done", async () => {
+test("a tab's entry shows the rows on screen first; the rows near them are drawn in full once the frame after it is painted", async () => {
   await run((api) => api.setLineWrap("scroll"));
   const text = Array.from({ length: 2000 }, (_, i) => `const near${i} = ${i};  // row ${i + 1}`).join("\n");
   const seen = await run((api, t) => new Promise((resolve) => {
@@ -216,12 +216,16 @@ test("a tab's entry shows the rows on screen first; the rows near them are drawn
       requestAnimationFrame(() => {
         states.secondFrame = api.rowDeferred(row);
         states.loader = document.getElementById("editor-render-loader").dataset.visible;
-        resolve(states);
+        // The frame after the one that ends the entry is painted before they are drawn.
+        requestAnimationFrame(() => {
+          states.thirdFrame = api.rowDeferred(row);
+          resolve(states);
+        });
       });
     });
   }), text);
   assert.ok(seen.first > 5 && seen.first < 200, `rows on screen are drawn at once (${seen.first})`);
-  assert.deepEqual({ ...seen, first: undefined }, { first: undefined, atEntry: true, afterFirstFrame: true, secondFrame: true, loader: "false" });
+  assert.deepEqual({ ...seen, first: undefined }, { first: undefined, atEntry: true, afterFirstFrame: true, secondFrame: true, loader: "false", thirdFrame: true });
   await settle(page, 120);
   assert.equal(await run((api, row) => api.rowDeferred(row), seen.first + 10), false, "the rows near the view follow after the entry");
   assert.match(await run((api, row) => api.rowHtml(row), seen.first + 10), /hljs-keyword/);
