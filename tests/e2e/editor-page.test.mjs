@@ -198,7 +198,7 @@ test("a long document draws the rows near the view in full and the others as the
   assert.deepEqual(await run((api) => api.rowMismatches()), []);
 });
 
-test("a tab's entry shows the rows on screen first; the rows near them are drawn in full once it is done", async () => {
+test("a tab's entry shows the rows on screen first; the rows near them are drawn in full once the frame after it is painted", async () => {
   await run((api) => api.setLineWrap("scroll"));
   const text = Array.from({ length: 2000 }, (_, i) => `const near${i} = ${i};  // row ${i + 1}`).join("\n");
   const seen = await run((api, t) => new Promise((resolve) => {
@@ -216,12 +216,16 @@ test("a tab's entry shows the rows on screen first; the rows near them are drawn
       requestAnimationFrame(() => {
         states.secondFrame = api.rowDeferred(row);
         states.loader = document.getElementById("editor-render-loader").dataset.visible;
-        resolve(states);
+        // The frame after the one that ends the entry is painted before they are drawn.
+        requestAnimationFrame(() => {
+          states.thirdFrame = api.rowDeferred(row);
+          resolve(states);
+        });
       });
     });
   }), text);
   assert.ok(seen.first > 5 && seen.first < 200, `rows on screen are drawn at once (${seen.first})`);
-  assert.deepEqual({ ...seen, first: undefined }, { first: undefined, atEntry: true, afterFirstFrame: true, secondFrame: true, loader: "false" });
+  assert.deepEqual({ ...seen, first: undefined }, { first: undefined, atEntry: true, afterFirstFrame: true, secondFrame: true, loader: "false", thirdFrame: true });
   await settle(page, 120);
   assert.equal(await run((api, row) => api.rowDeferred(row), seen.first + 10), false, "the rows near the view follow after the entry");
   assert.match(await run((api, row) => api.rowHtml(row), seen.first + 10), /hljs-keyword/);
@@ -459,31 +463,52 @@ test("wrap mode: rows wrap where the text area wraps and the caret-line editor i
   await run((api) => api.setLineWrap("scroll"));
 });
 
-test("a tab's minimap strips are made on entry and painted from the frame after the one that hides the loader", async () => {
+test("a tab's minimap strips are made and painted in the frame after the one that hides the loader, from the text then", async () => {
   const text = Array.from({ length: 50 }, (_, i) => `let strip${i} = ${i};`).join("\n");
-  const seen = await run((api, t) => new Promise((resolve) => {
+  // Opens the text and reads the strips on entry and in each of three frames;
+  // with `typed`, that text is put at the start in the first frame.
+  const enter = (typed) => run((api, t, typed) => new Promise((resolve) => {
     api.open("/w/strips.js", t);
     const content = document.getElementById("minimap-content");
     const state = () => ({
-      paint: content.dataset.paint ?? null,
+      rows: content.querySelectorAll(".minimap-line").length,
       visibility: getComputedStyle(content).contentVisibility,
       loader: document.getElementById("editor-render-loader").dataset.visible,
     });
-    const entered = { ...state(), rows: content.querySelectorAll(".minimap-line").length, last: content.querySelectorAll(".minimap-line")[49]?.textContent };
+    const entered = state();
     const frames = [];
     const next = () => requestAnimationFrame(() => {
       frames.push(state());
+      if (typed && frames.length === 1) api.editor.replaceRange(0, 0, typed, typed.length, typed.length);
       if (frames.length < 3) next();
-      else resolve({ entered, frames });
+      else resolve({ entered, frames, first: content.querySelector(".minimap-line")?.textContent, last: content.querySelectorAll(".minimap-line")[49]?.textContent });
     });
     next();
-  }), text);
-  assert.deepEqual(seen.entered, { paint: "later", visibility: "hidden", loader: "true", rows: 50, last: "let strip49 = 49;" });
+  }), text, typed);
+  const seen = await enter("");
+  assert.deepEqual(seen.entered, { rows: 0, visibility: "visible", loader: "true" });
   assert.deepEqual(seen.frames, [
-    { paint: "later", visibility: "hidden", loader: "true" },
-    { paint: "later", visibility: "hidden", loader: "false" },
-    { paint: null, visibility: "visible", loader: "false" },
+    { rows: 0, visibility: "visible", loader: "true" },
+    { rows: 0, visibility: "visible", loader: "false" },
+    { rows: 50, visibility: "visible", loader: "false" },
   ]);
+  assert.deepEqual([seen.first, seen.last], ["let strip0 = 0;", "let strip49 = 49;"]);
+  const edited = await enter("typed ");
+  assert.deepEqual([edited.frames[2].rows, edited.first, edited.last], [50, "typed let strip0 = 0;", "let strip49 = 49;"], "the strips show the text as it is when they are made");
+});
+
+test("a tab left before its minimap strips are made has them when it is switched back into", async () => {
+  const rows = (name) => Array.from({ length: 30 }, (_, i) => `let ${name}${i} = ${i};`).join("\n");
+  const first = await run((api, a, b) => {
+    const id = api.open("/w/left-early.js", a);
+    api.open("/w/opened-next.js", b);
+    return id;
+  }, rows("early"), rows("next"));
+  await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
+  await switchTo(first);
+  const strips = await run(() => [...document.querySelectorAll("#minimap-content .minimap-line")].map((strip) => strip.textContent));
+  assert.equal(await run(() => document.querySelector(".editor-area").dataset.persistentView), "hit");
+  assert.deepEqual([strips.length, strips[0], strips[29]], [30, "let early0 = 0;", "let early29 = 29;"]);
 });
 
 test("a tab entered is painted first under the loader; its selection and focus are in place and the loader hidden two frames on", async () => {

@@ -8,7 +8,7 @@ import { escapeHtml } from "../row-html.ts";
 import { rowsOf } from "./row-list.ts";
 import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, MINIMAP_ROW_HEIGHT, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
 
-/// The frame from which strips made on a tab's entry are painted.
+/// The frame in which the strips of a tab's entry are made and painted.
 const PAINT_LATER_FRAMES = 3;
 
 export class Minimap implements MinimapView {
@@ -76,6 +76,7 @@ export class Minimap implements MinimapView {
   }
 
   render(text: string): void {
+    this.dropLaterRender();
     if (!this.shown()) {
       this.clear();
       return;
@@ -86,13 +87,39 @@ export class Minimap implements MinimapView {
     this.updateViewport();
   }
 
-  /// Rebuilds the rows, which the engine lays out and paints three frames
-  /// later: a thousand rows of 3 px text take it 150 ms and more, which a
-  /// tab's entry need not wait for (it hides its loader in the second frame,
-  /// and the strips follow in the frame after). The rows are in place at once.
-  renderPaintedLater(text: string): void {
-    this.holdPaint();
-    this.render(text);
+  /// Empties the strips and makes them again three frames later, from the
+  /// active tab's text then: a tab's entry hides its loader in the second
+  /// frame and shows the strips in the frame after, and making a thousand
+  /// rows of 3 px text (their markup, elements and style) would cost it tens
+  /// of milliseconds before its first frame. A render meanwhile makes them
+  /// at once and drops this one.
+  renderPaintedLater(): void {
+    this.showHeldPaint();
+    this.dropLaterRender();
+    this.clear();
+    const content = this.content();
+    const wait = (frames: number) => {
+      this.laterRender = requestAnimationFrame(() => {
+        if (frames > 1) return wait(frames - 1);
+        this.laterRender = null;
+        const tab = this.parts.host.activeTab();
+        if (tab && this.content() === content) this.render(tab.text);
+      });
+    };
+    wait(PAINT_LATER_FRAMES);
+  }
+
+  private laterRender: number | null = null;
+
+  /// Makes at once the strips `renderPaintedLater` left for later, from
+  /// `text` (a tab left before they were made keeps them in its view).
+  finishLaterRender(text: string): void {
+    if (this.laterRender !== null) this.render(text);
+  }
+
+  private dropLaterRender(): void {
+    if (this.laterRender !== null) cancelAnimationFrame(this.laterRender);
+    this.laterRender = null;
   }
 
   /// The rows in place are painted `frames` frames later (a kept view's

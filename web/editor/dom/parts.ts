@@ -260,8 +260,10 @@ export interface MinimapView {
   content(): HTMLElement;
   clear(): void;
   render(text: string): void;
-  /// Rebuilds the rows at once, shown by the engine only from the third frame on.
-  renderPaintedLater(text: string): void;
+  /// Empties the rows and makes them again in the third frame, from the active tab's text then.
+  renderPaintedLater(): void;
+  /// Makes at once the rows left for later, from `text`.
+  finishLaterRender(text: string): void;
   /// The rows in place are shown by the engine only from `frames` frames on (three unless given).
   holdPaint(frames?: number): void;
   rowsHtml(text: string, first: number, last: number): string[];

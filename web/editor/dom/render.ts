@@ -339,15 +339,18 @@ export class Renderer implements RowPainter {
   /// Draws in full the plain rows that are now on screen, and those near it
   /// once the frame is painted (a jump or a fast scroll then waits only for
   /// the rows it shows). While a tab is entered, the rows near the view wait
-  /// until the entry has shown its rows on screen.
+  /// until the frame after the one that ends the entry is painted: drawing
+  /// them right after that frame's rendering would hold the page while the
+  /// entry's coloured rows are still being painted.
   drawRowsNearView(): void {
     this.drawRowsAround(ROWS_ON_SCREEN_MARGIN);
     if (this.nearRowsPending) return;
     this.nearRowsPending = true;
+    const entering = this.parts.views.entering;
     requestAnimationFrame(() =>
       setTimeout(() => {
         this.nearRowsPending = false;
-        if (this.parts.views.entering) this.drawRowsNearView();
+        if (entering || this.parts.views.entering) this.drawRowsNearView();
         else this.drawRowsAround(ROWS_NEAR_VIEW);
       }, 0),
     );

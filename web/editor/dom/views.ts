@@ -266,6 +266,7 @@ export class ViewCaches implements ViewCache {
   leaveTab(tab: EditorTab): void {
     const parts = this.parts;
     this.captureView(tab);
+    parts.minimap.finishLaterRender(tab.text);
     // The text area takes the next tab's text (or none) on entry: catching it
     // up with this one's first would cost a layout of text about to go.
     parts.textArea.dropPendingTextArea();
@@ -401,8 +402,8 @@ export class ViewCaches implements ViewCache {
     area.tabRenderCache = cache;
     if (cache === "miss") {
       parts.layout.renderLineNumbers(tab.text);
-      // The first frame shows the text; the minimap's strips are painted after it.
-      parts.minimap.renderPaintedLater(tab.text);
+      // The first frame shows the text; the minimap's strips are made and painted after it.
+      parts.minimap.renderPaintedLater();
       parts.painter.renderDocument(tab.text, false);
     } else if (outcome !== "hit") parts.minimap.updateViewport();
     if (outcome !== "shared") {

@@ -3,10 +3,12 @@
 // test api).
 export function pageDriver({ page, run }, settle) {
   return {
-    /// Opens a document in a new tab and waits until the editor has entered it.
+    /// Opens a document in a new tab and waits until the editor has entered
+    /// it and the frame after, which makes the minimap's strips.
     async open(path, text, options) {
       await run((api, p, t, o) => api.open(p, t, o), path, text, options ?? {});
       await page.waitForFunction(() => !window.pavixEditorTest.editor.parts.views.entering);
+      await run(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
       await settle(page, 30);
     },
     /// The active tab's text and selection, the focus, and the layers' rows.
