@@ -3,6 +3,7 @@
 /// beneath it, its selection band and whitespace marks.
 import type { EditorParts, CaretLineEditor as CaretLineEditorPart } from "./parts.ts";
 import { colouringContext, lightMode, scanningLanguage } from "../document-language.ts";
+import { versionOf } from "../text-version.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
@@ -246,7 +247,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const rowStart = rowStartOffset(text, row);
     const rowEnd = rowEndOffset(text, row);
     const language = scanningLanguage(parts.host.activeTab());
-    parts.scans.rescanForRow(text, language, rowStart, rowEnd);
+    parts.scans.rescanForRow(text, language, rowStart, rowEnd, versionOf(tab));
     const rowText = text.slice(rowStart, rowEnd);
     const decorations = decorationsInRange(parts.painter.documentDecorations(text, rowStart, rowEnd + 1).all, rowStart, rowEnd);
     const m = parts.metrics.get();
