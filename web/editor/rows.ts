@@ -128,8 +128,9 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
   if (change === carriedBy && cached.text.length === after.length) return cached;
   const { beforeStart, beforeEnd, insertedText } = change;
   const shift = insertedText.length - (beforeEnd - beforeStart);
-  if (cached.text === after) return cached;
-  if (shift === 0 && before === after) return null;
+  // The texts are not compared: two distinct texts of one length (an edit
+  // that keeps the length) would be joined to compare them, and carrying
+  // the split across a change that changes nothing gives the same rows.
   // A change that does not fit is left to a fresh split.
   if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !holdsAt(after, beforeStart, insertedText)) return null;
   const carried = carryRowIndex(split(before), after, change);

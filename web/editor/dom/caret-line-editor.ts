@@ -3,7 +3,7 @@
 /// beneath it, its selection band and whitespace marks.
 import type { EditorParts, CaretLineEditor as CaretLineEditorPart } from "./parts.ts";
 import { colouringContext, lightMode, scanningLanguage } from "../document-language.ts";
-import { versionOf } from "../text-version.ts";
+import { keptFor, versionOf } from "../text-version.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
@@ -24,7 +24,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
   private gapPx = 0;
   selection: { start: number; end: number } | null = null;
   /// The text and selection it was last shown for, while it stays so.
-  private shownFor: { text: string; start: number; end: number } | null = null;
+  private shownFor: { text: string; version: number; start: number; end: number } | null = null;
 
   constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "scans" | "textArea" | "views">) {}
 
@@ -46,7 +46,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const shown = this.shownFor;
     const a = Math.min(start, end);
     const b = Math.max(start, end);
-    if (shown === null || !this.shown() || shown.start !== a || shown.end !== b || shown.text !== text) return false;
+    const tab = this.parts.host.activeTab();
+    if (shown === null || !tab || !this.shown() || shown.start !== a || shown.end !== b || !keptFor(shown, text, versionOf(tab))) return false;
     // Showing it again would take the focus from the text area and put the selection in it.
     const input = this.el.caretLineInput;
     return document.activeElement !== this.el.editor && input.selectionStart === a - this.start! && input.selectionEnd === b - this.start!;
@@ -124,7 +125,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
     this.selection = { start: a, end: b };
     if (hadFocus && document.activeElement !== input) input.focus({ preventScroll: true });
     this.drawSelectionSurface();
-    this.shownFor = { text, start: a, end: b };
+    this.shownFor = { text, version: versionOf(tab), start: a, end: b };
   }
 
   /// Shows the editor over a row with a preview text, without focusing it (composition in the text area).

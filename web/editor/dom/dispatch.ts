@@ -55,7 +55,7 @@ export class EditDispatch implements Dispatch {
     this.writeSelection(tab, selection);
     if (options.announce === false) return versions;
     this.host.dropDiagnostics(tab);
-    this.host.tabChanged(tab, transaction.before, transaction.change, rows?.count);
+    this.host.tabChanged(tab, transaction.before, transaction.change, rows?.count, versions);
     return versions;
   }
 

@@ -33,7 +33,7 @@ export interface DispatchHost {
   dropDiagnostics(tab: EditorTab): void;
   /// `before` and `change`: the text the edit was made on and the edit;
   /// `rows`: the new text's row count when the edit carried its row split.
-  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number): void;
+  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number, versions?: TextVersions): void;
 }
 
 /// The text area's side of a change (its copy of the text may lag behind the document).
