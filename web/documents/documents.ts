@@ -15,6 +15,7 @@ import { PendingSwitch } from "./pending-switch.ts";
 import { DocumentFiles } from "./opening.ts";
 import { SessionSaver } from "./session.ts";
 import { TabList } from "./tab-list.ts";
+import type { TextVersions } from "../editor/text-version.ts";
 import { ensureMarkdownView, isTabDirty, newTabRecord, noteTextEdit, tabDisplayName, type TabRecord } from "./tab-record.ts";
 import { encodingFromSelect, encodingLabel, lineEndingFromSelect, lineEndingLabel, lineEndingValue } from "./text-format.ts";
 import { readFileTextInPieces } from "./text-pieces.ts";
@@ -436,8 +437,9 @@ export function changeActiveFormat(select: "encoding" | "line-ending", value: st
 /// `before` and `change`: the text before the edit and the edit, when the editor knows them.
 /// `rows`: the text's row count when the editor knows it (finding it from the
 /// text compares it with the one the row split was kept for, which costs its length).
-export function tabTextChanged(record: TabRecord, before?: string, change?: { beforeStart: number; beforeEnd: number; insertedText: string } | null, rows?: number): void {
-  if (before !== undefined) noteTextEdit(record, before, change ?? null);
+/// `versions`: the text's versions before and after the edit, when the editor gives them.
+export function tabTextChanged(record: TabRecord, before?: string, change?: { beforeStart: number; beforeEnd: number; insertedText: string } | null, rows?: number, versions?: TextVersions): void {
+  if (before !== undefined) noteTextEdit(record, before, change ?? null, versions);
   if (tabs.activeTabId === record.id && documentHooks.previewShowing(record)) documentHooks.refreshMarkdownPreview();
   stripView.updateDirtyDot(record);
   refreshTabStatus(record, rows);

@@ -4,6 +4,7 @@
 /// binds its own implementation with `bindDocumentEditor`; until it does, a
 /// plain text area stands in, so documents can be opened, edited and saved.
 import type { EditorViewState, TabRecord } from "./tab-record.ts";
+import { renumber } from "../editor/text-version.ts";
 
 export type ViewSnapshot = EditorViewState;
 
@@ -100,6 +101,7 @@ export const plainTextAreaEditor: DocumentEditor = {
     const area = textArea();
     if (!area) return;
     record.text = area.value;
+    renumber(record);
     record.selectionStart = area.selectionStart;
     record.selectionEnd = area.selectionEnd;
   },
@@ -111,6 +113,7 @@ export const plainTextAreaEditor: DocumentEditor = {
     const area = textArea();
     if (!area) {
       record.text = text;
+      renumber(record);
       return;
     }
     area.focus({ preventScroll: true });
@@ -119,11 +122,13 @@ export const plainTextAreaEditor: DocumentEditor = {
     if (!document.execCommand("insertText", false, text) || area.value !== text) area.value = text;
     area.setSelectionRange(0, 0);
     record.text = area.value;
+    renumber(record);
     record.selectionStart = 0;
     record.selectionEnd = 0;
   },
   replaceRange(record, start, end, text, selectionStart, selectionEnd) {
     record.text = record.text.slice(0, start) + text + record.text.slice(end);
+    renumber(record);
     const area = textArea();
     if (area) area.value = record.text;
     record.selectionStart = selectionStart;

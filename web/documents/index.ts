@@ -23,6 +23,7 @@ import {
   tabTextChanged,
 } from "./documents.ts";
 import { documentEditor, usingPlainTextArea } from "./editor-link.ts";
+import { renumber } from "../editor/text-version.ts";
 import { documentHooks } from "./hooks.ts";
 import { answerLargeFilePrompt, bindDocumentPrompts } from "./prompts.ts";
 import { readRestoredTexts, readSavedSession, textToRead, type SavedSession, type TextToRead } from "./session.ts";
@@ -192,6 +193,7 @@ function followPlainTextArea(): void {
     const record = activeTab();
     if (!usingPlainTextArea() || !record || record.markdownGuide) return;
     record.text = area.value;
+    renumber(record);
     record.selectionStart = area.selectionStart;
     record.selectionEnd = area.selectionEnd;
     tabTextChanged(record);

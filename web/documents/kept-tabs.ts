@@ -10,6 +10,7 @@ import { deleteHandover, handoverKeys, putHandover, readHandover } from "./hando
 import { baseName } from "./paths.ts";
 import { copyTabRecord, isTabDirty, newTabId, sanitizeTabRecord, type TabRecord } from "./tab-record.ts";
 import { MAIN_LABEL } from "./windows.ts";
+import { sameText } from "../editor/text-change.ts";
 
 export const KEPT_PREFIX = "editor.windowTabs.";
 export const KEEP_DELAY_MS = 250;
@@ -66,7 +67,8 @@ function adopt(records: readonly TabRecord[]): TabRecord[] {
   const added: TabRecord[] = [];
   for (const record of records) {
     const same = tabs.find(record.id);
-    if (same && same.path === record.path && same.text === record.text) continue;
+    // Two distinct texts, compared run by run inside the pieces a large one is held in.
+    if (same && same.path === record.path && sameText(same.text, record.text)) continue;
     if (record.path !== null && tabs.findByPath(record.path)) {
       record.title = baseName(record.path);
       record.path = null;

@@ -8,6 +8,7 @@ import { copyTabRecord, sameFingerprint, soundFingerprint, tabViewState, wholeOf
 import { SESSION_TEXT_PIECE_CHARS, stageSessionText } from "./session-pieces.ts";
 import { decodeFileText } from "./text-format.ts";
 import { sameText } from "../editor/text-change.ts";
+import { renumber } from "../editor/text-version.ts";
 import type { PieceCall } from "./text-pieces.ts";
 
 export const SESSION_SAVE_DELAY_MS = 250;
@@ -171,6 +172,7 @@ export async function readRestoredTexts(reads: readonly TextToRead[], host: Rest
       if (!fingerprint) throw new Error("The file's fingerprint is not usable.");
       const { text } = decodeFileText(await host.readText(path));
       record.text = text;
+      renumber(record);
       record.savedText = text;
       record.diskFingerprint = fingerprint;
       record.selectionStart = wholeOffset(selectionStart, text.length);

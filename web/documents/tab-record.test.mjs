@@ -2,7 +2,8 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "../editor/testing/load.mjs";
 
-const tabs = await load("../documents/tab-record.ts");
+const tabs = await load("../documents/testing/tab-record-versions.ts");
+const { renumber, versionOf } = tabs;
 
 const STORED_KEYS = [
   "id", "path", "title", "text", "savedText", "lineEnding", "savedLineEnding", "encoding", "savedEncoding",
@@ -86,10 +87,14 @@ test("dirty when text, line ending or encoding differ from the saved ones", () =
 
 test("dirty after the editor's edits: back to the saved text is clean, whatever way it came back", () => {
   // Each step: an edit (start, end, inserted) made through the editor, a save, a load of a new saved text, or a change of the text from elsewhere.
+  // Made with the versions the editor's dispatch gives, or without (a caller that knows none).
+  let versioned = false;
   const edit = (a, b, inserted) => (record) => {
     const before = record.text;
+    const from = versionOf(record);
     record.text = before.slice(0, a) + inserted + before.slice(b);
-    tabs.noteTextEdit(record, before, { beforeStart: a, beforeEnd: b, insertedText: inserted });
+    const versions = { before: from, after: renumber(record) };
+    tabs.noteTextEdit(record, before, { beforeStart: a, beforeEnd: b, insertedText: inserted }, versioned ? versions : undefined);
   };
   const save = (record) => (record.savedText = record.text);
   const elsewhere = (text) => (record) => (record.text = text);
@@ -117,11 +122,15 @@ test("dirty after the editor's edits: back to the saved text is clean, whatever 
     ["an edit that does not fit the text", [(record) => { const before = record.text; record.text = "0123456789abcdeQ"; tabs.noteTextEdit(record, before, { beforeStart: 0, beforeEnd: 1, insertedText: "Z" }); }], true],
   ];
   // A light-mode record keeps no span; its texts are compared run by run.
+  // A change from elsewhere keeps the record's version here (a writer that
+  // gives none): the text still decides.
   for (const lightweightMode of [false, true]) {
-    for (const [what, steps, dirty] of cases) {
-      const record = tabs.newTabRecord({ text: "0123456789abcdef", lightweightMode });
-      for (const step of steps) step(record);
-      assert.equal(tabs.isTabDirty(record), dirty, `${what}${lightweightMode ? " (light mode)" : ""}`);
+    for (versioned of [false, true]) {
+      for (const [what, steps, dirty] of cases) {
+        const record = tabs.newTabRecord({ text: "0123456789abcdef", lightweightMode });
+        for (const step of steps) step(record);
+        assert.equal(tabs.isTabDirty(record), dirty, `${what}${lightweightMode ? " (light mode)" : ""}${versioned ? " (versions)" : ""}`);
+      }
     }
   }
 });

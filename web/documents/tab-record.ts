@@ -3,6 +3,7 @@
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { Encoding, LineEnding } from "./text-format.ts";
 import { holdsAt, sameInRange } from "../editor/text-change.ts";
+import { keptFor, versionOf, type TextVersions } from "../editor/text-version.ts";
 
 export interface FileFingerprint {
   length: number;
@@ -211,6 +212,9 @@ export function ensureMarkdownView(record: TabRecord): void {
 /// documents. It holds for these two texts only and is never trusted for others.
 interface SavedSpan {
   text: string;
+  /// The version of `text`, when the editor gave it: a span kept for
+  /// another version is passed over without comparing the texts.
+  version?: number;
   savedText: string;
   prefix: number;
   suffix: number;
@@ -223,7 +227,8 @@ const savedSpans = new WeakMap<StoredTab, SavedSpan>();
 /// A light-mode record keeps no span: checking that it still holds compares
 /// the texts it was made for, which costs the document's length on every
 /// key; its dirty test compares the texts only when their lengths agree.
-export function noteTextEdit(record: StoredTab, before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string } | null): void {
+/// `versions`: the texts' versions before and after the edit, when known.
+export function noteTextEdit(record: StoredTab, before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string } | null, versions?: TextVersions): void {
   if (record.lightweightMode) {
     savedSpans.delete(record);
     return;
@@ -236,7 +241,7 @@ export function noteTextEdit(record: StoredTab, before: string, change: { before
     holdsAt(text, change.beforeStart, change.insertedText);
   const span = savedSpans.get(record);
   let known: { prefix: number; suffix: number } | null = null;
-  if (fits && span && span.savedText === saved && span.text === before) known = span;
+  if (fits && span && span.savedText === saved && keptFor(span, before, versions?.before)) known = span;
   else if (fits && before === saved) known = { prefix: before.length, suffix: before.length };
   if (!known || !change) {
     savedSpans.delete(record);
@@ -244,6 +249,7 @@ export function noteTextEdit(record: StoredTab, before: string, change: { before
   }
   savedSpans.set(record, {
     text,
+    version: versions?.after,
     savedText: saved,
     prefix: Math.min(known.prefix, change.beforeStart),
     suffix: Math.min(known.suffix, before.length - change.beforeEnd),
@@ -257,7 +263,7 @@ export function isTabDirty(record: StoredTab): boolean {
   if (text.length !== savedText.length) return true;
   // Only the span the edits since the save touched can differ, when one is kept for these texts.
   const span = savedSpans.get(record);
-  const known = span && span.text === text && span.savedText === savedText ? span : null;
+  const known = span && keptFor(span, text, versionOf(record)) && span.savedText === savedText ? span : null;
   const start = known ? Math.min(known.prefix, text.length) : 0;
   const end = known ? Math.max(start, text.length - known.suffix) : text.length;
   // Run by run inside the pieces a text is held in (light mode's document):

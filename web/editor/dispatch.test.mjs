@@ -90,3 +90,23 @@ test("a change the engine made in light mode's window already: the clean-up afte
     assert.deepEqual(dispatch.stepHistory(tab, "undo"), { text: old, selectionStart: 5, selectionEnd: 5, change: { beforeStart: 2, beforeEnd: 4, nextStart: 2, nextEnd: 5, removedText: "\nX", insertedText: "  \n" } });
   }
 });
+
+test("a change of the text gives the tab a new version; the same text keeps its version", () => {
+  const { tab, dispatch } = setUp("abc");
+  const edit = dispatch.dispatch(tab, applyChangeSpec(tab.text, { from: 1, to: 1, insert: "x" }), { textArea: "none" });
+  assert.notEqual(edit.after, edit.before, "an edit");
+  const cases = [
+    // what the transaction does, whether the version moves on
+    ["a selection move", (text) => transactionBetween(text, text, { start: 1, end: 1 }, null), false],
+    ["the same text taken over from a copy", (text) => transactionBetween(text, [...text].join(""), { start: 0, end: 0 }, null), false],
+    ["another text of one length taken over", (text) => transactionBetween(text, text.toUpperCase(), { start: 0, end: 0 }, null), true],
+    ["an edit that keeps the length", (text) => applyChangeSpec(text, { from: 0, to: 1, insert: "z" }), true],
+  ];
+  let version = edit.after;
+  for (const [name, make, moves] of cases) {
+    const versions = dispatch.dispatch(tab, make(tab.text), { textArea: "none", announce: false });
+    assert.equal(versions.before, version, `${name}: the version before`);
+    assert.equal(versions.after !== version, moves, name);
+    version = versions.after;
+  }
+});

@@ -8,6 +8,7 @@ import { knownLanguage, type ColouringContext } from "./colouring.ts";
 import type { SyntaxScan, SyntaxScanCache } from "./syntax-scan.ts";
 import { distributeToRows } from "./decorations.ts";
 import { rowIndex } from "./rows.ts";
+import { versionOf } from "./text-version.ts";
 
 export function lightMode(tab: EditorTab | null): boolean {
   return tab?.lightweightMode === true;
@@ -29,10 +30,11 @@ export function scanningLanguage(tab: EditorTab | null): string | null {
   return scanningLanguageFor(tabExtension(tab));
 }
 
-/// The syntax scan of a tab's text from the kept scans (none without a tab or in light mode).
+/// The syntax scan of a tab's text (`text`, the one it holds now) from the
+/// kept scans, found by the text's version (none without a tab or in light mode).
 export function tabScan(scans: Pick<SyntaxScanCache, "scan">, tab: EditorTab | null, text: string): SyntaxScan | null {
   if (!tab || tab.lightweightMode) return null;
-  return scans.scan(text, scanningLanguage(tab));
+  return scans.scan(text, scanningLanguage(tab), versionOf(tab));
 }
 
 export function colouringContext(scans: Pick<SyntaxScanCache, "scan">, tab: EditorTab | null, text: string): ColouringContext {

@@ -3,6 +3,7 @@
 /// editor (changed mark, status line, diagnostics, session).
 import type { BehaviorSettings, ViewSettings } from "../shell/settings.ts";
 import type { TextChange } from "./text-change.ts";
+import type { TextVersions } from "./text-version.ts";
 
 /// The fields of a tab record that the editor reads and writes.
 export interface EditorTab {
@@ -38,7 +39,8 @@ export interface EditorHost {
   dropDiagnostics(tab: EditorTab): void;
   /// The tab's text changed (from `before`, by `change`): refresh its changed
   /// mark and the status line (`rows`: its row count, when known).
-  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number): void;
+  /// `versions`: the text's versions before and after the change.
+  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number, versions?: TextVersions): void;
   refreshStatus(): void;
   saveSession(): void;
   /// Whether a comparison view is open (the caches keep nothing then).

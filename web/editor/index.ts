@@ -27,7 +27,7 @@ const host: EditorHost = {
   minimapSetting: () => readItem(MINIMAP_SETTING) !== "false",
   storeMinimapSetting: (visible) => writeItem(MINIMAP_SETTING, visible ? "true" : "false"),
   dropDiagnostics: (tab) => documentHooks.dropDiagnostics(tab as TabRecord),
-  tabChanged: (tab, before, change, rows) => tabTextChanged(tab as TabRecord, before, change, rows),
+  tabChanged: (tab, before, change, rows, versions) => tabTextChanged(tab as TabRecord, before, change, rows, versions),
   refreshStatus: () => refreshStatusBar(),
   saveSession: () => scheduleSessionSave(),
   comparisonOpen: () => documentHooks.compareActive(),

@@ -2,6 +2,7 @@
 /// are {start, end} offsets with the end excluded.
 import { holdsAt } from "./text-change.ts";
 import { ShiftedList } from "./shifted-list.ts";
+import { keptFor } from "./text-version.ts";
 
 export interface Range {
   start: number;
@@ -30,6 +31,9 @@ const moveStart = (start: number, delta: number) => start + delta;
 /// across an edit that adds or removes rows copies a few hundred starts, not
 /// all of them. The whole array is made when something reads it directly.
 class Split implements RowIndex {
+  /// The version of `text` this split was made for, when it is known.
+  version?: number;
+
   constructor(
     readonly text: string,
     readonly list: ShiftedList<number>,
@@ -89,21 +93,29 @@ let previous: Split = cached;
 /// in pieces), so a second seeding with the same change is told by the change.
 let carriedBy: object | null = null;
 
-function split(text: string): Split {
-  if (cached.text === text) return cached;
+/// The split of `text` (at `version`, when known: a split kept for another
+/// version is passed over without comparing the texts).
+function split(text: string, version?: number): Split {
+  if (keptFor(cached, text, version)) return versioned(cached, version);
   carriedBy = null;
-  if (previous.text === text) {
+  if (keptFor(previous, text, version)) {
     [cached, previous] = [previous, cached];
-    return cached;
+    return versioned(cached, version);
   }
   previous = cached;
-  cached = buildIndex(text);
+  cached = versioned(buildIndex(text), version);
   return cached;
 }
 
-/// The split of a text into rows, kept for the last two texts seen.
-export function rowIndex(text: string): RowIndex {
-  return split(text);
+function versioned(index: Split, version: number | undefined): Split {
+  if (version !== undefined && index.version === undefined) index.version = version;
+  return index;
+}
+
+/// The split of a text into rows, kept for the last two texts seen; pass
+/// the text's version where it is known.
+export function rowIndex(text: string, version?: number): RowIndex {
+  return split(text, version);
 }
 
 /// Keeps the split of `after` made from that of `before` and the change
@@ -116,8 +128,9 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
   if (change === carriedBy && cached.text.length === after.length) return cached;
   const { beforeStart, beforeEnd, insertedText } = change;
   const shift = insertedText.length - (beforeEnd - beforeStart);
-  if (cached.text === after) return cached;
-  if (shift === 0 && before === after) return null;
+  // The texts are not compared: two distinct texts of one length (an edit
+  // that keeps the length) would be joined to compare them, and carrying
+  // the split across a change that changes nothing gives the same rows.
   // A change that does not fit is left to a fresh split.
   if (beforeStart < 0 || beforeEnd < beforeStart || beforeEnd > before.length || after.length !== before.length + shift || !holdsAt(after, beforeStart, insertedText)) return null;
   const carried = carryRowIndex(split(before), after, change);
@@ -126,11 +139,13 @@ export function seedRowIndex(before: string, after: string, change: { beforeStar
 }
 
 /// Makes `index` the split found first for its text (the one the editor
-/// works on), carried across `change` when one is given.
-export function adoptRowIndex(index: RowIndex, change: object | null = null): void {
+/// works on), carried across `change` when one is given, and known by the
+/// text's `version` when given.
+export function adoptRowIndex(index: RowIndex, change: object | null = null, version?: number): void {
   if (index !== cached) previous = cached;
   cached = index as Split;
   carriedBy = change;
+  if (version !== undefined) cached.version = version;
 }
 
 /// The split of `after` carried from `from`, the split of the text before

@@ -211,3 +211,25 @@ test("an edit whose scan runs past the part read first is scanned in the whole t
     assert.deepEqual([kept.commentRanges, kept.unmatchedRanges], [fresh.commentRanges, fresh.unmatchedRanges], `${JSON.stringify(inserted)} at ${offset}`);
   }
 });
+
+test("scans of two texts of one length are told apart by their versions", () => {
+  const plain = "a = 1;\nb = 2;\n";
+  const commented = "a = 1;\n/*b=2*/";
+  assert.equal(plain.length, commented.length);
+  const scans = new scan.SyntaxScanCache();
+  const first = scans.scan(plain, "javascript", 1);
+  const second = scans.scan(commented, "javascript", 2);
+  assert.deepEqual(second.commentRanges, scanText(commented, "javascript").comments);
+  assert.equal(scans.scan(plain, "javascript", 1), first, "the first text's scan is kept by its version");
+  assert.equal(scans.scan(commented, "javascript", 2), second);
+  // A version given for the wrong text never answers with another text's scan.
+  assert.deepEqual(scans.scan(plain, "javascript", 2).commentRanges, [], "the text asked for is scanned");
+  // Carried across an edit, the scan is found by the version after it.
+  const typed = "a = 1;\n/*bx=2*/";
+  const at = commented.indexOf("=2");
+  scans.scan(commented, "javascript", 2);
+  scans.update(commented, typed, { beforeStart: at, beforeEnd: at, nextStart: at, nextEnd: at + 1, removedText: "", insertedText: "x" }, "javascript", { before: 2, after: 3 });
+  const carried = scans.scan(typed, "javascript", 3);
+  assert.deepEqual(carried.commentRanges, scanText(typed, "javascript").comments);
+  assert.equal(scans.scan(typed, "javascript", 3), carried);
+});

@@ -7,6 +7,7 @@ import { commentTokens, hasRegexLiterals, lineCommentTokens } from "./language.t
 import { keptScan, MARK_GAP, markIndexBefore, rescanStart, rescanText, RowWatch, SCAN_LOOKAHEAD, scanText, stopAtOldMarks, type Mark, type ScanMark, type TemplateScan, type TextPart } from "./comment-scan.ts";
 import { firstEndingAfter, firstStartingAt, movedRange, rangesIn, ShiftedList } from "./shifted-list.ts";
 import { sliceText, type TextChange } from "./text-change.ts";
+import { keptFor, type TextVersions, type VersionKey } from "./text-version.ts";
 import type { Decoration } from "./decorations.ts";
 
 /// The region an edit's scan was made again in, in the text before it
@@ -597,36 +598,64 @@ export function isInComment(scan: SyntaxScan, offset: number): boolean {
 
 const RECENT_SCANS = 3;
 
+interface KeptScan extends VersionKey {
+  readonly scan: SyntaxScan;
+  version?: number;
+}
+
 /// The kept scan of one document: reused while the text and language are the
 /// same, and carried across edits by scanning again around the change (or,
-/// for languages without marks, by shifting where an edit cannot change structure).
+/// for languages without marks, by shifting where an edit cannot change
+/// structure). Each scan is kept with its text's version when the caller
+/// knows it: a scan of another version is passed over without comparing texts.
 export class SyntaxScanCache {
-  private cache: SyntaxScan | null = null;
+  private kept: KeptScan | null = null;
   /// The scans of the documents shown last before this one (a switch back to a tab finds its scan).
-  private recent: SyntaxScan[] = [];
+  private recent: KeptScan[] = [];
 
-  /// The scan of a text, from the cache when it is for the same text and language.
-  scan(text: string, language: string | null): SyntaxScan {
-    if (this.cache && this.cache.text === text && this.cache.language === language) return this.cache;
-    const kept = this.recent.findIndex((scan) => scan.text === text && scan.language === language);
-    const found = kept >= 0 ? this.recent.splice(kept, 1)[0] : syntaxScan(text, language);
-    if (this.cache) this.recent.unshift(this.cache);
+  private get cache(): SyntaxScan | null {
+    return this.kept?.scan ?? null;
+  }
+
+  private set cache(scan: SyntaxScan | null) {
+    this.kept = scan ? { text: scan.text, scan } : null;
+  }
+
+  /// The scan of a text (at `version`), from the cache when it is for the same text and language.
+  scan(text: string, language: string | null, version?: number): SyntaxScan {
+    if (this.kept && keptFor(this.kept, text, version) && this.kept.scan.language === language) return this.keep(this.kept, version);
+    const kept = this.recent.findIndex((entry) => keptFor(entry, text, version) && entry.scan.language === language);
+    const found = kept >= 0 ? this.recent.splice(kept, 1)[0] : { text, scan: syntaxScan(text, language) };
+    if (this.kept) this.recent.unshift(this.kept);
     this.recent.length = Math.min(this.recent.length, RECENT_SCANS);
-    this.cache = found;
-    return found;
+    this.kept = found;
+    return this.keep(found, version);
+  }
+
+  /// A scan found by its text takes the version it was asked for.
+  private keep(entry: KeptScan, version: number | undefined): SyntaxScan {
+    if (version !== undefined && entry.version === undefined) entry.version = version;
+    return entry.scan;
   }
 
   drop(): void {
-    this.cache = null;
+    this.kept = null;
     this.recent = [];
   }
 
-  /// Keeps the cached scan valid across an edit, or drops it (rebuilt on next use).
-  update(before: string, after: string, change: TextChange | null, language: string | null): void {
-    if (!change || !this.cache || this.cache.text !== before || this.cache.language !== language) {
-      this.cache = null;
+  /// Keeps the cached scan valid across an edit (from the version of
+  /// `before` to that of `after`, when known), or drops it (rebuilt on next use).
+  update(before: string, after: string, change: TextChange | null, language: string | null, versions?: TextVersions): void {
+    if (!change || !this.kept || !keptFor(this.kept, before, versions?.before) || this.kept.scan.language !== language) {
+      this.kept = null;
       return;
     }
+    this.carry(before, after, change, language);
+    if (this.kept && versions) this.kept.version = versions.after;
+  }
+
+  private carry(before: string, after: string, change: TextChange, language: string | null): void {
+    if (!this.cache) return;
     // A scan with marks is made again around the change, whatever the change.
     if (this.cache.brackets) {
       this.cache = syntaxScanAfterEdit(this.cache, after, change);
@@ -665,8 +694,8 @@ export class SyntaxScanCache {
 
   /// Rescans when a row starting with a comment token is not (or only partly)
   /// covered by the cached comments; true when the cache was replaced.
-  rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number): boolean {
-    const scan = this.scan(text, language);
+  rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number, version?: number): boolean {
+    const scan = this.scan(text, language, version);
     // A scan kept by scanning again around each change is exact already.
     if (scan.brackets) return false;
     let at = rowStart;
@@ -678,7 +707,7 @@ export class SyntaxScanCache {
     const fresh = build(text, language, scanText(text, language));
     const better = fresh.commentRanges.find((r) => r.start <= at && r.end > at);
     if (better && (!covering || better.end > covering.end)) {
-      this.cache = fresh;
+      this.kept = { text, scan: fresh, version };
       return true;
     }
     return false;

@@ -3,6 +3,7 @@
 /// beneath it, its selection band and whitespace marks.
 import type { EditorParts, CaretLineEditor as CaretLineEditorPart } from "./parts.ts";
 import { colouringContext, lightMode, scanningLanguage } from "../document-language.ts";
+import { keptFor, versionOf } from "../text-version.ts";
 import { rowCount, rowEndOffset, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { buildRowHtml, indentGuideHtml, indentWidth } from "../row-html.ts";
 import { colourRow } from "../colouring.ts";
@@ -23,7 +24,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
   private gapPx = 0;
   selection: { start: number; end: number } | null = null;
   /// The text and selection it was last shown for, while it stays so.
-  private shownFor: { text: string; start: number; end: number } | null = null;
+  private shownFor: { text: string; version: number; start: number; end: number } | null = null;
 
   constructor(private parts: Pick<EditorParts, "dispatcher" | "el" | "features" | "host" | "input" | "layout" | "metrics" | "painter" | "scans" | "textArea" | "views">) {}
 
@@ -45,7 +46,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const shown = this.shownFor;
     const a = Math.min(start, end);
     const b = Math.max(start, end);
-    if (shown === null || !this.shown() || shown.start !== a || shown.end !== b || shown.text !== text) return false;
+    const tab = this.parts.host.activeTab();
+    if (shown === null || !tab || !this.shown() || shown.start !== a || shown.end !== b || !keptFor(shown, text, versionOf(tab))) return false;
     // Showing it again would take the focus from the text area and put the selection in it.
     const input = this.el.caretLineInput;
     return document.activeElement !== this.el.editor && input.selectionStart === a - this.start! && input.selectionEnd === b - this.start!;
@@ -123,7 +125,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
     this.selection = { start: a, end: b };
     if (hadFocus && document.activeElement !== input) input.focus({ preventScroll: true });
     this.drawSelectionSurface();
-    this.shownFor = { text, start: a, end: b };
+    this.shownFor = { text, version: versionOf(tab), start: a, end: b };
   }
 
   /// Shows the editor over a row with a preview text, without focusing it (composition in the text area).
@@ -246,7 +248,7 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const rowStart = rowStartOffset(text, row);
     const rowEnd = rowEndOffset(text, row);
     const language = scanningLanguage(parts.host.activeTab());
-    parts.scans.rescanForRow(text, language, rowStart, rowEnd);
+    parts.scans.rescanForRow(text, language, rowStart, rowEnd, versionOf(tab));
     const rowText = text.slice(rowStart, rowEnd);
     const decorations = decorationsInRange(parts.painter.documentDecorations(text, rowStart, rowEnd + 1).all, rowStart, rowEnd);
     const m = parts.metrics.get();

@@ -7,7 +7,9 @@ import type { EditorTab } from "../environment.ts";
 import type { DispatchHost, DispatchOptions, TextAreaWriter, Dispatch } from "./parts.ts";
 import { UndoHistory, type HistoryResult } from "../undo.ts";
 import { transactionDelta, type SelectionRange, type Transaction } from "../transaction.ts";
-import { seedRowIndex } from "../rows.ts";
+import { adoptRowIndex, seedRowIndex } from "../rows.ts";
+import { renumber, versionOf, type TextVersions } from "../text-version.ts";
+import { sameText } from "../text-change.ts";
 
 export class EditDispatch implements Dispatch {
   private readonly history = new UndoHistory();
@@ -17,8 +19,9 @@ export class EditDispatch implements Dispatch {
   /// Applies a transaction to a tab. In light mode the text area's window
   /// takes the change first, and the record takes the document the window
   /// keeps (the same text, with its rows), so the step and the rest read
-  /// that document rather than a copy.
-  dispatch(tab: EditorTab, transaction: Transaction, options: DispatchOptions): void {
+  /// that document rather than a copy. A change of the text gives the tab a
+  /// new version; the versions before and after are the answer.
+  dispatch(tab: EditorTab, transaction: Transaction, options: DispatchOptions): TextVersions {
     const { selection, change } = transaction;
     const from = options.undoFrom;
     const windowWrite = options.windowFrom ?? (change && (options.textArea === "follow" || options.textArea === "now") ? { text: transaction.before, change } : null);
@@ -44,11 +47,16 @@ export class EditDispatch implements Dispatch {
     }
     // The row split of the new text comes from the old one and the change, not a new scan.
     const rows = written ?? (change ? seedRowIndex(transaction.before, after, change) : null);
+    const versions = { before: versionOf(tab), after: 0 };
+    // A transaction without a change may still take over another text (the text area's, one from outside).
+    versions.after = change || !sameText(transaction.before, after) ? renumber(tab) : versions.before;
+    if (rows && !written) adoptRowIndex(rows, change, versions.after);
     tab.text = after;
     this.writeSelection(tab, selection);
-    if (options.announce === false) return;
+    if (options.announce === false) return versions;
     this.host.dropDiagnostics(tab);
-    this.host.tabChanged(tab, transaction.before, transaction.change, rows?.count);
+    this.host.tabChanged(tab, transaction.before, transaction.change, rows?.count, versions);
+    return versions;
   }
 
   /// Moves a tab's selection (the text areas are the caller's).

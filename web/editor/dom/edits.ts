@@ -7,6 +7,7 @@ import { lightMode, scanningLanguage } from "../document-language.ts";
 import type { EditorTab } from "../environment.ts";
 import type { UndoFrom } from "./parts.ts";
 import type { TextChange } from "../text-change.ts";
+import type { TextVersions } from "../text-version.ts";
 import { applyChangeSpec, transactionBetween, type Transaction } from "../transaction.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowOfOffset, seedRowIndex } from "../rows.ts";
 import { rowsChangedByEdit } from "../syntax-scan.ts";
@@ -18,18 +19,19 @@ export class Edits implements EditCommands {
 
   /// Updates the kept syntax scan across an edit and gives the rows whose
   /// marks changed: comment coverage and, when structural, the bracket marks.
-  scanRowsForEdit(before: string, after: string, change: TextChange | null): number[] {
+  /// `versions`: the texts' versions, as the dispatch gave them.
+  scanRowsForEdit(before: string, after: string, change: TextChange | null, versions?: TextVersions): number[] {
     const parts = this.parts;
     if (lightMode(parts.host.activeTab()) || !change) return [];
     const language = scanningLanguage(parts.host.activeTab());
-    const old = parts.scans.scan(before, language);
-    parts.scans.update(before, after, change, language);
-    return rowsChangedByEdit(before, after, change, old, parts.scans.scan(after, language));
+    const old = parts.scans.scan(before, language, versions?.before);
+    parts.scans.update(before, after, change, language, versions);
+    return rowsChangedByEdit(before, after, change, old, parts.scans.scan(after, language, versions?.after));
   }
 
   /// Redraws after an edit: incremental when the row count changed, else the
   /// rows the change touched plus those whose marks changed. False when refused.
-  redrawForEdit(before: string, after: string, change: TextChange | null, extraRows: number[] = []): boolean {
+  redrawForEdit(before: string, after: string, change: TextChange | null, extraRows: number[] = [], versions?: TextVersions): boolean {
     const parts = this.parts;
     // Light mode draws no rows: a change of the row count is told by the change itself.
     const windowRows = change && lightMode(parts.host.activeTab()) ? parts.textArea.windowRows() : null;
@@ -37,7 +39,7 @@ export class Edits implements EditCommands {
       parts.painter.lightModeEdited(countLineBreaks(change!.insertedText) !== countLineBreaks(change!.removedText) ? windowRows.count : null);
       return true;
     }
-    const markRows = this.scanRowsForEdit(before, after, change);
+    const markRows = this.scanRowsForEdit(before, after, change, versions);
     if (rowCount(before) !== rowCount(after) || parts.painter.renderedRowCount !== rowCount(after)) {
       return parts.painter.applyStructuralUpdate(before, after, [...markRows, ...extraRows]);
     }
@@ -67,10 +69,10 @@ export class Edits implements EditCommands {
     if (!keepCarets) this.parts.features.clearExtraCarets();
     // In light mode the dispatch carries the rows through the text area's window.
     if (change && !light) seedRowIndex(before, transaction.after, change);
-    parts.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
+    const versions = parts.dispatcher.dispatch(tab, transaction, { textArea: "follow", undoFrom });
     // The record's text: in light mode the document the window keeps, else the transaction's own.
     const after = tab.text;
-    const applied = this.redrawForEdit(before, after, change);
+    const applied = this.redrawForEdit(before, after, change, [], versions);
     parts.layout.revealCaret(after, selection.end);
     parts.caretLine.show(after, selection.start, selection.end);
     if (!applied) parts.painter.scheduleRender(120);

@@ -251,7 +251,7 @@ export class InputHandlers implements InputState {
     const structural = countLineBreaks(change?.insertedText ?? "") !== countLineBreaks(change?.removedText ?? "") || parts.painter.renderedRowCount !== rowCount(text);
     if (structural) line.commitRow(old);
     // While composing, the composition's end records the step and redraws.
-    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), {
+    const versions = parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), {
       textArea: structural ? "follow" : "defer",
       undoFrom: composing ? null : snapshot,
     });
@@ -260,14 +260,14 @@ export class InputHandlers implements InputState {
     parts.features.clearSearchMarks();
     parts.features.clearExtraCarets();
     if (structural) {
-      const applied = parts.edits.redrawForEdit(old, text, change, cleanedRows);
+      const applied = parts.edits.redrawForEdit(old, text, change, cleanedRows, versions);
       parts.layout.revealCaret(text, end);
       if (!applied) {
         if (inputType === "insertFromPaste") parts.painter.renderDocumentNow();
         else parts.painter.scheduleRender(40);
       }
     } else {
-      const rows = parts.edits.scanRowsForEdit(old, text, change);
+      const rows = parts.edits.scanRowsForEdit(old, text, change, versions);
       const caretRow = rowOfOffset(text, end);
       parts.painter.renderRows(text, [...rows, ...cleanedRows].filter((r) => r !== caretRow));
       parts.layout.revealCaret(text, end, caretRow);
@@ -299,8 +299,8 @@ export class InputHandlers implements InputState {
     const transaction = applyChangeSpec(before, { from: a, to: b, insert: pasted });
     const { after, change } = transaction;
     const caret = transaction.selection.end;
-    parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom: { beforeStart: selection.start, beforeEnd: selection.end } });
-    const commentRows = parts.edits.scanRowsForEdit(before, after, change);
+    const versions = parts.dispatcher.dispatch(tab, transaction, { textArea: "now", undoFrom: { beforeStart: selection.start, beforeEnd: selection.end } });
+    const commentRows = parts.edits.scanRowsForEdit(before, after, change, versions);
     if (!parts.painter.renderPasteDeferred(before, after, commentRows)) parts.painter.renderDocumentNow();
     parts.layout.revealCaret(after, caret);
     line.hide();
@@ -517,8 +517,8 @@ export class InputHandlers implements InputState {
     if (before !== text) {
       let change = snapshot ? changeFromSelection(before, text, snapshot.beforeStart, snapshot.beforeEnd, "insertCompositionText") : null;
       if (!change) change = changeBetween(before, text);
-      parts.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, change), { textArea: "none", undoFrom: snapshot });
-      if (!parts.edits.redrawForEdit(before, text, change)) parts.painter.scheduleRender(80);
+      const versions = parts.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, change), { textArea: "none", undoFrom: snapshot });
+      if (!parts.edits.redrawForEdit(before, text, change, [], versions)) parts.painter.scheduleRender(80);
     } else parts.dispatcher.dispatch(tab, transactionBetween(before, text, { start, end }, null), { textArea: "none", announce: false });
     parts.caretLine.show(text, start, end);
     parts.caretLine.renderCaretRow(text);
@@ -590,13 +590,13 @@ export class InputHandlers implements InputState {
     const from = snapshot ?? { beforeText: old, beforeStart: change?.beforeStart ?? start, beforeEnd: change?.beforeEnd ?? start };
     // A cleaned-up text differs from what the engine put in the text area: that is written back
     // (in light mode as a change of the window, which keeps the document it leads to).
-    parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", windowFrom, undoFrom: from });
+    const versions = parts.dispatcher.dispatch(tab, transactionBetween(old, text, { start, end }, change), { textArea: cleaned ? "now-compared" : "none", windowFrom, undoFrom: from });
     if (windowFrom) {
       text = tab.text;
       windowRows = parts.textArea.windowRows();
     }
     if (inputType === "insertFromPaste") {
-      const rows = parts.edits.scanRowsForEdit(old, text, change);
+      const rows = parts.edits.scanRowsForEdit(old, text, change, versions);
       parts.painter.cancelCaretRowRender();
       // Light mode draws no rows: the row count is told by the change.
       if (windowRows) parts.edits.redrawForEdit(old, text, change);
@@ -611,11 +611,11 @@ export class InputHandlers implements InputState {
     if (!structural && parts.layout.wrapMode() && change && rowOf(change.nextEnd) !== rowOf(change.nextStart)) structural = true;
     if (structural) {
       parts.painter.cancelCaretRowRender();
-      if (parts.edits.redrawForEdit(old, text, change, cleanedRows)) parts.host.saveSession();
+      if (parts.edits.redrawForEdit(old, text, change, cleanedRows, versions)) parts.host.saveSession();
       else parts.painter.scheduleRender(80);
     } else if (windowRows) parts.edits.redrawForEdit(old, text, change);
     else {
-      const rows = parts.edits.scanRowsForEdit(old, text, change);
+      const rows = parts.edits.scanRowsForEdit(old, text, change, versions);
       parts.painter.renderRows(text, [...rows, ...cleanedRows]);
     }
     parts.caretLine.show(text, start, end);

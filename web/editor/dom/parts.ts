@@ -10,6 +10,7 @@ import type { TextChange } from "../text-change.ts";
 import type { RowIndex } from "../rows.ts";
 import type { WindowRows } from "../row-window.ts";
 import type { Transaction } from "../transaction.ts";
+import type { TextVersions } from "../text-version.ts";
 import type { HistoryResult } from "../undo.ts";
 import type { SyntaxScan } from "../syntax-scan.ts";
 import type { RenderReason } from "../../shell/hooks.ts";
@@ -32,7 +33,7 @@ export interface DispatchHost {
   dropDiagnostics(tab: EditorTab): void;
   /// `before` and `change`: the text the edit was made on and the edit;
   /// `rows`: the new text's row count when the edit carried its row split.
-  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number): void;
+  tabChanged(tab: EditorTab, before: string, change: TextChange | null, rows?: number, versions?: TextVersions): void;
 }
 
 /// The text area's side of a change (its copy of the text may lag behind the document).
@@ -80,7 +81,8 @@ export interface DispatchOptions {
 
 /// The one writer of a tab's text, selection and undo history.
 export interface Dispatch {
-  dispatch(tab: EditorTab, transaction: Transaction, options: DispatchOptions): void;
+  /// The text's versions before and after the transaction.
+  dispatch(tab: EditorTab, transaction: Transaction, options: DispatchOptions): TextVersions;
   select(tab: EditorTab, start: number, end: number): void;
   recordUndo(tab: EditorTab, beforeText: string, beforeStart: number, beforeEnd: number, afterText: string, afterStart: number, afterEnd: number): void;
   stepHistory(tab: EditorTab, direction: "undo" | "redo"): HistoryResult | null;
@@ -308,8 +310,8 @@ export interface EditCommands {
   insertAtCaret(text: string): void;
   syncTabFromEditor(selectionStart?: number, selectionEnd?: number): void;
   snapshotSelection(): InputSnapshot;
-  scanRowsForEdit(before: string, after: string, change: TextChange | null): number[];
-  redrawForEdit(before: string, after: string, change: TextChange | null, extraRows?: number[]): boolean;
+  scanRowsForEdit(before: string, after: string, change: TextChange | null, versions?: TextVersions): number[];
+  redrawForEdit(before: string, after: string, change: TextChange | null, extraRows?: number[], versions?: TextVersions): boolean;
   undo(): boolean;
   redo(): boolean;
   scheduleSelectionSync(): void;
@@ -335,11 +337,11 @@ export interface PointerState {
 
 /// The kept syntax scan of the active document.
 export interface SyntaxScans {
-  scan(text: string, language: string | null): SyntaxScan;
+  scan(text: string, language: string | null, version?: number): SyntaxScan;
   /// Carries the scan across an edit, or drops it.
-  update(before: string, after: string, change: TextChange | null, language: string | null): void;
+  update(before: string, after: string, change: TextChange | null, language: string | null, versions?: TextVersions): void;
   /// Rescans when the caret's row starts a comment the kept scan does not cover; true when it did.
-  rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number): boolean;
+  rescanForRow(text: string, language: string | null, rowStart: number, rowEnd: number, version?: number): boolean;
 }
 
 /// Every part, as the editor wires them.

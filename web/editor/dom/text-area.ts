@@ -124,9 +124,11 @@ export class TextAreaSync implements TextAreaSyncPart {
       change = null;
     }
     const current = editor.value;
-    if (current === text) return;
+    // A change that fits the text area's text says what to write: comparing
+    // the whole texts first would make the engine join a document held in pieces.
     const fits = change && current.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length === text.length &&
       holdsAt(current, change.beforeStart, change.removedText);
+    if (fits ? change!.insertedText === change!.removedText : current === text) return;
     const { beforeStart, beforeEnd, insertedText } = fits ? change! : changeFromDelta(computeDelta(current, text));
     if (current.length < 2048) editor.value = text;
     else editor.setRangeText(insertedText, beforeStart, beforeEnd, "preserve");

@@ -7,6 +7,7 @@ import type { EditorTab } from "../environment.ts";
 import { rowCount } from "../rows.ts";
 import { rowsOf, type DetachedRows } from "./row-list.ts";
 import { focusHeldElsewhere } from "./elements.ts";
+import { keptFor, versionOf } from "../text-version.ts";
 
 /// The style sheet's counter that numbers the gutter's rows.
 const ROW_COUNTER = "row";
@@ -20,7 +21,9 @@ export interface ViewSet {
 interface PersistentView {
   set: ViewSet;
   tabId: string;
+  /// The text drawn, at its version.
   text: string;
+  version: number;
   settingsSignature: string;
   diagnostics: unknown;
   rows: number;
@@ -32,6 +35,7 @@ interface PersistentView {
 
 interface TabRenderSnapshot {
   text: string;
+  version: number;
   settingsSignature: string;
   diagnostics: unknown;
   rows: number;
@@ -206,9 +210,9 @@ export class ViewCaches implements ViewCache {
   }
 
   /// The first reason a kept view (or snapshot) no longer fits its tab, or null.
-  private staleReason(entry: { text: string; settingsSignature: string; diagnostics: unknown; rows: number }, tab: EditorTab, snapshot: boolean): string | null {
+  private staleReason(entry: { text: string; version: number; settingsSignature: string; diagnostics: unknown; rows: number }, tab: EditorTab, snapshot: boolean): string | null {
     const parts = this.parts;
-    if (entry.text !== tab.text) return "text";
+    if (!keptFor(entry, tab.text, versionOf(tab))) return "text";
     if (entry.settingsSignature !== this.settingsSignature(tab)) return "settings";
     if (entry.diagnostics !== parts.features.diagnostics(tab)) return "diagnostics";
     if (entry.rows !== rowCount(tab.text)) return "rows";
@@ -286,6 +290,7 @@ export class ViewCaches implements ViewCache {
         set: this.active,
         tabId: tab.id,
         text: tab.text,
+        version: versionOf(tab),
         settingsSignature: this.settingsSignature(tab),
         diagnostics: parts.features.diagnostics(tab),
         rows: rowCount(tab.text),
@@ -309,6 +314,7 @@ export class ViewCaches implements ViewCache {
         this.snapshots.delete(tab.id);
         this.snapshots.set(tab.id, {
           text: tab.text,
+          version: versionOf(tab),
           settingsSignature: this.settingsSignature(tab),
           diagnostics: parts.features.diagnostics(tab),
           rows,
@@ -408,7 +414,10 @@ export class ViewCaches implements ViewCache {
     } else if (outcome !== "hit") parts.minimap.updateViewport();
     if (outcome !== "shared") {
       const view = this.kept.get(tab.id);
-      if (view) view.text = tab.text;
+      if (view) {
+        view.text = tab.text;
+        view.version = versionOf(tab);
+      }
     }
     this.writeCounters();
     const preview = parts.host.previewShown();

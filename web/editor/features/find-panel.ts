@@ -8,6 +8,7 @@ import type { EditorFeatures, TransientDecorations, TransientWanted } from "../f
 import type { EditorTab } from "../environment.ts";
 import type { MatchRange } from "./find-matches.ts";
 import { replaceAllText } from "./find-matches.ts";
+import { versionOf } from "../text-version.ts";
 import { currentMatch, foundIn, matchDecorations, replaceStep, searchFrom, stepLabelKey, type FindMode, type SearchState } from "./find-state.ts";
 import { pageHooks, shortcutActions } from "../../shell/hooks.ts";
 import { addTextApplier } from "../../shell/apply-texts.ts";
@@ -57,7 +58,7 @@ function textArea(): HTMLTextAreaElement {
 /// The active tab when its search has matches in this text of it.
 function searchedTab(text: string): EditorTab | null {
   const tab = activeTab();
-  return tab && foundIn(state, text, tab.id) && state.matches.length > 0 ? tab : null;
+  return tab && foundIn(state, text, tab.id, versionOf(tab)) && state.matches.length > 0 ? tab : null;
 }
 
 /// The match marks and the query of the active tab's search, or null when
@@ -68,7 +69,7 @@ export function searchDecorations(text: string, wanted: TransientWanted = "marks
   if (!tab || !state) return null;
   if (wanted === "kind") return { decorations: [], query: state.query, kind: "search" };
   const span = spanNearView(text);
-  return { decorations: matchDecorations(state, text, tab.id, span.start, span.end), query: state.query, kind: "search" };
+  return { decorations: matchDecorations(state, text, tab.id, span.start, span.end, versionOf(tab)), query: state.query, kind: "search" };
 }
 
 /// The rows on screen and around them, by the row pitch and, in wrap mode,
@@ -139,7 +140,7 @@ export function bindFind(features: EditorFeatures): void {
 
   /// Finds every match in the tab's text, makes the first from `from` current and shows it.
   const searchAndShow = (tab: EditorTab, query: string, from: number, focusText: boolean) => {
-    state = searchFrom(tab.text, tab.id, query, from);
+    state = searchFrom(tab.text, tab.id, query, from, versionOf(tab));
     const match = currentMatch(state);
     if (match) showMatch(tab, match, focusText);
     else delete textArea().dataset.searchHighlightActive;
@@ -162,7 +163,7 @@ export function bindFind(features: EditorFeatures): void {
   const replaceCurrent = () => {
     const tab = activeTab();
     if (!tab) return;
-    const step = replaceStep(state, el.find.value, tab.text, tab.id);
+    const step = replaceStep(state, el.find.value, tab.text, tab.id, versionOf(tab));
     if (step.kind === "alert") return alertEmpty();
     if (step.kind === "search") return search(true);
     const query = state!.query;
@@ -237,13 +238,13 @@ export function bindFind(features: EditorFeatures): void {
   // Marks are drawn near the view only: scrolling brings them to the rows it reaches.
   textArea().addEventListener("scroll", () => {
     const tab = activeTab();
-    if (tab && foundIn(state, tab.text, tab.id) && !lightMode(tab)) editor.parts.painter.scheduleTransientDecorations();
+    if (tab && foundIn(state, tab.text, tab.id, versionOf(tab)) && !lightMode(tab)) editor.parts.painter.scheduleTransientDecorations();
   }, { passive: true });
 
   features.clearSearchMarks = () => clearSearch(false);
   features.searchMatches = () => {
     const tab = activeTab();
-    return tab && foundIn(state, tab.text, tab.id) ? { ranges: state.matches, current: state.current } : { ranges: [], current: -1 };
+    return tab && foundIn(state, tab.text, tab.id, versionOf(tab)) ? { ranges: state.matches, current: state.current } : { ranges: [], current: -1 };
   };
   const earlier = features.transientDecorations;
   features.transientDecorations = (text, wanted) => (features.caretCount() < 2 ? searchDecorations(text, wanted) : null) ?? earlier(text, wanted);

@@ -78,6 +78,11 @@ test("a search takes the first match from the caret and belongs to its text and 
   assert.equal(foundIn(state, "x x xy", "tab-1"), false);
   assert.equal(foundIn(state, "x x x", "tab-2"), false);
   assert.equal(foundIn(null, "x x x", "tab-1"), false);
+  // Found at a version, a search belongs to that version of the text.
+  const atVersion = searchFrom("x x x", "tab-1", "x", 0, 4);
+  assert.equal(foundIn(atVersion, "x x x", "tab-1", 4), true);
+  assert.equal(foundIn(atVersion, "x x x", "tab-1", 5), false, "another version of the text");
+  assert.equal(foundIn(atVersion, "x y x", "tab-1", 4), false, "a version given for another text is not trusted");
 });
 
 test("the step button says Replace only in replace mode with a current match of the field's query", () => {

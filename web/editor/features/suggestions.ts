@@ -8,7 +8,8 @@ import { addAfterInput, addTakingHandler } from "../hooks.ts";
 import type { EditorFeatures } from "../features.ts";
 import type { EditorTab } from "../environment.ts";
 import { extensionOf } from "../language.ts";
-import { rowOfOffset } from "../rows.ts";
+import { rowIndex } from "../rows.ts";
+import { keptFor, versionOf } from "../text-version.ts";
 import { editorFocused } from "../dom/elements.ts";
 import { rowsOf } from "../dom/row-list.ts";
 import { pageHooks } from "../../shell/hooks.ts";
@@ -21,10 +22,15 @@ const KEEP_OPEN_MS = 120;
 
 interface Shown {
   items: Suggestion[];
-  /// The text and caret the items were computed for.
+  /// The text (at its version) and caret the items were computed for.
   text: string;
+  version: number;
   tabId: string;
   caret: number;
+  /// The caret's row and where that row starts, found once from the text's
+  /// row split: the popup is placed again on every scroll.
+  row: number;
+  rowStart: number;
 }
 
 class SuggestionPopup {
@@ -88,7 +94,9 @@ class SuggestionPopup {
       this.close();
       return;
     }
-    this.shown = { items, text: tab.text, tabId: tab.id, caret };
+    const rows = parts.textArea.windowRows() ?? rowIndex(tab.text, versionOf(tab));
+    const row = rows.rowOf(caret);
+    this.shown = { items, text: tab.text, version: versionOf(tab), tabId: tab.id, caret, row, rowStart: rows.rowStart(row) };
     this.index = Math.min(this.index, items.length - 1);
     this.render();
     this.panel.hidden = false;
@@ -128,10 +136,7 @@ class SuggestionPopup {
     if (!shown) return;
     const parts = this.parts;
     const area = parts.el.editor;
-    const text = shown.text;
-    const caret = shown.caret;
-    const row = rowOfOffset(text, caret);
-    const lineStart = text.lastIndexOf("\n", caret - 1) + 1;
+    const { caret, row, rowStart: lineStart } = shown;
     const m = parts.metrics.get();
     const box = area.getBoundingClientRect();
     const wrapped = parts.layout.wrapMode() ? characterRect(parts.views.highlight(), row, caret - lineStart) : null;
@@ -155,7 +160,7 @@ class SuggestionPopup {
   private current(): boolean {
     const shown = this.shown;
     const tab = this.parts.host.activeTab();
-    if (!shown || !tab || tab.id !== shown.tabId || tab.text !== shown.text) return false;
+    if (!shown || !tab || tab.id !== shown.tabId || !keptFor(shown, tab.text, versionOf(tab))) return false;
     const selection = editor.currentSelection();
     return selection.start === shown.caret && selection.end === shown.caret;
   }

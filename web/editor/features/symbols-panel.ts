@@ -5,6 +5,7 @@ import { editor } from "../index.ts";
 import type { EditorFeatures } from "../features.ts";
 import type { EditorTab } from "../environment.ts";
 import { rowCount, rowStartOffset } from "../rows.ts";
+import { keptFor, versionOf } from "../text-version.ts";
 import { addTextApplier } from "../../shell/apply-texts.ts";
 import { byId } from "../../shell/elements.ts";
 import { shortcutActions } from "../../shell/hooks.ts";
@@ -14,13 +15,14 @@ import type { DocumentSymbol } from "./symbol-scan.ts";
 import { filterSymbols, symbolDetailText, tabSymbols } from "./symbol-list.ts";
 
 /// The last scan, kept while the tab and its text stay the same.
-let scanned: { tab: EditorTab; text: string; path: string | null; title: string; light: boolean; symbols: DocumentSymbol[] } | null = null;
+let scanned: { tab: EditorTab; text: string; version: number; path: string | null; title: string; light: boolean; symbols: DocumentSymbol[] } | null = null;
 
 function symbolsOf(tab: EditorTab): DocumentSymbol[] {
   const hit = scanned;
-  if (hit && hit.tab === tab && hit.text === tab.text && hit.path === tab.path && hit.title === tab.title && hit.light === tab.lightweightMode) return hit.symbols;
+  const version = versionOf(tab);
+  if (hit && hit.tab === tab && keptFor(hit, tab.text, version) && hit.path === tab.path && hit.title === tab.title && hit.light === tab.lightweightMode) return hit.symbols;
   const symbols = tabSymbols(tab);
-  scanned = { tab, text: tab.text, path: tab.path, title: tab.title, light: tab.lightweightMode, symbols };
+  scanned = { tab, text: tab.text, version, path: tab.path, title: tab.title, light: tab.lightweightMode, symbols };
   return symbols;
 }
 

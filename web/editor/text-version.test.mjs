@@ -1,0 +1,50 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+import { load } from "./testing/load.mjs";
+
+const { versionOf, renumber, keptFor } = await load("text-version.ts");
+
+test("each document keeps its version until its text changes, and no two versions are alike", () => {
+  const a = {};
+  const b = {};
+  const first = versionOf(a);
+  assert.equal(versionOf(a), first, "asked again, the same number");
+  const other = versionOf(b);
+  assert.notEqual(other, first, "another document, another number");
+  const next = renumber(a);
+  assert.notEqual(next, first);
+  assert.notEqual(next, other);
+  assert.equal(versionOf(a), next);
+  assert.equal(versionOf(b), other, "renumbering one document leaves the other");
+});
+
+test("a kept value is found by its version, and the text still has the last word", () => {
+  const text = "let a = 1;";
+  const sameLength = "let b = 2;";
+  const cases = [
+    // kept, asked text, asked version, found
+    [{ text, version: 3 }, text, 3, true],
+    [{ text, version: 3 }, text, 4, false],
+    [{ text, version: 3 }, sameLength, 3, false],
+    [{ text }, text, 4, true],
+    [{ text, version: 3 }, text, undefined, true],
+    [{ text }, sameLength, undefined, false],
+    [null, text, 3, false],
+  ];
+  for (const [kept, asked, version, found] of cases) assert.equal(keptFor(kept, asked, version), found, `${JSON.stringify(kept)} for ${asked} at ${version}`);
+});
+
+test("a value kept for another version is passed over without reading its text", () => {
+  let reads = 0;
+  const kept = {
+    version: 7,
+    get text() {
+      reads++;
+      return "abc";
+    },
+  };
+  assert.equal(keptFor(kept, "abd", 8), false);
+  assert.equal(reads, 0, "no text read for another version");
+  assert.equal(keptFor(kept, "abc", 7), true);
+  assert.equal(reads, 1, "the same version reads the text once");
+});
