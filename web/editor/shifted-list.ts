@@ -1,5 +1,3 @@
-import { firstReached } from "./sorted-search.ts";
-
 /// Items held in one chunk of a list.
 const CHUNK = 256;
 
@@ -29,10 +27,19 @@ export class ShiftedList<T> {
     return new ShiftedList(chunks, startsOf(chunks), items.length, items.length, 0, move);
   }
 
-  /// The chunk holding index `i` (the last one for the length).
+  /// The chunk holding index `i` (the last one for the length). This
+  /// list's searches stay inline rather than through the shared search: every
+  /// row lookup runs them, and in a large document a call through a callback
+  /// per step made Enter and cuts in light mode more than twice as slow.
   private chunkOf(i: number): number {
-    const starts = this.starts;
-    return Math.max(0, firstReached(1, this.chunks.length, (c) => starts[c] > i) - 1);
+    let low = 0;
+    let high = this.chunks.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (this.starts[mid] <= i) low = mid;
+      else high = mid - 1;
+    }
+    return low;
   }
 
   /// The item at index `i` as it is held.
@@ -53,8 +60,21 @@ export class ShiftedList<T> {
     const { chunks, starts } = this;
     if (chunks.length === 0) return 0;
     // First the last chunk whose first item answers false, then the item inside it.
-    const chunk = Math.max(0, firstReached(1, chunks.length, (c) => after(this.at(starts[c]))) - 1);
-    return firstReached(starts[chunk], starts[chunk] + chunks[chunk].length, (i) => after(this.at(i)));
+    let low = 0;
+    let high = chunks.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (after(this.at(starts[mid]))) high = mid - 1;
+      else low = mid;
+    }
+    let first = starts[low];
+    let last = first + chunks[low].length;
+    while (first < last) {
+      const mid = (first + last) >> 1;
+      if (after(this.at(mid))) last = mid;
+      else first = mid + 1;
+    }
+    return first;
   }
 
   /// The items of indexes a..b as they stand.
