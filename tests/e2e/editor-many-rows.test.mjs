@@ -265,3 +265,36 @@ test("the text area is as wide as a long row far from its held rows, also after 
     assert.ok(seen.width > seen.far, `the text area's width ${seen.width} covers the long row (${seen.far} at half the font size a character)`);
   }
 });
+
+test("a file of a thousand rows is also held as a window and scrolls with its own bar, and a short file is held whole", async () => {
+  const folders = makeUserFolders();
+  const text = TEXT.split("\n").slice(0, 1_000).join("\n");
+  const short = writeFile(folders, "short.js", "let a = 1;\nlet b = 2;\n");
+  const app = await openDocuments({ folders, args: [writeFile(folders, "thousand.js", text), short] });
+  await clickTab(app, "thousand.js");
+  await editorReady(app);
+  let state = await held(app);
+  assert.ok(state.first === 1 && state.rows <= 700 && state.range >= state.rowsHeight, `the rows at the top held, the range the document's (${JSON.stringify(state)})`);
+  const bar = () => app.exec(`const bar = document.querySelector('.editor-window-scrollbar');
+    return { shown: !bar.hidden, range: bar.scrollHeight - bar.clientHeight, own: getComputedStyle(document.getElementById('editor')).overflowY };`);
+  const thousand = await bar();
+  assert.ok(thousand.shown && thousand.range > 0 && thousand.own === "hidden", `the bar scrolls the document, the text area's own scroll hidden (${JSON.stringify(thousand)})`);
+
+  // The bar scrolls to the end: the rows there are held and drawn where the text area has them.
+  await app.exec(`const bar = document.querySelector('.editor-window-scrollbar'); bar.scrollTop = bar.scrollHeight; return true`);
+  await waitFor(async () => (await held(app)).last === 1_000, { what: "the last rows held" });
+  const last = await waitFor(async () => {
+    const row = await drawn(app, 990);
+    return row.top !== null && row.expected !== null ? row : null;
+  }, { what: "row 990 drawn" });
+  assert.ok(Math.abs(last.top - last.expected) < 1, `row 990 lies where the text area has it (${last.top} against ${last.expected})`);
+
+  await clickTab(app, "short.js");
+  await editorReady(app);
+  state = await held(app);
+  assert.equal(state.rows, 3, "the short file is held whole");
+  assert.ok((await bar()).range <= 0, "and its bar has nothing to scroll");
+  await ctrl(app, KEY.end);
+  await press(app, "X");
+  await waitFor(async () => (await tabText(app)) === "let a = 1;\nlet b = 2;\nX", { what: "a key at the end of the short file" });
+});

@@ -2,7 +2,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { load } from "./testing/load.mjs";
 
-const { cutLongRows, toHeld, toDocument, heldExactly, editHeld, shiftCuts, hasLongRow } = await load("row-cuts.ts");
+const { cutLongRows, toHeld, toDocument, heldExactly, editHeld, shiftCuts } = await load("row-cuts.ts");
 const { LONG_ROW } = await load("row-slice.ts");
 
 const long = (length, fill = "x") => fill.repeat(Math.ceil(length / fill.length)).slice(0, length);
@@ -23,8 +23,6 @@ test("long rows are held as their slice and the rest of the text whole", () => {
     { at: ROW_START, length: 30_000, head: true },
     { at: ROW_START + 31_000, length: ROW.length - 31_000, head: false },
   ]);
-  assert.equal(hasLongRow(TEXT), true);
-  assert.equal(hasLongRow("short\n" + long(LONG_ROW) + "\nlast"), false);
   const whole = cutLongRows("a\nb", () => assert.fail("no row is long"));
   assert.deepEqual(whole, { held: "a\nb", cuts: [] });
 });

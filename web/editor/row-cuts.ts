@@ -13,17 +13,6 @@ export interface Cut {
   head: boolean;
 }
 
-/// Whether a document has a row long enough to be cut.
-export function hasLongRow(text: string): boolean {
-  if (text.length <= LONG_ROW) return false;
-  const starts = rowIndex(text).starts;
-  for (let i = 0; i < starts.length; i++) {
-    const end = i + 1 < starts.length ? starts[i + 1] - 1 : text.length;
-    if (end - starts[i] > LONG_ROW) return true;
-  }
-  return false;
-}
-
 /// Cuts every long row of a document to the slice `keep` gives it.
 export function cutLongRows(text: string, keep: (rowText: string, rowStart: number) => RowSlice): { held: string; cuts: Cut[] } {
   const starts = rowIndex(text).starts;

@@ -1,11 +1,13 @@
 /// The text area in the scroll mode holds each very long row of the document
 /// as a slice of itself: around the selection's ends in it, else around the
-/// columns in view. Of a document of many rows it holds a window of rows
-/// around the caret or the view, and scrolls within it as light mode's
-/// window does (window-scroll.ts): the rows above and below count a row
-/// pitch each. The engine lays out a text area's whole text on every change,
-/// so a row of megabytes, or ten thousand rows of code, would cost that much
-/// on each. Rows stay rows, so the text area scrolls as the document does;
+/// columns in view. It holds a window of rows around the caret or the view
+/// (all of a short document) and scrolls within it as light mode's window
+/// does (window-scroll.ts), its own scroll bar hidden: the rows above and
+/// below count a row pitch each. The engine lays out a text area's whole
+/// text on every change, so a row of megabytes, or ten thousand rows of
+/// code, would cost that much on each; and a text area that scrolls by
+/// itself through a thousand rows makes every painted frame several times
+/// dearer, even when nothing in it changed. Rows stay rows, so the text area scrolls as the document does;
 /// its glyphs are not shown there, the layers draw the text.
 /// Readers of the text area see the whole document: the text window turns
 /// its value, selection, range replacement and vertical scroll into
@@ -13,7 +15,7 @@
 /// A selection that reaches into a cut is kept here; the text area shows
 /// the part of it that it holds.
 import { changeBetween } from "../text-change.ts";
-import { documentOffset, editHeldIn, hasLongRow, heldExactlyIn, heldOffset, heldText, shiftCuts, type HeldLayout, type HeldWindow } from "../row-cuts.ts";
+import { documentOffset, editHeldIn, heldExactlyIn, heldOffset, heldText, shiftCuts, type HeldLayout, type HeldWindow } from "../row-cuts.ts";
 import { cellsBefore, columnsInView, LONG_ROW, rowSlice, SLICE_MARGIN, SLICE_MAX_SHOWN, type RowSlice } from "../row-slice.ts";
 import { countLineBreaks, rowCount, rowEndOffset, rowIndex, rowOfOffset, rowStartOffset, seedRowIndex, type RowIndex } from "../rows.ts";
 import { rowsWellInside, windowAround, WINDOW_ROWS, type RowWindow, type WindowRows } from "../row-window.ts";
@@ -76,8 +78,6 @@ export interface TextCutsHost {
   replace(start: number, end: number, text: string): void;
 }
 
-/// Documents of more rows than this are held as a window of rows.
-const WINDOWED_FROM_ROWS = 2 * WINDOW_ROWS;
 /// Rows the window holds. Every held row costs the engine's layout of the
 /// text area on each change of it (a move of the window, a catch-up after
 /// typing), while the caret-line editor takes the keys.
@@ -123,10 +123,11 @@ export class TextCuts implements HeldCuts {
     });
   }
 
-  /// Gives the text area a document: cut when it has very long rows or many rows, else whole.
+  /// Gives the text area a document: in the scroll mode held as a window of
+  /// rows (each very long row cut), else whole.
   load(text: string, at?: number): void {
     this.wide = null;
-    if (!this.host.cutting() || (rowCount(text) <= WINDOWED_FROM_ROWS && !hasLongRow(text))) {
+    if (!this.host.cutting()) {
       this.release();
       if (this.native.value() !== text) this.native.setValue(text);
       return;
@@ -271,9 +272,8 @@ export class TextCuts implements HeldCuts {
   }
 
   /// The window of rows to hold: around the last point, or the rows in view.
-  private windowFor(points: number[], viewTop?: number): HeldWindow | null {
+  private windowFor(points: number[], viewTop?: number): HeldWindow {
     const doc = this.doc;
-    if (rowCount(doc) <= WINDOWED_FROM_ROWS) return null;
     const { first, last } = points.length ? { first: rowOfOffset(doc, points[points.length - 1]), last: rowOfOffset(doc, points[points.length - 1]) } : this.rowsInView(viewTop);
     const around = windowAround(rowIndex(doc), first, last, HELD_ROWS);
     return { first: around.firstRow, last: around.lastRow, start: around.start, end: around.end };
