@@ -304,7 +304,8 @@ export function noteTextEdit(record: StoredTab, before: string, change: { before
     return;
   }
   savedSpans.set(record, {
-    text,
+    // Light mode goes by the version alone, and keeps no document alive here.
+    text: record.lightweightMode ? "" : text,
     version: versions?.after,
     savedText: saved,
     savedId: mark?.id,
