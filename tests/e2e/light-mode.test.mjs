@@ -15,6 +15,9 @@ function numberedRows(count) {
   return text;
 }
 
+/// Whether the active tab shows its unsaved mark ("true" or "false").
+const dirtyMark = (app) => app.exec("return document.querySelector('#tab-list [role=\"tab\"][data-active=\"true\"] .dirty-dot').dataset.visible");
+
 const nativeLength = (app) =>
   app.exec("const area = document.getElementById('editor'); return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(area).length");
 
@@ -235,7 +238,6 @@ test("a clean light-mode tab is stored without its text and comes back from its 
   const stored = await waitFor(() => contentFile() && fs.existsSync(contentFile()) && fs.readFileSync(contentFile(), "utf8"), { timeoutMs: 20000, what: "the stored tab" });
   assert.equal(stored, '{"textOnDisk":true}\n', "the file holds the text: the store keeps no copy");
 
-  const dirty = (app) => app.exec("return document.querySelector('#tab-list [role=\"tab\"][data-active=\"true\"] .dirty-dot').dataset.visible");
   const restart = async () => {
     process.kill(await app.pid(), "SIGKILL");
     await app.stop();
@@ -244,7 +246,7 @@ test("a clean light-mode tab is stored without its text and comes back from its 
   };
   await restart();
   await waitFor(async () => (await textOf(app)) === original, { timeoutMs: 20000, what: "the text back" });
-  assert.equal(await dirty(app), "false", "the restored tab is clean");
+  assert.equal(await dirtyMark(app), "false", "the restored tab is clean");
 
   // Typing stores the new text alone, the saved text named the file's.
   await app.exec("document.getElementById('editor').focus(); return true");
@@ -260,11 +262,11 @@ test("a clean light-mode tab is stored without its text and comes back from its 
   await restart();
   await waitFor(async () => (await textOf(app)) === typed, { timeoutMs: 20000, what: "the typed text back" });
   await waitFor(async () => JSON.stringify(await selection(app)) === "[1,1]", { what: "the caret back after the typed letter" });
-  assert.equal(await dirty(app), "true", "the typed text is unsaved against the file's text read back as the saved text");
+  assert.equal(await dirtyMark(app), "true", "the typed text is unsaved against the file's text read back as the saved text");
   await app.exec("document.getElementById('editor').focus(); return true");
   await ctrl(app, "s");
   await waitFor(() => fs.readFileSync(file).equals(Buffer.from(typed)), { timeoutMs: 20000, what: "the saved file, byte for byte" });
-  await waitFor(async () => (await dirty(app)) === "false", { what: "the tab clean after the save" });
+  await waitFor(async () => (await dirtyMark(app)) === "false", { what: "the tab clean after the save" });
 
   // Edited again, then the file changes while the app is down: the typed
   // text stays, the tab counts as changed and the change is put before the user.
@@ -279,7 +281,7 @@ test("a clean light-mode tab is stored without its text and comes back from its 
   app = await openDocuments({ folders, tabs: ["stored.log"] });
   await waitFor(async () => (await textOf(app)) === retyped, { timeoutMs: 20000, what: "the text typed before the change back" });
   await waitFor(() => app.exec("return !document.getElementById('external-change-modal').hidden"), { timeoutMs: 20000, what: "the change on disk put before the user" });
-  assert.equal(await dirty(app), "true", "the tab counts as changed");
+  assert.equal(await dirtyMark(app), "true", "the tab counts as changed");
   assert.equal(fs.readFileSync(file, "utf8"), external, "the file is left as it was changed");
 
   // The form stored before: both texts written out, here an unsaved edit over the file's text.
@@ -287,7 +289,7 @@ test("a clean light-mode tab is stored without its text and comes back from its 
   fs.writeFileSync(contentFile(), JSON.stringify({ text: edited, savedText: external }) + "\n");
   await restart();
   await waitFor(async () => (await textOf(app)) === edited, { timeoutMs: 20000, what: "the older form's text back" });
-  assert.equal(await dirty(app), "true", "its saved text is the file's, so the tab is dirty");
+  assert.equal(await dirtyMark(app), "true", "its saved text is the file's, so the tab is dirty");
 });
 
 test("an edited large tab's text goes to the store in pieces: the whole text and the caret come back after a kill, and a kill while the pieces are on their way leaves the text stored before", async () => {
@@ -570,4 +572,36 @@ test("edits the editor makes inside a row of a large light-mode file, keys typed
   assert.ok(replaced.includes(await nativeText()), "the text area holds the document's rows after the replace");
   await ctrl(app, "s");
   await waitFor(() => fs.readFileSync(file, "utf8") === replaced, { timeoutMs: 20000, what: "the saved file" });
+});
+
+test("the tab's unsaved mark in a large light-mode file follows edits back to the saved text, before and after a save", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(60_000);
+  const file = writeFile(folders, "marks.log", original);
+  const app = await openLight(folders, file);
+  const middle = original.indexOf("row 0030000 ");
+  await app.exec("const [a] = arguments; const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(a, a); e.dispatchEvent(new Event('select')); return true", middle);
+  // Each step: keys, the text it leaves, and whether the tab then counts as unsaved.
+  let saved = original;
+  const steps = [
+    ["a key", () => press(app, "x"), () => original.slice(0, middle) + "x" + original.slice(middle), "true"],
+    ["its Backspace, back to the file's text", () => press(app, KEY.backspace), () => original, "false"],
+    ["Tab", () => press(app, "\uE004"), () => original.slice(0, middle) + "    " + original.slice(middle), "true"],
+    ["Tab undone", () => ctrl(app, "z"), () => original, "false"],
+    ["a key, then saved", async () => { await press(app, "y"); await ctrl(app, "s"); }, () => original.slice(0, middle) + "y" + original.slice(middle), "false"],
+    ["a key after the save", () => press(app, "z"), () => saved.slice(0, middle + 1) + "z" + saved.slice(middle + 1), "true"],
+    ["undone, back to the saved text", () => ctrl(app, "z"), () => saved, "false"],
+    ["undone past the save", () => ctrl(app, "z"), () => original, "true"],
+    ["redone to the saved text", () => press(app, [KEY.ctrl, KEY.shift], "z"), () => saved, "false"],
+  ];
+  for (const [what, keys, text, mark] of steps) {
+    await keys();
+    const expected = text();
+    await waitFor(async () => (await textOf(app)) === expected, { timeoutMs: 20000, what });
+    await waitFor(async () => (await dirtyMark(app)) === mark, { timeoutMs: 20000, what: `the mark after ${what}` });
+    if (what === "a key, then saved") {
+      await waitFor(() => fs.readFileSync(file, "utf8") === expected, { timeoutMs: 20000, what: "the saved file" });
+      saved = expected;
+    }
+  }
 });

@@ -3,7 +3,7 @@
 /// question shown at a time, and the user's answers. The page never reloads
 /// a file on its own.
 import type { FingerprintCache } from "./fingerprints.ts";
-import { sameFingerprint, soundFingerprint, type FileFingerprint, type TabRecord } from "./tab-record.ts";
+import { sameFingerprint, setSavedText, soundFingerprint, type FileFingerprint, type TabRecord } from "./tab-record.ts";
 import { decodeFileText, type LineEnding } from "./text-format.ts";
 
 export interface ExternalChange {
@@ -196,7 +196,7 @@ export class ExternalChangeMonitor {
     if (record) {
       if (this.host.activeTab()?.id !== record.id) this.host.activateTab(record.id);
       this.host.replaceText(record, change.diskText);
-      record.savedText = change.diskText;
+      setSavedText(record, change.diskText);
       record.lineEnding = change.lineEnding;
       record.savedLineEnding = change.lineEnding;
       this.host.refreshTab(record);
@@ -212,7 +212,7 @@ export class ExternalChangeMonitor {
     if (!taken) return;
     const { change, record } = taken;
     if (record) {
-      record.savedText = change.diskText;
+      setSavedText(record, change.diskText);
       record.savedLineEnding = change.lineEnding;
       this.host.refreshTab(record);
       this.host.scheduleSessionSave();
@@ -242,7 +242,7 @@ export class ExternalChangeMonitor {
       this.host.replaceText(record, change.diskText);
       record.lineEnding = change.lineEnding;
     }
-    record.savedText = change.diskText;
+    setSavedText(record, change.diskText);
     record.savedLineEnding = change.lineEnding;
     record.diskFingerprint = { ...change.fingerprint };
     this.cache.set(change.path, change.fingerprint);

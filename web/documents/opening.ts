@@ -4,7 +4,8 @@ import type { FingerprintCache } from "./fingerprints.ts";
 import { isLargeFileSize, type OpenMode } from "./large-file.ts";
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { TabList } from "./tab-list.ts";
-import { newTabRecord, soundFingerprint, type TabRecord } from "./tab-record.ts";
+import { newTabRecord, setSavedText, soundFingerprint, type TabRecord } from "./tab-record.ts";
+import { versionOf } from "../editor/text-version.ts";
 import { decodeFileText, fileContentsForDisk } from "./text-format.ts";
 import { readFileTextAndFingerprint } from "./text-pieces.ts";
 
@@ -200,7 +201,7 @@ export class DocumentFiles {
     target = toDisplayPath(target);
     // What is written is what becomes the saved state, even when the user
     // types while the write is under way.
-    const written = { text: record.text, lineEnding: record.lineEnding, encoding: record.encoding };
+    const written = { text: record.text, version: versionOf(record), lineEnding: record.lineEnding, encoding: record.encoding };
     this.saving.add(record.id);
     try {
       await this.host.call("write_file_text", { path: target, contents: fileContentsForDisk(written) });
@@ -216,7 +217,7 @@ export class DocumentFiles {
       record.path = target;
       const pathChanged = former !== target;
       if (pathChanged && former !== null) this.forgetFileState(former);
-      record.savedText = written.text;
+      setSavedText(record, written.text, written.version);
       record.savedLineEnding = written.lineEnding;
       record.savedEncoding = written.encoding;
       if (pathChanged) record.diskFingerprint = null;

@@ -4,7 +4,7 @@
 /// start-up.
 import { largeFileThreshold } from "./large-file.ts";
 import { toDisplayPath } from "./paths.ts";
-import { copyTabRecord, sameFingerprint, soundFingerprint, tabViewState, wholeOffset, type StoredTab, type TabRecord } from "./tab-record.ts";
+import { copyTabRecord, sameFingerprint, setSavedText, soundFingerprint, tabViewState, wholeOffset, type StoredTab, type TabRecord } from "./tab-record.ts";
 import { SESSION_TEXT_PIECE_CHARS, stageSessionText } from "./session-pieces.ts";
 import { decodeFileText } from "./text-format.ts";
 import { sameText } from "../editor/text-change.ts";
@@ -172,8 +172,7 @@ export async function readRestoredTexts(reads: readonly TextToRead[], host: Rest
       if (!fingerprint) throw new Error("The file's fingerprint is not usable.");
       const { text } = decodeFileText(await host.readText(path));
       record.text = text;
-      renumber(record);
-      record.savedText = text;
+      setSavedText(record, text, renumber(record));
       record.diskFingerprint = fingerprint;
       record.selectionStart = wholeOffset(selectionStart, text.length);
       record.selectionEnd = wholeOffset(selectionEnd, text.length);
@@ -202,10 +201,10 @@ async function readSavedTextFromDisk(record: TabRecord, host: RestoreReadHost): 
     await unchanged();
     const { text } = decodeFileText(await host.readText(path));
     await unchanged();
-    record.savedText = text;
+    setSavedText(record, text);
   } catch (error) {
     host.log(`Failed to restore the saved text of ${path ?? record.title} from its file.`, error);
-    record.savedText = "";
+    setSavedText(record, "");
     record.diskFingerprint = null;
   }
 }

@@ -85,19 +85,32 @@ test("dirty when text, line ending or encoding differ from the saved ones", () =
   for (const [change, dirty] of cases) assert.equal(tabs.isTabDirty({ ...clean, ...change }), dirty, JSON.stringify(change));
 });
 
+/// An edit made through the editor: start..end of the text replaced, the
+/// record renumbered, and the edit noted with the versions the editor's
+/// dispatch gives, or without them (a caller that knows none).
+const editStep = (a, b, inserted, versioned) => (record) => {
+  const before = record.text;
+  const from = versionOf(record);
+  record.text = before.slice(0, a) + inserted + before.slice(b);
+  const versions = { before: from, after: renumber(record) };
+  tabs.noteTextEdit(record, before, { beforeStart: a, beforeEnd: b, insertedText: inserted }, versioned ? versions : undefined);
+};
+
+/// A save as the editor makes it: the saved text with the version it was taken from.
+const marked = (record) => tabs.setSavedText(record, record.text, versionOf(record));
+
 test("dirty after the editor's edits: back to the saved text is clean, whatever way it came back", () => {
   // Each step: an edit (start, end, inserted) made through the editor, a save, a load of a new saved text, or a change of the text from elsewhere.
   // Made with the versions the editor's dispatch gives, or without (a caller that knows none).
   let versioned = false;
-  const edit = (a, b, inserted) => (record) => {
-    const before = record.text;
-    const from = versionOf(record);
-    record.text = before.slice(0, a) + inserted + before.slice(b);
-    const versions = { before: from, after: renumber(record) };
-    tabs.noteTextEdit(record, before, { beforeStart: a, beforeEnd: b, insertedText: inserted }, versioned ? versions : undefined);
-  };
+  const edit = (a, b, inserted) => (record) => editStep(a, b, inserted, versioned)(record);
   const save = (record) => (record.savedText = record.text);
-  const elsewhere = (text) => (record) => (record.text = text);
+  // In light mode a writer of the text gives it a new version, as every writer in the editor does.
+  const writeElsewhere = (record, text) => {
+    record.text = text;
+    if (record.lightweightMode) renumber(record);
+  };
+  const elsewhere = (text) => (record) => writeElsewhere(record, text);
   const reloaded = (text) => (record) => (record.savedText = text);
   const cases = [
     ["an edit", [edit(5, 5, "x")], true],
@@ -118,12 +131,17 @@ test("dirty after the editor's edits: back to the saved text is clean, whatever 
     ["edited, then changed elsewhere back to the saved text", [edit(0, 1, "Z"), elsewhere("0123456789abcdef")], false],
     ["edited, then the saved text reloaded with that edit", [edit(0, 1, "Z"), reloaded("Z123456789abcdef")], false],
     ["edited back, then the saved text reloaded with another one", [edit(0, 1, "Z"), edit(0, 1, "0"), reloaded("0123456789abcdeY")], true],
+    ["saved with its version after an edit", [edit(5, 5, "x"), marked], false],
+    ["saved with its version, then edited back to the old text", [edit(5, 5, "x"), marked, edit(5, 6, "")], true],
+    ["saved with its version, edited back, then the edit again", [edit(5, 5, "x"), marked, edit(5, 6, ""), edit(5, 5, "x")], false],
+    ["saved with its version, then edited and undone", [edit(5, 5, "x"), marked, edit(2, 3, "Q"), edit(2, 3, "2")], false],
+    ["saved with its version, then changed elsewhere to another text of that length", [edit(5, 5, "x"), marked, elsewhere("01234x56789abcdeZ")], true],
+    ["saved with its version, then written over by a writer that gives none", [edit(5, 5, "x"), marked, edit(5, 6, ""), save], false],
     // The text changed at its end; the edit reported does not fit it and is not trusted.
-    ["an edit that does not fit the text", [(record) => { const before = record.text; record.text = "0123456789abcdeQ"; tabs.noteTextEdit(record, before, { beforeStart: 0, beforeEnd: 1, insertedText: "Z" }); }], true],
+    ["an edit that does not fit the text", [(record) => { const before = record.text; writeElsewhere(record, "0123456789abcdeQ"); tabs.noteTextEdit(record, before, { beforeStart: 0, beforeEnd: 1, insertedText: "Z" }); }], true],
   ];
-  // A light-mode record keeps no span; its texts are compared run by run.
-  // A change from elsewhere keeps the record's version here (a writer that
-  // gives none): the text still decides.
+  // Outside light mode a change from elsewhere keeps the record's version
+  // here (a writer that gives none): the text still decides.
   for (const lightweightMode of [false, true]) {
     for (versioned of [false, true]) {
       for (const [what, steps, dirty] of cases) {
@@ -131,6 +149,30 @@ test("dirty after the editor's edits: back to the saved text is clean, whatever 
         for (const step of steps) step(record);
         assert.equal(tabs.isTabDirty(record), dirty, `${what}${lightweightMode ? " (light mode)" : ""}${versioned ? " (versions)" : ""}`);
       }
+    }
+  }
+});
+
+test("the dirty test compares only what the edits since the save touched, in light mode too", () => {
+  // Each case: steps from a record of 16 characters just opened, and the range of
+  // the texts the dirty test then has to compare (null: none, the text's version decides).
+  const edit = (a, b, inserted, versioned = true) => editStep(a, b, inserted, versioned);
+  const cases = [
+    ["opened", [], null],
+    ["an edit and its undo", [edit(5, 5, "x"), edit(5, 6, "")], { start: 5, end: 5 }],
+    ["two edits apart, both undone", [edit(1, 2, "A"), edit(12, 13, "B"), edit(12, 13, "c"), edit(1, 2, "1")], { start: 1, end: 13 }],
+    ["saved after an edit", [edit(5, 5, "x"), marked], null],
+    ["saved, then an edit and its undo", [edit(5, 5, "x"), marked, edit(9, 10, "Q"), edit(9, 10, "8")], { start: 9, end: 10 }],
+    ["saved, edited back and again", [edit(5, 5, "x"), marked, edit(5, 6, ""), edit(5, 5, "x")], { start: 5, end: 6 }],
+    // Without versions only normal mode compares the text before the edit with the saved text to find out.
+    ["an edit whose versions are not known, and its undo", [edit(5, 5, "x", false), edit(5, 6, "", false)], { start: 5, end: 5 }, { start: 0, end: 16 }],
+  ];
+  for (const lightweightMode of [false, true]) {
+    for (const [what, steps, range, lightRange = range] of cases) {
+      const record = tabs.newTabRecord({ text: "0123456789abcdef", lightweightMode });
+      for (const step of steps) step(record);
+      assert.deepEqual(tabs.unsavedRange(record), lightweightMode ? lightRange : range, `${what}${lightweightMode ? " (light mode)" : ""}`);
+      assert.equal(tabs.isTabDirty(record), false, what);
     }
   }
 });

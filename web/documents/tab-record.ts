@@ -3,7 +3,7 @@
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { Encoding, LineEnding } from "./text-format.ts";
 import { holdsAt, sameInRange } from "../editor/text-change.ts";
-import { keptFor, versionOf, type TextVersions } from "../editor/text-version.ts";
+import { keptFor, versionOf, type TextVersions, type VersionKey } from "../editor/text-version.ts";
 
 export interface FileFingerprint {
   length: number;
@@ -72,7 +72,7 @@ export function newTabId(): string {
 
 /// A record with the given fields and the defaults of a new document.
 export function newTabRecord(fields: Partial<StoredTab> = {}): TabRecord {
-  return {
+  const record: TabRecord = {
     id: fields.id ?? newTabId(),
     path: fields.path ?? null,
     title: fields.title ?? UNTITLED,
@@ -89,6 +89,9 @@ export function newTabRecord(fields: Partial<StoredTab> = {}): TabRecord {
     selectionEnd: fields.selectionEnd ?? 0,
     diskFingerprint: fields.diskFingerprint ?? null,
   };
+  // A text given without a saved text is its own saved text (a file just read, a new document).
+  if (fields.savedText === undefined) setSavedText(record, record.text, versionOf(record));
+  return record;
 }
 
 /// A scroll position the back end can store: a finite whole number of
@@ -168,7 +171,7 @@ export function sanitizeTabRecord(value: unknown, makeId: () => string = newTabI
   const text = typeof v.text === "string" ? v.text : "";
   const lineEnding: LineEnding = v.lineEnding === "\r\n" ? "\r\n" : "\n";
   const encoding: Encoding = v.encoding === "utf-8-bom" ? "utf-8-bom" : "utf-8";
-  return {
+  const record: TabRecord = {
     id: nonEmptyString(v.id) ? v.id : makeId(),
     path: nonEmptyString(v.path) ? toDisplayPath(v.path) : null,
     title: nonEmptyString(v.title) ? v.title : UNTITLED,
@@ -185,6 +188,9 @@ export function sanitizeTabRecord(value: unknown, makeId: () => string = newTabI
     selectionEnd: wholeOffset(v.selectionEnd, text.length),
     diskFingerprint: soundFingerprint(v.diskFingerprint),
   };
+  // Stored or handed over without a saved text: the text is its own.
+  if (typeof v.savedText !== "string") setSavedText(record, text, versionOf(record));
+  return record;
 }
 
 /// Gives a markdown record its preview state, in preview mode, with the
@@ -204,6 +210,51 @@ export function ensureMarkdownView(record: TabRecord): void {
   };
 }
 
+/// The saved text a record was last given through `setSavedText`, numbered,
+/// with the version of the record's text it was then when the saved text was
+/// taken from it (opened, saved). It lets the dirty test and the edits' span
+/// below tell a saved text by its number, not by comparing texts: after a
+/// save the old and the new saved text are distinct strings, often of one
+/// length, and comparing them costs a large document's length.
+interface SavedMark {
+  savedText: string;
+  id: number;
+  textVersion?: number;
+}
+
+const savedMarks = new WeakMap<StoredTab, SavedMark>();
+let lastSavedId = 0;
+
+/// Sets the record's saved text. `textVersion`: the version of the record's
+/// text when that text is the saved text (taken from it by a save or an
+/// open); the record is clean while its text keeps that version.
+export function setSavedText(record: StoredTab, savedText: string, textVersion?: number): void {
+  record.savedText = savedText;
+  savedMarks.set(record, { savedText, id: ++lastSavedId, textVersion });
+}
+
+/// The mark of the record's saved text, while it names that text (the same
+/// string, which compares at once; a text another writer put there is compared).
+function savedMark(record: StoredTab): SavedMark | null {
+  const mark = savedMarks.get(record);
+  return mark && mark.savedText === record.savedText ? mark : null;
+}
+
+/// Whether `kept` was made for the record's text `text` at `version`. As
+/// `keptFor`, except in light mode, where the versions alone decide when both
+/// are known: there the document is held in pieces, and the engine joins it
+/// into one buffer to compare it, even with itself (200 ms and more for a
+/// large file); every writer of a tab's text gives it a new version.
+function keptForRecord(record: StoredTab, kept: VersionKey, text: string, version: number | undefined): boolean {
+  if (record.lightweightMode && version !== undefined && kept.version !== undefined) return kept.version === version;
+  return keptFor(kept, text, version);
+}
+
+/// Whether the record's text is, by its version, the one its saved text was taken from.
+function atSavedVersion(record: StoredTab, text: string, version: number | undefined, mark: SavedMark | null): boolean {
+  return mark !== null && mark.textVersion !== undefined && version !== undefined && keptForRecord(record, { text: mark.savedText, version: mark.textVersion }, text, version);
+}
+
 /// What is known of where a record's text differs from its saved text: the
 /// two agree on their first `prefix` and last `suffix` characters. The
 /// editor's edits carry it, so when the text is as long as the saved text
@@ -216,44 +267,67 @@ interface SavedSpan {
   /// another version is passed over without comparing the texts.
   version?: number;
   savedText: string;
+  /// The number of the saved text's mark, when it had one.
+  savedId?: number;
   prefix: number;
   suffix: number;
 }
 
 const savedSpans = new WeakMap<StoredTab, SavedSpan>();
 
+/// Whether a span was made for the record's saved text: by the mark's number
+/// when both know it, else by comparing the saved texts.
+function spanForSaved(span: SavedSpan, saved: string, mark: SavedMark | null): boolean {
+  if (mark && span.savedId !== undefined) return span.savedId === mark.id;
+  return span.savedText === saved;
+}
+
 /// An edit of the record's text, from `before` to the text it holds now:
 /// `before` with beforeStart..beforeEnd replaced by `insertedText`.
-/// A light-mode record keeps no span: checking that it still holds compares
-/// the texts it was made for, which costs the document's length on every
-/// key; its dirty test compares the texts only when their lengths agree.
 /// `versions`: the texts' versions before and after the edit, when known.
+/// In light mode no rule here compares whole texts: a span not known from
+/// the versions and the saved text's mark is dropped instead.
 export function noteTextEdit(record: StoredTab, before: string, change: { beforeStart: number; beforeEnd: number; insertedText: string } | null, versions?: TextVersions): void {
-  if (record.lightweightMode) {
-    savedSpans.delete(record);
-    return;
-  }
   const text = record.text;
   const saved = record.savedText;
+  const mark = savedMark(record);
   const fits =
     change !== null && change.beforeStart >= 0 && change.beforeStart <= change.beforeEnd && change.beforeEnd <= before.length &&
     text.length === before.length - (change.beforeEnd - change.beforeStart) + change.insertedText.length &&
     holdsAt(text, change.beforeStart, change.insertedText);
   const span = savedSpans.get(record);
   let known: { prefix: number; suffix: number } | null = null;
-  if (fits && span && span.savedText === saved && keptFor(span, before, versions?.before)) known = span;
-  else if (fits && before === saved) known = { prefix: before.length, suffix: before.length };
+  if (fits && span && spanForSaved(span, saved, mark) && keptForRecord(record, span, before, versions?.before)) known = span;
+  else if (fits && (atSavedVersion(record, before, versions?.before, mark) || (!record.lightweightMode && before === saved))) known = { prefix: before.length, suffix: before.length };
   if (!known || !change) {
     savedSpans.delete(record);
     return;
   }
   savedSpans.set(record, {
-    text,
+    // Light mode goes by the version alone, and keeps no document alive here.
+    text: record.lightweightMode ? "" : text,
     version: versions?.after,
     savedText: saved,
+    savedId: mark?.id,
     prefix: Math.min(known.prefix, change.beforeStart),
     suffix: Math.min(known.suffix, before.length - change.beforeEnd),
   });
+}
+
+/// What the dirty test compares of a record's text and its saved text when
+/// the two are of one length: null when the text's version says it is the
+/// saved text, else the range the edits since the save can have changed
+/// (the whole text when that is not known).
+export function unsavedRange(record: StoredTab): { start: number; end: number } | null {
+  const { text, savedText } = record;
+  const mark = savedMark(record);
+  const version = versionOf(record);
+  if (atSavedVersion(record, text, version, mark)) return null;
+  // Only the span the edits since the save touched can differ, when one is kept for these texts.
+  const span = savedSpans.get(record);
+  const known = span && keptForRecord(record, span, text, version) && spanForSaved(span, savedText, mark) ? span : null;
+  const start = known ? Math.min(known.prefix, text.length) : 0;
+  return { start, end: known ? Math.max(start, text.length - known.suffix) : text.length };
 }
 
 /// Unsaved text, line ending or encoding.
@@ -261,15 +335,11 @@ export function isTabDirty(record: StoredTab): boolean {
   if (record.lineEnding !== record.savedLineEnding || record.encoding !== record.savedEncoding) return true;
   const { text, savedText } = record;
   if (text.length !== savedText.length) return true;
-  // Only the span the edits since the save touched can differ, when one is kept for these texts.
-  const span = savedSpans.get(record);
-  const known = span && keptFor(span, text, versionOf(record)) && span.savedText === savedText ? span : null;
-  const start = known ? Math.min(known.prefix, text.length) : 0;
-  const end = known ? Math.max(start, text.length - known.suffix) : text.length;
+  const range = unsavedRange(record);
   // Run by run inside the pieces a text is held in (light mode's document):
   // `!==` on two distinct texts of one length would join them first. A text
   // not held in pieces is one run, and the same text compares at once.
-  return !sameInRange(text, savedText, start, end);
+  return range !== null && !sameInRange(text, savedText, range.start, range.end);
 }
 
 /// The name a tab shows: the guide title for the guide tab, the base name
