@@ -5,8 +5,8 @@ import { isLargeFileSize, type OpenMode } from "./large-file.ts";
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { TabList } from "./tab-list.ts";
 import { newTabRecord, soundFingerprint, type TabRecord } from "./tab-record.ts";
-import { decodeFileText, fileContentsForDisk } from "./text-format.ts";
-import { readFileTextAndFingerprint } from "./text-pieces.ts";
+import { decodeFileText } from "./text-format.ts";
+import { readFileTextAndFingerprint, writeFileText } from "./text-pieces.ts";
 
 /// The 112 extensions of the open dialog's one filter.
 export const supportedExtensions = [
@@ -203,7 +203,7 @@ export class DocumentFiles {
     const written = { text: record.text, lineEnding: record.lineEnding, encoding: record.encoding };
     this.saving.add(record.id);
     try {
-      await this.host.call("write_file_text", { path: target, contents: fileContentsForDisk(written) });
+      await writeFileText((command, args) => this.host.call(command, args), target, written);
     } catch (error) {
       this.saving.delete(record.id);
       this.host.log(`Failed to save ${target}.`, error);
