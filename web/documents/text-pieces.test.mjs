@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { load } from "../editor/testing/load.mjs";
 import { answerTextPiece } from "./testing/text-pieces.mjs";
 
-const { readFileTextInPieces, writeFileText, FILE_CHANGED_WHILE_READ, PIECE_READ_ATTEMPTS } = await load("../documents/text-pieces.ts");
+const { readFileTextInPieces, writeFileText, FileWriter, FILE_CHANGED_WHILE_READ, PIECE_READ_ATTEMPTS } = await load("../documents/text-pieces.ts");
 const { fileContentsForDisk } = await load("../documents/text-format.ts");
 
 // A byte order mark, CR LF and characters of one to four bytes (the last a
@@ -131,4 +131,20 @@ test("a text of a piece or less goes in one call; a refused piece fails the save
   const lying = async (command, args) => (command === "write_file_text_piece" ? { bytes: -1 } : miscounted.call(command, args));
   await assert.rejects(writeFileText(lying, "/w/long.txt", { text: "abcdefghij", lineEnding: "\n", encoding: "utf-8" }, 4), /not counted/);
   assert.deepEqual(miscounted.calls, []);
+});
+
+test("a second save of a path begun while the first is on its way waits for it: both are written, the second last", async () => {
+  const w = writer();
+  const files = new FileWriter(w.call, 3);
+  const plain = (text) => ({ text, lineEnding: "\n", encoding: "utf-8" });
+  await Promise.all([files.write("/w/a.txt", plain("first text")), files.write("/w/a.txt", plain("second text")), files.write("/w/b.txt", plain("other file"))]);
+  assert.equal(w.files.get("/w/a.txt").toString("utf8"), "second text");
+  assert.equal(w.files.get("/w/b.txt").toString("utf8"), "other file");
+  // A failed save does not stop the one after it.
+  let fail = true;
+  const failing = new FileWriter((command, args) => (fail && command === "write_staged_file_text" ? ((fail = false), Promise.reject("Disk full (os error 28)")) : w.call(command, args)), 3);
+  const [lost, kept] = await Promise.allSettled([failing.write("/w/a.txt", plain("lost text")), failing.write("/w/a.txt", plain("kept text"))]);
+  assert.equal(lost.status, "rejected");
+  assert.equal(kept.status, "fulfilled");
+  assert.equal(w.files.get("/w/a.txt").toString("utf8"), "kept text");
 });

@@ -88,3 +88,24 @@ export async function writeFileText(
   const bytes = await sendInPieces(call, "write_file_text_piece", { path }, written.text, pieceChars, (piece, first) => diskForm(piece, written, first));
   await call("write_staged_file_text", { path, bytes });
 }
+
+/// Writes files one save after another for each path: the back end stages
+/// one text in pieces for each window and path, so a second save of a path
+/// begun while the first is on its way (Ctrl+S pressed twice) waits for it
+/// instead of starting the staged text afresh under it.
+export class FileWriter {
+  private writing = new Map<string, Promise<void>>();
+
+  constructor(private readonly call: PieceCall, private readonly pieceChars = WRITE_PIECE_CHARS) {}
+
+  async write(path: string, written: { text: string; lineEnding: LineEnding; encoding: Encoding }): Promise<void> {
+    const before = this.writing.get(path);
+    const mine = (before ?? Promise.resolve()).catch(() => undefined).then(() => writeFileText(this.call, path, written, this.pieceChars));
+    this.writing.set(path, mine);
+    try {
+      await mine;
+    } finally {
+      if (this.writing.get(path) === mine) this.writing.delete(path);
+    }
+  }
+}
