@@ -2,7 +2,8 @@
 /// single answer, its JSON text or its passage through the bridge is large:
 /// the window paints between two pieces. The back end cuts every piece at a
 /// whole character; the text is joined once at the end, as the file holds
-/// it (byte order mark and line ends untouched).
+/// it (byte order mark and line ends untouched). Writing a long text goes
+/// in pieces the same way (`writeFileText`).
 import { sendInPieces } from "./session-pieces.ts";
 import { sameFingerprint, soundFingerprint, type FileFingerprint } from "./tab-record.ts";
 import { diskForm, fileContentsForDisk, type Encoding, type LineEnding } from "./text-format.ts";
