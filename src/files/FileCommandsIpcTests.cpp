@@ -593,6 +593,59 @@ TEST(SinglePathCommands, AFailedSaveLeavesTheOldTextWhole)
     EXPECT_EQ(sorted_names(root.path), before);
 }
 
+TEST(SinglePathCommands, ATextSentInPiecesIsWrittenWholeByTheSaveThatNamesIt)
+{
+    TempFolder root;
+    write_bytes(root / "doc.txt", "old text");
+    IpcClient client(isolated_environment(root));
+    auto const names = sorted_names(root.path);
+    std::string const doc = root / "doc.txt";
+    auto piece = [&](bool first, uint64_t start, std::string const& text) {
+        Json args = path_args(doc);
+        args.set("first", first);
+        args.set("start", start);
+        args.set("text", text);
+        return client.call("write_file_text_piece", args);
+    };
+    auto save = [&](uint64_t bytes) {
+        Json args = path_args(doc);
+        args.set("bytes", bytes);
+        return client.call("write_staged_file_text", args);
+    };
+
+    // The pieces, a character of two bytes among them, leave the file as it is until the save.
+    auto first = piece(true, 0, "new\r\n\xC3\xA9");
+    ASSERT_TRUE(first.ok) << first.error();
+    EXPECT_EQ(first.value.dump(), R"({"bytes":7})");
+    EXPECT_EQ(piece(false, 7, " and more").value.dump(), R"({"bytes":16})");
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "old text");
+    auto saved = save(16);
+    ASSERT_TRUE(saved.ok) << saved.error();
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "new\r\n\xC3\xA9 and more");
+    // Taken by the save: naming it again writes nothing.
+    EXPECT_EQ(save(16).error(), "The text for " + doc + " was not begun.");
+
+    // A first piece starts afresh what an earlier, unfinished one staged.
+    EXPECT_TRUE(piece(true, 0, "left over").ok);
+    EXPECT_TRUE(piece(true, 0, "fresh").ok);
+    EXPECT_TRUE(save(5).ok);
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "fresh");
+
+    // Refused, with the file left whole: a piece out of place (which drops
+    // the staged text), a first piece not at byte 0, a piece with nothing
+    // begun, and a save naming another length.
+    EXPECT_TRUE(piece(true, 0, "abc").ok);
+    EXPECT_EQ(piece(false, 2, "d").error(), "A piece of the text for " + doc + " starts at byte 2, but the staged text ends at byte 3.");
+    EXPECT_EQ(save(3).error(), "The text for " + doc + " was not begun.");
+    EXPECT_EQ(piece(true, 4, "abc").error(), "The first piece of the text for " + doc + " must start at byte 0.");
+    EXPECT_EQ(piece(false, 0, "abc").error(), "The text for " + doc + " was not begun.");
+    EXPECT_TRUE(piece(true, 0, "abc").ok);
+    EXPECT_EQ(save(4).error(), "The text for " + doc + " did not arrive whole.");
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "fresh");
+    EXPECT_EQ(sorted_names(root.path), names);
+    EXPECT_EQ(client.finish(), 0);
+}
+
 TEST(SinglePathCommands, AFolderWhereNoNewFileCanBeMadeIsWrittenInPlace)
 {
     TempFolder root;

@@ -6,8 +6,11 @@
 #include "FolderListing.h"
 #include "SaveDialog.h"
 #include "SinglePathCommands.h"
+#include "StagedFileTexts.h"
 
 #include <host/CommandTable.h>
+
+#include <memory>
 
 namespace pavix {
 
@@ -28,6 +31,21 @@ Result<void> register_files_commands(CommandTable& table)
         }));
     TRY(table.bind(inline_command("write_file_text", { arg::text("path"), arg::text("contents") }),
         [](CommandCall& call) { return null_reply(files::write_file_text(call.args.text("path"), call.args.text("contents"))); }));
+    // A large text comes in pieces and is written whole by the save that names it.
+    auto staged = std::make_shared<files::StagedFileTexts>();
+    TRY(table.bind(inline_command("write_file_text_piece", { arg::text("path"), arg::flag("first"), arg::u64("start"), arg::text("text") }),
+        [staged](CommandCall& call) -> Result<Json> {
+            auto const& args = call.args;
+            uint64_t bytes = TRY(staged->append(call.window_label, args.text("path"), args.flag("first"), args.u64("start"), args.text("text")));
+            Json out = Json::object();
+            out.set("bytes", bytes);
+            return out;
+        }));
+    TRY(table.bind(inline_command("write_staged_file_text", { arg::text("path"), arg::u64("bytes") }),
+        [staged](CommandCall& call) -> Result<Json> {
+            auto contents = TRY(staged->take(call.window_label, call.args.text("path"), call.args.u64("bytes")));
+            return null_reply(files::write_file_text(call.args.text("path"), contents));
+        }));
 
     TRY(table.bind(inline_command("create_file", { arg::text("directory"), arg::text("name") }),
         [](CommandCall& call) { return null_reply(files::create_file(call.args.text("directory"), call.args.text("name"))); }));

@@ -423,13 +423,17 @@ test("a large file opened in light mode arrives in pieces byte for byte, under t
   await waitFor(() => fs.readFileSync(file).equals(saved), { timeoutMs: 20000, what: "the saved file: the byte order mark, Q and every byte after it" });
 });
 
-test("the editor's own edits in the middle of a large light-mode file: Enter with its indentation, a pair, Tab, a paste, undo and redo save byte for byte with the caret in place", async () => {
+/// The characters of the hidden highlight layer: light mode draws no colours, so it holds none of the document.
+const layerLength = (app) => app.exec("return document.getElementById('highlight-layer').textContent.length");
+
+test("the editor's own edits in the middle of a large light-mode file: Enter with its indentation, a pair, Tab, a paste, undo and redo save byte for byte with the caret in place, and the hidden highlight layer never takes the text", async () => {
   const folders = makeUserFolders();
   const rows = 60_000;
   let original = "";
   for (let i = 1; i <= rows; i++) original += `  row ${String(i).padStart(7, "0")} ${"abcdefghij".repeat(4)}\n`;
   const file = writeFile(folders, "edits.js", original);
   const app = await openLight(folders, file);
+  assert.equal(await layerLength(app), 0, "the hidden highlight layer after the open");
   const at = (row) => original.indexOf(`  row ${String(row).padStart(7, "0")} `);
   const place = (start, end = start) =>
     app.exec("const [a, b] = arguments; const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(a, b); e.dispatchEvent(new Event('select')); return true", start, end);
@@ -449,6 +453,9 @@ test("the editor's own edits in the middle of a large light-mode file: Enter wit
   await press(app, KEY.enter);
   expected = original.slice(0, end) + "\n\n  " + original.slice(end);
   await settled("the second Enter", end + 4);
+  // Past the typing pause, after which work put off from the keys is done.
+  await sleep(1500);
+  assert.equal(await layerLength(app), 0, "the hidden highlight layer after rows were added");
   const afterEnters = expected;
   await press(app, "(");
   insert(end + 4, "()");
@@ -488,6 +495,7 @@ test("Tab over selected rows and a typed key beside a blank row in a large light
   for (let i = 1; i <= rows; i++) original += i === 30_050 ? "    \n" : `  row ${String(i).padStart(7, "0")} ${"abcdefghij".repeat(4)}\n`;
   const file = writeFile(folders, "block.js", original);
   const app = await openLight(folders, file);
+  assert.equal(await layerLength(app), 0, "the hidden highlight layer after the open");
   const at = (row) => original.indexOf(`  row ${String(row).padStart(7, "0")} `);
   const place = (start, end = start) =>
     app.exec("const [a, b] = arguments; const e = document.getElementById('editor'); e.focus(); e.setSelectionRange(a, b); e.dispatchEvent(new Event('select')); return true", start, end);

@@ -6,8 +6,8 @@ import { baseName, toDisplayPath } from "./paths.ts";
 import type { TabList } from "./tab-list.ts";
 import { newTabRecord, setSavedText, soundFingerprint, type TabRecord } from "./tab-record.ts";
 import { versionOf } from "../editor/text-version.ts";
-import { decodeFileText, fileContentsForDisk } from "./text-format.ts";
-import { readFileTextAndFingerprint } from "./text-pieces.ts";
+import { decodeFileText } from "./text-format.ts";
+import { FileWriter, readFileTextAndFingerprint } from "./text-pieces.ts";
 
 /// The 112 extensions of the open dialog's one filter.
 export const supportedExtensions = [
@@ -69,6 +69,7 @@ export interface FilesDocuments {
 export class DocumentFiles {
   /// Records with a write in flight; their own write is no change on disk.
   readonly saving = new Set<string>();
+  private readonly writer = new FileWriter((command, args) => this.host.call(command, args));
 
   constructor(private host: FilesHost, private docs: FilesDocuments, private cache: FingerprintCache) {}
 
@@ -204,7 +205,7 @@ export class DocumentFiles {
     const written = { text: record.text, version: versionOf(record), lineEnding: record.lineEnding, encoding: record.encoding };
     this.saving.add(record.id);
     try {
-      await this.host.call("write_file_text", { path: target, contents: fileContentsForDisk(written) });
+      await this.writer.write(target, written);
     } catch (error) {
       this.saving.delete(record.id);
       this.host.log(`Failed to save ${target}.`, error);

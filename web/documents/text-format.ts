@@ -43,8 +43,14 @@ export function decodeFileText(raw: string): DecodedText {
 /// What a record's file holds: LF written as CR LF for CRLF, U+FEFF first
 /// for "utf-8-bom".
 export function fileContentsForDisk(record: { text: string; lineEnding: LineEnding; encoding: Encoding }): string {
-  const body = record.lineEnding === "\r\n" ? record.text.replace(/\n/g, "\r\n") : record.text;
-  return record.encoding === "utf-8-bom" ? BYTE_ORDER_MARK + body : body;
+  return diskForm(record.text, record, true);
+}
+
+/// A part of a text as its file holds it: LF written as CR LF for CRLF, and
+/// U+FEFF before the part that starts the text (`first`) for "utf-8-bom".
+export function diskForm(part: string, format: { lineEnding: LineEnding; encoding: Encoding }, first: boolean): string {
+  const body = format.lineEnding === "\r\n" ? part.replace(/\n/g, "\r\n") : part;
+  return first && format.encoding === "utf-8-bom" ? BYTE_ORDER_MARK + body : body;
 }
 
 /// The status label of an encoding and of a line ending, and the select values.

@@ -2,8 +2,11 @@
 /// single answer, its JSON text or its passage through the bridge is large:
 /// the window paints between two pieces. The back end cuts every piece at a
 /// whole character; the text is joined once at the end, as the file holds
-/// it (byte order mark and line ends untouched).
+/// it (byte order mark and line ends untouched). Writing a long text goes
+/// in pieces the same way (`writeFileText`).
+import { sendInPieces } from "./session-pieces.ts";
 import { sameFingerprint, soundFingerprint, type FileFingerprint } from "./tab-record.ts";
+import { diskForm, fileContentsForDisk, type Encoding, type LineEnding } from "./text-format.ts";
 
 /// The most a piece holds: small enough that one answer costs a frame or
 /// two, large enough that the calls add little to the read.
@@ -60,4 +63,50 @@ export async function readFileTextAndFingerprint(call: PieceCall, path: string, 
     if (!changed && first) return { text: pieces.length === 1 ? pieces[0] : pieces.join(""), fingerprint: first };
   }
   throw new Error(FILE_CHANGED_WHILE_READ);
+}
+
+/// The most a piece of a written text holds, in UTF-16 code units (before
+/// its line ends are written as the file holds them).
+export const WRITE_PIECE_CHARS = 1024 * 1024;
+
+/// Writes `text` to the file at `path` as the file holds it (line ends and
+/// byte order mark). A text longer than a piece goes in pieces
+/// (`write_file_text_piece`), each read through the text's own pieces and put
+/// in its disk form alone, and the save that names them
+/// (`write_staged_file_text`) writes it whole; so neither the whole text nor
+/// a whole copy of it is made in the page or carried through the bridge at
+/// once, and a failure on the way leaves the file as it was.
+export async function writeFileText(
+  call: PieceCall,
+  path: string,
+  written: { text: string; lineEnding: LineEnding; encoding: Encoding },
+  pieceChars = WRITE_PIECE_CHARS,
+): Promise<void> {
+  if (written.text.length <= pieceChars) {
+    await call("write_file_text", { path, contents: fileContentsForDisk(written) });
+    return;
+  }
+  const bytes = await sendInPieces(call, "write_file_text_piece", { path }, written.text, pieceChars, (piece, first) => diskForm(piece, written, first));
+  await call("write_staged_file_text", { path, bytes });
+}
+
+/// Writes files one save after another for each path: the back end stages
+/// one text in pieces for each window and path, so a second save of a path
+/// begun while the first is on its way (Ctrl+S pressed twice) waits for it
+/// instead of starting the staged text afresh under it.
+export class FileWriter {
+  private writing = new Map<string, Promise<void>>();
+
+  constructor(private readonly call: PieceCall, private readonly pieceChars = WRITE_PIECE_CHARS) {}
+
+  async write(path: string, written: { text: string; lineEnding: LineEnding; encoding: Encoding }): Promise<void> {
+    const before = this.writing.get(path);
+    const mine = (before ?? Promise.resolve()).catch(() => undefined).then(() => writeFileText(this.call, path, written, this.pieceChars));
+    this.writing.set(path, mine);
+    try {
+      await mine;
+    } finally {
+      if (this.writing.get(path) === mine) this.writing.delete(path);
+    }
+  }
 }

@@ -236,10 +236,8 @@ export class CaretLineEditor implements CaretLineEditorPart {
     const tab = parts.host.activeTab();
     const layer = this.el.editingLine;
     if (!tab) return;
-    if (lightMode(parts.host.activeTab())) {
-      rowsOf(parts.views.highlight()).setText(text.length ? text : " ");
-      return;
-    }
+    // Light mode draws no rows: its hidden highlight layer stays empty.
+    if (lightMode(parts.host.activeTab())) return;
     if (this.start === null || this.el.caretLineInput.hidden) {
       layer.hidden = true;
       return;

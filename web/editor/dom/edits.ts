@@ -114,8 +114,7 @@ export class Edits implements EditCommands {
     // The record's text: in light mode the document the text area's window keeps.
     const after = tab.text;
     if (lightMode(tab)) {
-      // Light mode draws no rows: the edit is told by its change, as every other edit there
-      // (a full render would write the whole document into the hidden highlight layer).
+      // Light mode draws no rows: the edit is told by its change, as every other edit there.
       this.redrawForEdit(transaction.before, after, transaction.change);
       return;
     }

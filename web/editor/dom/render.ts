@@ -12,7 +12,6 @@ import { decorationsInRange, distributeToRows, type Decoration } from "../decora
 import { syntaxBoundaries, unmatchedIn } from "../syntax-scan.ts";
 import { columnsInView, LONG_ROW, rowSlice, sliceHolds, slicedRowHtml, type RowSlice } from "../row-slice.ts";
 import { drawnSlice } from "./boundaries.ts";
-import { TYPING_PAUSE_MS } from "../typing-pause.ts";
 
 
 /// Rows drawn as plain text until they come near the view.
@@ -195,9 +194,9 @@ export class Renderer implements RowPainter {
     parts.caretLine.hide();
     const layer = parts.views.highlight();
     if (lightMode(parts.host.activeTab())) {
-      if (this.lightTextTimer !== null) clearTimeout(this.lightTextTimer);
-      this.lightTextTimer = null;
-      rowsOf(layer).setText(text.length ? text : " ");
+      // The layer is hidden in light mode and nothing reads it: it holds no
+      // text, as handing it the document would join a text held in pieces.
+      rowsOf(layer).clear();
       this.renderedRowCount = rowCount(text);
       this.transientRows.clear();
       this.markedRows.clear();
@@ -246,23 +245,10 @@ export class Renderer implements RowPainter {
   }
 
   /// Light mode after an edit: the count of rows drawn when the edit added or
-  /// removed rows (`rows`, else null), and the hidden highlight layer's plain
-  /// text. Writing a whole document there copies it (a document held in
-  /// pieces is joined into one), so the layer takes the text once edits
-  /// pause, not on every edit: an edit that adds or removes rows arms the
-  /// write, and every edit puts an armed write off again.
+  /// removed rows (`rows`, else null).
   lightModeEdited(rows: number | null): void {
-    if (rows === null && this.lightTextTimer === null) return;
     if (rows !== null) this.renderedRowCount = rows;
-    if (this.lightTextTimer !== null) clearTimeout(this.lightTextTimer);
-    this.lightTextTimer = setTimeout(() => {
-      this.lightTextTimer = null;
-      const tab = this.parts.host.activeTab();
-      if (tab && lightMode(tab)) rowsOf(this.parts.views.highlight()).setText(tab.text.length ? tab.text : " ");
-    }, TYPING_PAUSE_MS);
   }
-
-  private lightTextTimer: ReturnType<typeof setTimeout> | null = null;
 
   renderDocumentNow(rebuildMinimap = true): void {
     this.cancelScheduledRender();
@@ -445,7 +431,7 @@ export class Renderer implements RowPainter {
     const change = compareRows(before, after);
     if (!change) return true;
     if (lightMode(parts.host.activeTab())) {
-      rowsOf(parts.views.highlight()).setText(after.length ? after : " ");
+      rowsOf(parts.views.highlight()).clear();
       this.renderedRowCount = rowCount(after);
       parts.layout.refreshActiveRowMarks(after);
       return true;

@@ -143,13 +143,6 @@ export class RowList {
     }
   }
 
-  /// Plain text instead of rows (light mode).
-  setText(text: string): void {
-    this.hasDeferredRows = false;
-    this.container.textContent = text;
-    this.rows = [];
-  }
-
   clear(): void {
     this.hasDeferredRows = false;
     this.container.replaceChildren();
