@@ -219,3 +219,70 @@ export const SELECT_ROWS = `
   area.dispatchEvent(new Event('select'));
   ${EDIT_TIMER}
   return [start, end];`;
+
+// Page script: from each key (not a modifier alone) or each call of
+// window.__phaseStart() on, notes the time of its handlers (from the first
+// capturing listener to the last bubbling one), every frame callback until
+// the frame, the style and layout a read at the end of the frame's callbacks
+// forces, and the end of the frame; window.__phases holds one record each.
+export const PHASE_TIMER = `
+  if (!window.__phasesOn) {
+    window.__phasesOn = true;
+    window.__phases = [];
+    const raf = window.requestAnimationFrame.bind(window);
+    let current = null;
+    window.requestAnimationFrame = (fn) => raf((time) => {
+      const t = performance.now();
+      try { fn(time); } finally { if (current && !current.framed) current.callbacks += performance.now() - t; }
+    });
+    const elements = () => document.getElementsByTagName('*').length;
+    const close = () => {
+      const record = current;
+      // Registered last: runs after the callbacks the handlers asked for.
+      raf(() => {
+        record.framed = true;
+        const t = performance.now();
+        void document.body.offsetHeight;
+        void document.getElementById('editor').getBoundingClientRect();
+        record.layout = performance.now() - t;
+        record.frameAt = t - record.start;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          record.total = performance.now() - record.start;
+          record.elementsAfter = elements();
+          window.__phases.push(record);
+          if (current === record) current = null;
+        };
+        channel.port2.postMessage(0);
+      });
+    };
+    window.__phaseStart = (name) => {
+      current = { name, start: performance.now(), handlers: 0, keyup: 0, callbacks: 0, elementsBefore: elements() };
+      close();
+    };
+    const modifier = (event) => ['Control', 'Shift', 'Alt', 'Meta'].includes(event.key);
+    window.addEventListener('keydown', (event) => {
+      if (modifier(event)) return;
+      window.__phaseStart(event.key);
+      current.handlerStart = performance.now();
+    }, true);
+    window.addEventListener('keydown', (event) => {
+      if (!modifier(event) && current) current.handlers = performance.now() - current.handlerStart;
+    });
+    window.addEventListener('keyup', (event) => {
+      if (!modifier(event) && current) current.keyupStart = performance.now();
+    }, true);
+    window.addEventListener('keyup', (event) => {
+      if (!modifier(event) && current && current.keyupStart) current.keyup = performance.now() - current.keyupStart;
+    });
+  }
+  window.__phases.length = 0;
+  return true;`;
+
+/// One phase record as a line of text.
+export function phaseLine(r) {
+  const rest = r.total - r.frameAt;
+  return `${r.name.padEnd(10)} total ${r.total.toFixed(0).padStart(4)} ms: keydown ${r.handlers.toFixed(0).padStart(4)}, keyup ${r.keyup.toFixed(0).padStart(3)}, ` +
+    `frame callbacks ${r.callbacks.toFixed(0).padStart(3)}, frame at ${r.frameAt.toFixed(0).padStart(4)}, style+layout ${r.layout.toFixed(0).padStart(4)}, ` +
+    `then to the frame's end ${(rest - r.layout).toFixed(0).padStart(4)}; elements ${r.elementsBefore} -> ${r.elementsAfter}`;
+}
