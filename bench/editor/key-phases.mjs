@@ -3,7 +3,8 @@
 // (BENCH_CONTENT, "JS brackets" unless given; BENCH_ROWS, 10,000 unless
 // given), one at a time and at a steady 10 a second, each split into its
 // handlers, the input event, timers, frame callbacks and the frame (see
-// PHASE_TIMER). A tool for finding costs, not a benchmark.
+// PHASE_TIMER). BENCH_JUMPS=1 jumps to the end and back first. A tool for
+// finding costs, not a benchmark.
 //   bash bench/in-app.sh bench/editor/key-phases.mjs BUILD_DIR [PLACE...]
 import fs from "node:fs";
 import path from "node:path";
@@ -29,6 +30,16 @@ try {
   await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' &&
     !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
   await pause(1500);
+  // BENCH_JUMPS=1: Ctrl+End and Ctrl+Home three times first, as the typing benchmark does before its keys.
+  if (process.env.BENCH_JUMPS === "1") {
+    await app.exec("document.getElementById('editor').focus(); return true");
+    for (let i = 0; i < 6; i++) {
+      const jump = i % 2 === 0 ? "\uE010" : "\uE011";
+      await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE009" }, ...stroke(jump), { type: "keyUp", value: "\uE009" }] }]);
+      await app.session.releaseActions();
+      await pause(600);
+    }
+  }
   for (const where of places) {
     for (const steady of [false, true]) {
       await app.exec(PLACE_CARET, where);
