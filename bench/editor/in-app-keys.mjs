@@ -219,3 +219,84 @@ export const SELECT_ROWS = `
   area.dispatchEvent(new Event('select'));
   ${EDIT_TIMER}
   return [start, end];`;
+
+// Page script: from each key (not a modifier alone) or each call of
+// window.__phaseStart() on, notes the time of its handlers (from the first
+// capturing listener to the last bubbling one; the input event's apart),
+// the timers that ran before its frame, every frame callback until
+// the frame, the style and layout a read at the end of the frame's callbacks
+// forces, and the end of the frame; window.__phases holds one record each.
+export const PHASE_TIMER = `
+  if (!window.__phasesOn) {
+    window.__phasesOn = true;
+    window.__phases = [];
+    const raf = window.requestAnimationFrame.bind(window);
+    let current = null;
+    window.requestAnimationFrame = (fn) => raf((time) => {
+      const t = performance.now();
+      try { fn(time); } finally { if (current && !current.framed) current.callbacks += performance.now() - t; }
+    });
+    // Timers that run between a key and its frame (a put-off redraw, a catch-up, a save).
+    const timeout = window.setTimeout.bind(window);
+    window.setTimeout = (fn, ms, ...rest) => timeout(typeof fn !== 'function' ? fn : (...args) => {
+      const t = performance.now();
+      try { fn(...args); } finally { if (current && !current.framed) current.timers += performance.now() - t; }
+    }, ms, ...rest);
+    const elements = () => document.getElementsByTagName('*').length;
+    const close = () => {
+      const record = current;
+      // Registered last: runs after the callbacks the handlers asked for.
+      raf(() => {
+        record.framed = true;
+        const t = performance.now();
+        void document.body.offsetHeight;
+        void document.getElementById('editor').getBoundingClientRect();
+        record.layout = performance.now() - t;
+        record.frameAt = t - record.start;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          record.total = performance.now() - record.start;
+          record.elementsAfter = elements();
+          window.__phases.push(record);
+          if (current === record) current = null;
+        };
+        channel.port2.postMessage(0);
+      });
+    };
+    window.__phaseStart = (name) => {
+      current = { name, start: performance.now(), handlers: 0, input: 0, keyup: 0, timers: 0, callbacks: 0, elementsBefore: elements() };
+      close();
+    };
+    const modifier = (event) => ['Control', 'Shift', 'Alt', 'Meta'].includes(event.key);
+    window.addEventListener('keydown', (event) => {
+      if (modifier(event)) return;
+      window.__phaseStart(event.key);
+      current.handlerStart = performance.now();
+    }, true);
+    window.addEventListener('keydown', (event) => {
+      if (!modifier(event) && current) current.handlers = performance.now() - current.handlerStart;
+    });
+    // Typing: the text's change comes in the input event between keydown and keyup.
+    window.addEventListener('beforeinput', () => {
+      if (current) current.inputStart = performance.now();
+    }, true);
+    window.addEventListener('input', () => {
+      if (current && current.inputStart) current.input = performance.now() - current.inputStart;
+    });
+    window.addEventListener('keyup', (event) => {
+      if (!modifier(event) && current) current.keyupStart = performance.now();
+    }, true);
+    window.addEventListener('keyup', (event) => {
+      if (!modifier(event) && current && current.keyupStart) current.keyup = performance.now() - current.keyupStart;
+    });
+  }
+  window.__phases.length = 0;
+  return true;`;
+
+/// One phase record as a line of text.
+export function phaseLine(r) {
+  const rest = r.total - r.frameAt;
+  return `${r.name.padEnd(10)} total ${r.total.toFixed(0).padStart(4)} ms: keydown ${r.handlers.toFixed(0).padStart(4)}, input ${(r.input ?? 0).toFixed(0).padStart(3)}, keyup ${r.keyup.toFixed(0).padStart(3)}, timers ${(r.timers ?? 0).toFixed(0).padStart(3)}, ` +
+    `frame callbacks ${r.callbacks.toFixed(0).padStart(3)}, frame at ${r.frameAt.toFixed(0).padStart(4)}, style+layout ${r.layout.toFixed(0).padStart(4)}, ` +
+    `then to the frame's end ${(rest - r.layout).toFixed(0).padStart(4)}; elements ${r.elementsBefore} -> ${r.elementsAfter}`;
+}

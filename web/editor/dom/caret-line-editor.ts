@@ -257,23 +257,29 @@ export class CaretLineEditor implements CaretLineEditorPart {
     };
     // The layer holds what the editor holds: the row, or its slice.
     const end = Math.min(rowEnd, this.end ?? rowEnd);
-    layer.innerHTML = this.start === rowStart && end === rowEnd
+    const html = this.start === rowStart && end === rowEnd
       ? build(rowText)
       : slicedRowHtml(rowText, { start: this.start - rowStart, end: end - rowStart }, m.characterWidth, m.tabSize, this.start === rowStart ? build : escapeHtml);
+    // The view is read before the row is written: read after it, it would
+    // make the engine lay the new row out at once, and again at the frame.
     const editor = this.el.editor;
     const position = parts.layout.wrapMode() ? 0 : parts.layout.horizontalScrollLeft();
+    const scrollTop = editor.scrollTop;
+    const clientWidth = editor.clientWidth;
     if (parts.layout.wrapMode()) {
       const geometry = parts.layout.rowGeometry(text, row);
-      layer.style.top = `${geometry.top - editor.scrollTop}px`;
+      layer.innerHTML = html;
+      layer.style.top = `${geometry.top - scrollTop}px`;
       layer.style.height = `${Math.max(geometry.height, this.el.caretLineInput.scrollHeight)}px`;
-      const width = Math.max(1, editor.clientWidth - m.paddingLeft - m.paddingRight);
+      const width = Math.max(1, clientWidth - m.paddingLeft - m.paddingRight);
       layer.style.width = `${width}px`;
       layer.style.minWidth = `${width}px`;
     } else {
-      layer.style.top = `${m.paddingTop + (row - 1) * m.lineHeight - editor.scrollTop}px`;
+      layer.innerHTML = html;
+      layer.style.top = `${m.paddingTop + (row - 1) * m.lineHeight - scrollTop}px`;
       layer.style.height = `${m.lineHeight}px`;
       layer.style.width = "";
-      layer.style.minWidth = `${editor.clientWidth + m.paddingLeft}px`;
+      layer.style.minWidth = `${clientWidth + m.paddingLeft}px`;
     }
     layer.style.left = `${m.paddingLeft - position}px`;
     layer.hidden = false;

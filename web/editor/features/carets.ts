@@ -11,7 +11,7 @@ import { transactionBetween } from "../transaction.ts";
 import { lightMode } from "../document-language.ts";
 import {
   MULTI_CARET_INPUT_TYPES, addNextMatchingSelection, applyAtCarets, compositionPreview, distributePastedText,
-  findOccurrenceHighlights, moveHorizontally, moveVertically, normaliseRanges, setCaretPositions, type CaretRange,
+  findOccurrenceHighlights, mayHaveOccurrences, moveHorizontally, moveVertically, normaliseRanges, setCaretPositions, type CaretRange,
 } from "./multi-caret-edit.ts";
 
 /// Rows above and below the view whose occurrences are drawn too.
@@ -278,6 +278,8 @@ function occurrenceDecorations(text: string): Decoration[] {
   const current = tab();
   if (!focused || !current || lightMode(current) || current.text !== text) return [];
   const selection = parts.caretLine.currentSelection();
+  // Reading the view lays the page out: not for a caret alone, as on every typed key.
+  if (!mayHaveOccurrences(selection)) return [];
   const view = parts.layout.visibleRowRange(text, OCCURRENCE_ROWS);
   return findOccurrenceHighlights(text, selection, view.start, view.end).map((r) => ({ ...r, className: "match-occurrence" }));
 }

@@ -190,12 +190,18 @@ export function compositionPreview(text: string, ranges: readonly CaretRange[], 
 /// The most characters a selection may have for its occurrences to be drawn.
 export const OCCURRENCE_LIMIT = 200;
 
+/// Whether a selection is long enough, and short enough, for its occurrences to be drawn.
+export function mayHaveOccurrences(selection: CaretRange): boolean {
+  const length = Math.abs(selection.end - selection.start);
+  return length > 0 && length <= OCCURRENCE_LIMIT;
+}
+
 /// The occurrences of the selected text touching the window (widened by the
 /// text's length), when it is one short non-blank line found twice or more.
 export function findOccurrenceHighlights(text: string, selection: CaretRange, windowStart: number, windowEnd: number): CaretRange[] {
+  if (!mayHaveOccurrences(selection)) return [];
   const a = Math.min(selection.start, selection.end);
   const b = Math.max(selection.start, selection.end);
-  if (a === b || b - a > OCCURRENCE_LIMIT) return [];
   const needle = text.slice(a, b);
   if (!needle.trim() || needle.includes("\n")) return [];
   const first = text.indexOf(needle);

@@ -1,0 +1,76 @@
+// Where a typed key goes in the real application: keys ("x", every fifth a
+// Backspace) at the top, the middle and the end of a generated file
+// (BENCH_CONTENT, "JS brackets" unless given; BENCH_ROWS, 10,000 unless
+// given), one at a time and at a steady 10 a second, each split into its
+// handlers, the input event, timers, frame callbacks and the frame (see
+// PHASE_TIMER). BENCH_JUMPS=1 jumps to the end and back first. A tool for
+// finding costs, not a benchmark.
+//   bash bench/in-app.sh bench/editor/key-phases.mjs BUILD_DIR [PLACE...]
+import fs from "node:fs";
+import path from "node:path";
+import { makeUserFolders, startApp } from "../../tests/e2e/harness.mjs";
+import { PHASE_TIMER, phaseLine, PLACE_CARET, untilTrue } from "./in-app-keys.mjs";
+import { TYPING_CONTENTS } from "./generate.mjs";
+import { percentile } from "./pages.mjs";
+
+const content = TYPING_CONTENTS.find((c) => c.name === (process.env.BENCH_CONTENT ?? "JS brackets"));
+const rows = Number(process.env.BENCH_ROWS ?? 10_000);
+const KEYS = Number(process.env.KEYS ?? 20);
+const places = process.argv.slice(2).length ? process.argv.slice(2) : ["top", "middle", "end"];
+const BACKSPACE = "\uE003";
+const folders = makeUserFolders("pavix-bench-key-phases-");
+const file = path.join(folders.work, `keys-${rows}.${content.extension}`);
+fs.writeFileSync(file, content.rows(rows));
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const stroke = (value) => [{ type: "keyDown", value }, { type: "keyUp", value }];
+
+const app = await startApp({ folders, args: [file], env: { NO_AT_BRIDGE: "1" } });
+try {
+  await app.session.setTimeouts(0, 300000, 300000);
+  await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' &&
+    !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
+  await pause(1500);
+  // BENCH_JUMPS=1: Ctrl+End and Ctrl+Home three times first, as the typing benchmark does before its keys.
+  if (process.env.BENCH_JUMPS === "1") {
+    await app.exec("document.getElementById('editor').focus(); return true");
+    for (let i = 0; i < 6; i++) {
+      const jump = i % 2 === 0 ? "\uE010" : "\uE011";
+      await app.session.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE009" }, ...stroke(jump), { type: "keyUp", value: "\uE009" }] }]);
+      await app.session.releaseActions();
+      await pause(600);
+    }
+  }
+  for (const where of places) {
+    for (const steady of [false, true]) {
+      await app.exec(PLACE_CARET, where);
+      await pause(500);
+      await app.session.performActions([{ type: "key", id: "keyboard", actions: [...stroke("x"), ...stroke(BACKSPACE)] }]);
+      await app.session.releaseActions();
+      await pause(1200);
+      await app.exec(PHASE_TIMER);
+      const key = (i) => (i % 5 === 4 ? BACKSPACE : "x");
+      if (steady) {
+        const actions = Array.from({ length: KEYS }, (_, i) => [...stroke(key(i)), { type: "pause", duration: 100 }]).flat();
+        await app.session.performActions([{ type: "key", id: "keyboard", actions }]);
+        await app.session.releaseActions();
+      } else {
+        for (let i = 0; i < KEYS; i++) {
+          await app.session.performActions([{ type: "key", id: "keyboard", actions: stroke(key(i)) }]);
+          await app.session.releaseActions();
+          await untilTrue(app, `return window.__phases.length > ${i}`, "key");
+        }
+      }
+      await untilTrue(app, `return window.__phases.length >= ${KEYS}`, "keys");
+      const records = await app.exec("return window.__phases");
+      const totals = records.map((r) => r.total);
+      console.log(`${content.name}, ${rows.toLocaleString("en")} rows, ${where}${steady ? ", 10 a second" : ""}: p50 ${percentile(totals, 50).toFixed(0)} ms, p95 ${percentile(totals, 95).toFixed(0)} ms`);
+      for (const r of records) console.log("  " + phaseLine(r));
+      await pause(1500);
+    }
+  }
+} catch (error) {
+  console.error(app.log.join("").slice(-4000));
+  throw error;
+} finally {
+  await app.stop();
+}
