@@ -379,7 +379,12 @@ export class InputHandlers implements InputState {
     if (target === null) return;
     event.preventDefault();
     this.moveSelection(selectionAnchor(selection.start, selection.end, selection.direction), target, event.shiftKey);
+    this.movedByKey = key;
   }
+
+  /// The key whose press the editor moved the caret for itself (the view
+  /// already follows it), until that key is released.
+  private movedByKey: string | null = null;
 
   /// Moves the caret (or extends the selection) to a target offset.
   moveSelection(anchor: number, target: number, extend: boolean): void {
@@ -409,6 +414,14 @@ export class InputHandlers implements InputState {
   }
 
   private movementKeyUp(event: KeyboardEvent): void {
+    const moved = this.movedByKey === event.key;
+    this.movedByKey = null;
+    if (moved) {
+      // The press put the caret in view and the layers in place: revealing
+      // it again would only make the engine lay out the page once more.
+      this.parts.edits.scheduleSelectionSync();
+      return;
+    }
     if (MOVEMENT_KEYS.has(event.key) || (primary(event) && event.key.toLowerCase() === "a")) {
       const tab = this.tab();
       if (tab) this.parts.layout.revealCaret(tab.text, this.parts.caretLine.currentSelection().end);
