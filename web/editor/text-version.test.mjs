@@ -34,6 +34,23 @@ test("a kept value is found by its version, and the text still has the last word
   for (const [kept, asked, version, found] of cases) assert.equal(keptFor(kept, asked, version), found, `${JSON.stringify(kept)} for ${asked} at ${version}`);
 });
 
+test("by version alone (light mode), two known versions decide without comparing the texts' characters", () => {
+  const text = "let a = 1;";
+  const sameLength = "let b = 2;";
+  const cases = [
+    // kept, asked text, asked version, found
+    [{ text, version: 3 }, sameLength, 3, true],
+    [{ text, version: 3 }, text, 4, false],
+    // A key that holds no text, to keep no document alive.
+    [{ text: "", version: 3 }, text, 3, true],
+    // Without both versions the texts still decide.
+    [{ text }, sameLength, 3, false],
+    [{ text, version: 3 }, sameLength, undefined, false],
+    [{ text }, text, undefined, true],
+  ];
+  for (const [kept, asked, version, found] of cases) assert.equal(keptFor(kept, asked, version, true), found, `${JSON.stringify(kept)} for ${asked} at ${version}`);
+});
+
 test("a value kept for another version is passed over without reading its text", () => {
   let reads = 0;
   const kept = {
