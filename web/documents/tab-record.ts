@@ -246,8 +246,7 @@ function savedMark(record: StoredTab): SavedMark | null {
 /// into one buffer to compare it, even with itself (200 ms and more for a
 /// large file); every writer of a tab's text gives it a new version.
 function keptForRecord(record: StoredTab, kept: VersionKey, text: string, version: number | undefined): boolean {
-  if (record.lightweightMode && version !== undefined && kept.version !== undefined) return kept.version === version;
-  return keptFor(kept, text, version);
+  return keptFor(kept, text, version, record.lightweightMode === true);
 }
 
 /// Whether the record's text is, by its version, the one its saved text was taken from.

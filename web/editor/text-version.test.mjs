@@ -18,20 +18,28 @@ test("each document keeps its version until its text changes, and no two version
   assert.equal(versionOf(b), other, "renumbering one document leaves the other");
 });
 
-test("a kept value is found by its version, and the text still has the last word", () => {
+test("a kept value is found by its version, and the text still has the last word unless the versions alone decide (light mode)", () => {
   const text = "let a = 1;";
   const sameLength = "let b = 2;";
   const cases = [
-    // kept, asked text, asked version, found
-    [{ text, version: 3 }, text, 3, true],
-    [{ text, version: 3 }, text, 4, false],
-    [{ text, version: 3 }, sameLength, 3, false],
-    [{ text }, text, 4, true],
-    [{ text, version: 3 }, text, undefined, true],
-    [{ text }, sameLength, undefined, false],
-    [null, text, 3, false],
+    // kept, asked text, asked version, found, found by version alone
+    [{ text, version: 3 }, text, 3, true, true],
+    [{ text, version: 3 }, text, 4, false, false],
+    [{ text, version: 3 }, sameLength, 3, false, true],
+    // A key that holds no text, to keep no document alive.
+    [{ text: "", version: 3 }, text, 3, false, true],
+    [{ text }, text, 4, true, true],
+    [{ text }, sameLength, 3, false, false],
+    [{ text, version: 3 }, text, undefined, true, true],
+    [{ text, version: 3 }, sameLength, undefined, false, false],
+    [{ text }, sameLength, undefined, false, false],
+    [null, text, 3, false, false],
   ];
-  for (const [kept, asked, version, found] of cases) assert.equal(keptFor(kept, asked, version), found, `${JSON.stringify(kept)} for ${asked} at ${version}`);
+  for (const [kept, asked, version, found, byVersion] of cases) {
+    const name = `${JSON.stringify(kept)} for ${asked} at ${version}`;
+    assert.equal(keptFor(kept, asked, version), found, name);
+    assert.equal(keptFor(kept, asked, version, true), byVersion, `${name}, by version alone`);
+  }
 });
 
 test("a value kept for another version is passed over without reading its text", () => {

@@ -44,8 +44,14 @@ export interface VersionKey {
 /// string (compared at once) in all but a caller's mistake, and the compare
 /// keeps such a mistake from ever giving another text's value; a key or a
 /// question without a version is answered by the texts, as before versions.
-export function keptFor(kept: VersionKey | null | undefined, text: string, version?: number): boolean {
+/// `byVersion` (light mode, where every writer gives the text a new version
+/// and the document is held in pieces, which the engine joins into one
+/// buffer to compare it, even with itself: hundreds of milliseconds and a
+/// copy for a large file): two known versions decide alone, and such a key
+/// need not hold the text (an empty one keeps no document alive).
+export function keptFor(kept: VersionKey | null | undefined, text: string, version?: number, byVersion = false): boolean {
   if (!kept) return false;
   if (version !== undefined && kept.version !== undefined && kept.version !== version) return false;
+  if (byVersion && version !== undefined && kept.version !== undefined) return true;
   return kept.text === text;
 }
