@@ -102,7 +102,9 @@ test("a file in light mode gets no swatches and no symbols", async () => {
   for (let i = 0; rows.length * 48 < 3_300_000; i++) rows.push(`.rule-${i} { color: #c4a527; background: #${String(i % 1e6).padStart(6, "0")}; }`);
   const file = writeFile(folders, "large.css", rows.join("\n"));
   const app = await openLight(folders, file);
-  assert.ok((await app.exec("return document.getElementById('highlight-layer').textContent")).includes("#c4a527"), "the rows are drawn");
+  // Light mode shows the text area's own text: the rows are drawn there.
+  const shown = await app.exec("return Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(document.getElementById('editor'))");
+  assert.ok(shown.includes("#c4a527"), "the rows are drawn");
   assert.equal(await app.exec("return document.querySelectorAll('.color-code').length"), 0);
   await click(app, "#symbols-button");
   await waitFor(() => app.exec("return !document.getElementById('symbols-panel').hidden"), { what: "the symbols panel" });
