@@ -12,6 +12,7 @@ import { t } from "../shell/texts.ts";
 import { readItem, writeItem } from "../shell/storage.ts";
 import { activeTab, bindDocumentEditor, documentHooks, refreshStatusBar, scheduleSessionSave, tabTextChanged, type DocumentEditor } from "../documents/index.ts";
 import type { TabRecord } from "../documents/tab-record.ts";
+import { warmUpRowPainting } from "./warm-up.ts";
 
 /// The local storage key of the minimap setting, shared with the other edition.
 const MINIMAP_SETTING = "editor.minimapVisible";
@@ -39,6 +40,11 @@ const host: EditorHost = {
 };
 
 export const editor: Editor = createEditor(host, editorFeatures);
+
+/// How long after the editor is built the row painting runs on its sample:
+/// past the start's own work, before a user's first open.
+const WARM_UP_DELAY_MS = 200;
+setTimeout(() => warmUpRowPainting(), WARM_UP_DELAY_MS);
 
 let loaderToken = 0;
 
