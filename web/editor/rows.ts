@@ -45,17 +45,7 @@ class Split implements RowIndex {
   ) {}
 
   get longestRow(): number {
-    if (this.longest === null) {
-      let longest = 0;
-      for (let row = 1; row <= this.count; row++) longest = Math.max(longest, this.rowEnd(row) - this.rowStart(row));
-      this.longest = longest;
-    }
-    return this.longest;
-  }
-
-  /// The longest row's length if it is known, without scanning.
-  knownLongest(): number | null {
-    return this.longest;
+    return (this.longest ??= this.longestOf(1, this.count));
   }
 
   /// Takes the longest row's length over from `old`, the split before a
@@ -64,7 +54,7 @@ class Split implements RowIndex {
   /// lost characters and none of the new rows reaches its length, the
   /// length is left to a scan on the next read.
   carryLongest(old: Split, beforeStart: number, beforeEnd: number, inserted: number): void {
-    const known = old.knownLongest();
+    const known = old.longest;
     if (known === null) return;
     const touched = this.longestOf(this.rowOf(beforeStart), this.rowOf(beforeStart + inserted));
     if (touched >= known) this.longest = touched;
