@@ -162,3 +162,34 @@ test("a split of many rows carried across edits that add and remove rows answers
   assert.deepEqual([...split.starts], fresh(text));
   for (const [old, starts] of kept) assert.deepEqual([...old.starts], starts, "a split carried from stays as it was");
 });
+
+test("the longest row's length is carried across edits without making the whole array of row starts", () => {
+  let seed = 11;
+  const random = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
+  const longestOf = (text) => Math.max(...text.split("\n").map((row) => row.length));
+  // Edits cluster on the longest row, so it grows, shrinks and gives way to another.
+  const pieces = ["", "x", "xxxxxxxxxx", "\n", "ab\ncd", "\n\n"];
+  let text = "short\na much longer row here\nmid row\n\nlast";
+  const split = rows.rowIndex(text);
+  const reads = { starts: 0 };
+  const proto = Object.getPrototypeOf(split);
+  const getter = Object.getOwnPropertyDescriptor(proto, "starts");
+  Object.defineProperty(proto, "starts", { configurable: true, get() { reads.starts++; return getter.get.call(this); } });
+  try {
+    assert.equal(split.longestRow, longestOf(text));
+    for (let round = 0; round < 400; round++) {
+      const longestStart = text.split("\n").reduce((best, row, i, all) => (row.length > all[best].length ? i : best), 0);
+      const anchor = random(3) === 0 ? random(text.length + 1) : rows.rowStartOffset(text, longestStart + 1) + random(8);
+      const a = Math.min(text.length, anchor);
+      const b = Math.min(text.length, a + random(12));
+      const insertedText = pieces[random(pieces.length)];
+      const after = text.slice(0, a) + insertedText + text.slice(b);
+      const carried = rows.seedRowIndex(text, after, { beforeStart: a, beforeEnd: b, insertedText });
+      assert.equal(carried.longestRow, longestOf(after), `edit ${a}..${b} with ${JSON.stringify(insertedText)} of ${JSON.stringify(text)}`);
+      text = after;
+    }
+  } finally {
+    Object.defineProperty(proto, "starts", getter);
+  }
+  assert.equal(reads.starts, 0, "no whole array of row starts was made");
+});

@@ -21,6 +21,8 @@ export interface RowIndex {
   rowStart(row: number): number;
   /// End offset of row n (at its LF, or the text's end).
   rowEnd(row: number): number;
+  /// The length of the longest row, carried across edits where it can be.
+  readonly longestRow: number;
 }
 
 const moveStart = (start: number, delta: number) => start + delta;
@@ -38,7 +40,33 @@ class Split implements RowIndex {
     readonly text: string,
     readonly list: ShiftedList<number>,
     private flat: Float64Array | null = null,
+    /// The longest row's length once known; null until read or carried.
+    private longest: number | null = null,
   ) {}
+
+  get longestRow(): number {
+    return (this.longest ??= this.longestOf(1, this.count));
+  }
+
+  /// Takes the longest row's length over from `old`, the split before a
+  /// change of beforeStart..beforeEnd into `inserted` characters: only the
+  /// rows the change touches can differ. When a row that was the longest
+  /// lost characters and none of the new rows reaches its length, the
+  /// length is left to a scan on the next read.
+  carryLongest(old: Split, beforeStart: number, beforeEnd: number, inserted: number): void {
+    const known = old.longest;
+    if (known === null) return;
+    const touched = this.longestOf(this.rowOf(beforeStart), this.rowOf(beforeStart + inserted));
+    if (touched >= known) this.longest = touched;
+    else if (old.longestOf(old.rowOf(beforeStart), old.rowOf(beforeEnd)) < known) this.longest = known;
+  }
+
+  /// The longest length among rows first..last.
+  longestOf(first: number, last: number): number {
+    let longest = 0;
+    for (let row = first; row <= last; row++) longest = Math.max(longest, this.rowEnd(row) - this.rowStart(row));
+    return longest;
+  }
 
   get starts(): Float64Array {
     return (this.flat ??= Float64Array.from(this.list.slice()));
@@ -80,8 +108,13 @@ function buildIndex(text: string): Split {
   for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) count++;
   const starts = new Float64Array(count);
   let row = 1;
-  for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) starts[row++] = at + 1;
-  return new Split(text, ShiftedList.of(starts, moveStart), starts);
+  let longest = 0;
+  for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) {
+    longest = Math.max(longest, at - starts[row - 1]);
+    starts[row++] = at + 1;
+  }
+  longest = Math.max(longest, text.length - starts[count - 1]);
+  return new Split(text, ShiftedList.of(starts, moveStart), starts, longest);
 }
 
 // The splits of the last two texts seen (an edit compares the text before and after it).
@@ -159,7 +192,9 @@ export function carryRowIndex(from: RowIndex, after: string, change: { beforeSta
   const added: number[] = [];
   for (let at = insertedText.indexOf("\n"); at !== -1; at = insertedText.indexOf("\n", at + 1)) added.push(beforeStart + at + 1);
   // Rows starting after the removed text move by the change in length.
-  return new Split(after, old.list.spliced(low, high, added, insertedText.length - (beforeEnd - beforeStart)));
+  const carried = new Split(after, old.list.spliced(low, high, added, insertedText.length - (beforeEnd - beforeStart)));
+  carried.carryLongest(old, beforeStart, beforeEnd, insertedText.length);
+  return carried;
 }
 
 export function rowCount(text: string): number {

@@ -378,15 +378,17 @@ export class Renderer implements RowPainter {
     const parts = this.parts;
     if (lightMode(parts.host.activeTab()) || !parts.host.activeTab()) return;
     const layer = rowsOf(parts.views.highlight());
-    const starts = rowIndex(text).starts;
-    const total = starts.length;
+    // Row bounds come from the split's lookups: its whole array of row
+    // starts is made anew for each edited text, and is not needed here.
+    const index = rowIndex(text);
+    const total = index.count;
     const list = [...new Set(rows)].filter((r) => r >= 1 && r <= total && r <= layer.length).sort((a, b) => a - b);
     if (list.length === 0) return;
-    const all = decorations ?? this.documentDecorations(text, starts[list[0] - 1], rowIndex(text).rowEnd(list[list.length - 1]) + 1).all;
-    const lookup = (r: number) => (r >= 1 && r <= total ? text.slice(starts[r - 1], r < total ? starts[r] - 1 : text.length) : null);
+    const all = decorations ?? this.documentDecorations(text, index.rowStart(list[0]), index.rowEnd(list[list.length - 1]) + 1).all;
+    const lookup = (r: number) => (r >= 1 && r <= total ? text.slice(index.rowStart(r), index.rowEnd(r)) : null);
     for (const row of list) {
-      const start = starts[row - 1];
-      const end = row < total ? starts[row] - 1 : text.length;
+      const start = index.rowStart(row);
+      const end = index.rowEnd(row);
       const span = layer.get(row)!;
       span.innerHTML = this.rowInner(text, row, start, end, decorationsInRange(all, start, end), guideWidthAt(lookup, row));
       if (span.className !== "syntax-line") span.className = "syntax-line";

@@ -109,7 +109,7 @@ export class TextSurface implements Layout {
     if (text === this.sentinelText && signature === this.sentinelSignature) return;
     // Reading the text area's scroll width makes the engine lay out its whole
     // text; it is read again only when the longest row's length changed.
-    const longest = this.longestRowLength(text);
+    const longest = rowIndex(text).longestRow;
     if (signature === this.sentinelSignature && longest === this.sentinelLongestRow && this.sentinelText !== null) {
       this.sentinelText = text;
       return;
@@ -127,16 +127,6 @@ export class TextSurface implements Layout {
     const show = width > editor.clientWidth + 0.5;
     if (bar.hidden === show) bar.hidden = !show;
     if (show) this.setHorizontalScroll(keep);
-  }
-
-  private longestRowLength(text: string): number {
-    const starts = rowIndex(text).starts;
-    let longest = 0;
-    for (let i = 0; i < starts.length; i++) {
-      const end = i + 1 < starts.length ? starts[i + 1] - 1 : text.length;
-      if (end - starts[i] > longest) longest = end - starts[i];
-    }
-    return longest;
   }
 
   /// Pane resized: the bar's signature no longer holds.
