@@ -283,11 +283,13 @@ test("a file of a thousand rows is also held as a window and scrolls with its ow
   // The bar scrolls to the end: the rows there are held and drawn where the text area has them.
   await app.exec(`const bar = document.querySelector('.editor-window-scrollbar'); bar.scrollTop = bar.scrollHeight; return true`);
   await waitFor(async () => (await held(app)).last === 1_000, { what: "the last rows held" });
-  const last = await waitFor(async () => {
-    const row = await drawn(app, 990);
-    return row.top !== null && row.expected !== null ? row : null;
-  }, { what: "row 990 drawn" });
-  assert.ok(Math.abs(last.top - last.expected) < 1, `row 990 lies where the text area has it (${last.top} against ${last.expected})`);
+  // The layers follow the scroll in the next frame: wait for them to settle there.
+  let last = null;
+  await waitFor(async () => {
+    last = await drawn(app, 990);
+    return last.top !== null && last.expected !== null && Math.abs(last.top - last.expected) < 1;
+  }, { what: "row 990 drawn where the text area has it" }).catch(() => {});
+  assert.ok(last && last.expected !== null && Math.abs(last.top - last.expected) < 1, `row 990 lies where the text area has it (${last?.top} against ${last?.expected})`);
 
   await clickTab(app, "short.js");
   await editorReady(app);
