@@ -3,7 +3,7 @@
 import { baseName, toDisplayPath } from "./paths.ts";
 import type { Encoding, LineEnding } from "./text-format.ts";
 import { holdsAt, sameInRange } from "../editor/text-change.ts";
-import { keptFor, versionOf, type TextVersions, type VersionKey } from "../editor/text-version.ts";
+import { keptFor, versionOf, versionsDecide, type TextVersions } from "../editor/text-version.ts";
 
 export interface FileFingerprint {
   length: number;
@@ -70,6 +70,13 @@ export function newTabId(): string {
   return crypto.randomUUID();
 }
 
+/// In light mode a tab's versions alone tell whether a kept value was made
+/// for its text: every writer of a tab's text renumbers it, and comparing a
+/// large document held in pieces makes the engine join it whole.
+function decideByVersions(record: StoredTab): void {
+  if (record.lightweightMode === true) versionsDecide(record);
+}
+
 /// A record with the given fields and the defaults of a new document.
 export function newTabRecord(fields: Partial<StoredTab> = {}): TabRecord {
   const record: TabRecord = {
@@ -89,6 +96,7 @@ export function newTabRecord(fields: Partial<StoredTab> = {}): TabRecord {
     selectionEnd: fields.selectionEnd ?? 0,
     diskFingerprint: fields.diskFingerprint ?? null,
   };
+  decideByVersions(record);
   // A text given without a saved text is its own saved text (a file just read, a new document).
   if (fields.savedText === undefined) setSavedText(record, record.text, versionOf(record));
   return record;
@@ -129,7 +137,7 @@ export function sameFingerprint(a: FileFingerprint | null | undefined, b: FileFi
 /// in range, so one bad number can never make a save fail.
 export function copyTabRecord(record: StoredTab): StoredTab {
   const length = record.text.length;
-  return {
+  const copy: StoredTab = {
     id: record.id,
     path: record.path,
     title: record.title,
@@ -146,6 +154,8 @@ export function copyTabRecord(record: StoredTab): StoredTab {
     selectionEnd: wholeOffset(record.selectionEnd, length),
     diskFingerprint: soundFingerprint(record.diskFingerprint),
   };
+  decideByVersions(copy);
+  return copy;
 }
 
 export function tabViewState(record: StoredTab): TabViewState {
@@ -188,6 +198,7 @@ export function sanitizeTabRecord(value: unknown, makeId: () => string = newTabI
     selectionEnd: wholeOffset(v.selectionEnd, text.length),
     diskFingerprint: soundFingerprint(v.diskFingerprint),
   };
+  decideByVersions(record);
   // Stored or handed over without a saved text: the text is its own.
   if (typeof v.savedText !== "string") setSavedText(record, text, versionOf(record));
   return record;
@@ -240,18 +251,9 @@ function savedMark(record: StoredTab): SavedMark | null {
   return mark && mark.savedText === record.savedText ? mark : null;
 }
 
-/// Whether `kept` was made for the record's text `text` at `version`. As
-/// `keptFor`, except in light mode, where the versions alone decide when both
-/// are known: there the document is held in pieces, and the engine joins it
-/// into one buffer to compare it, even with itself (200 ms and more for a
-/// large file); every writer of a tab's text gives it a new version.
-function keptForRecord(record: StoredTab, kept: VersionKey, text: string, version: number | undefined): boolean {
-  return keptFor(kept, text, version, record.lightweightMode === true);
-}
-
 /// Whether the record's text is, by its version, the one its saved text was taken from.
 function atSavedVersion(record: StoredTab, text: string, version: number | undefined, mark: SavedMark | null): boolean {
-  return mark !== null && mark.textVersion !== undefined && version !== undefined && keptForRecord(record, { text: mark.savedText, version: mark.textVersion }, text, version);
+  return mark !== null && mark.textVersion !== undefined && version !== undefined && keptFor({ text: mark.savedText, version: mark.textVersion }, text, version);
 }
 
 /// What is known of where a record's text differs from its saved text: the
@@ -296,7 +298,7 @@ export function noteTextEdit(record: StoredTab, before: string, change: { before
     holdsAt(text, change.beforeStart, change.insertedText);
   const span = savedSpans.get(record);
   let known: { prefix: number; suffix: number } | null = null;
-  if (fits && span && spanForSaved(span, saved, mark) && keptForRecord(record, span, before, versions?.before)) known = span;
+  if (fits && span && spanForSaved(span, saved, mark) && keptFor(span, before, versions?.before)) known = span;
   else if (fits && (atSavedVersion(record, before, versions?.before, mark) || (!record.lightweightMode && before === saved))) known = { prefix: before.length, suffix: before.length };
   if (!known || !change) {
     savedSpans.delete(record);
@@ -324,7 +326,7 @@ export function unsavedRange(record: StoredTab): { start: number; end: number } 
   if (atSavedVersion(record, text, version, mark)) return null;
   // Only the span the edits since the save touched can differ, when one is kept for these texts.
   const span = savedSpans.get(record);
-  const known = span && keptForRecord(record, span, text, version) && spanForSaved(span, savedText, mark) ? span : null;
+  const known = span && keptFor(span, text, version) && spanForSaved(span, savedText, mark) ? span : null;
   const start = known ? Math.min(known.prefix, text.length) : 0;
   return { start, end: known ? Math.max(start, text.length - known.suffix) : text.length };
 }

@@ -11,6 +11,10 @@
 
 let last = 0;
 const versions = new WeakMap<object, number>();
+/// Owners whose versions alone decide (see `versionsDecide`). Their
+/// versions are odd and every other owner's even, so a number tells which
+/// kind of text it was given to, for as long as it is kept.
+const decidingOwners = new WeakSet<object>();
 
 /// The version of the text `owner` (a document, a tab record) holds now;
 /// a document seen for the first time gets a number here.
@@ -22,8 +26,24 @@ export function versionOf(owner: object): number {
 
 /// Gives `owner` a new version: its text changed.
 export function renumber(owner: object): number {
-  versions.set(owner, ++last);
+  last += decidingOwners.has(owner) === (last % 2 === 0) ? 1 : 2;
+  versions.set(owner, last);
   return last;
+}
+
+/// Lets the versions of `owner`'s text decide alone whether a kept value
+/// was made for it: for a document every writer of which renumbers it and
+/// which is held in pieces (light mode's large files), where comparing the
+/// text, even with itself, makes the engine join it into one buffer:
+/// hundreds of milliseconds and a copy for a large file.
+export function versionsDecide(owner: object): void {
+  if (decidingOwners.has(owner)) return;
+  decidingOwners.add(owner);
+  renumber(owner);
+}
+
+function decides(version: number): boolean {
+  return version % 2 === 1;
 }
 
 /// The text changed by a transaction, its version before and after.
@@ -44,14 +64,14 @@ export interface VersionKey {
 /// string (compared at once) in all but a caller's mistake, and the compare
 /// keeps such a mistake from ever giving another text's value; a key or a
 /// question without a version is answered by the texts, as before versions.
-/// `byVersion` (light mode, where every writer gives the text a new version
-/// and the document is held in pieces, which the engine joins into one
-/// buffer to compare it, even with itself: hundreds of milliseconds and a
-/// copy for a large file): two known versions decide alone, and such a key
-/// need not hold the text (an empty one keeps no document alive).
-export function keptFor(kept: VersionKey | null | undefined, text: string, version?: number, byVersion = false): boolean {
+/// For a text whose versions decide (`versionsDecide`), agreeing versions
+/// answer yes alone, and such a key need not hold the text (an empty one
+/// keeps no document alive).
+export function keptFor(kept: VersionKey | null | undefined, text: string, version?: number): boolean {
   if (!kept) return false;
-  if (version !== undefined && kept.version !== undefined && kept.version !== version) return false;
-  if (byVersion && version !== undefined && kept.version !== undefined) return true;
+  if (version !== undefined && kept.version !== undefined) {
+    if (kept.version !== version) return false;
+    if (decides(version)) return true;
+  }
   return kept.text === text;
 }

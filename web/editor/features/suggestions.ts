@@ -160,7 +160,7 @@ class SuggestionPopup {
   private current(): boolean {
     const shown = this.shown;
     const tab = this.parts.host.activeTab();
-    if (!shown || !tab || tab.id !== shown.tabId || !keptFor(shown, tab.text, versionOf(tab), tab.lightweightMode === true)) return false;
+    if (!shown || !tab || tab.id !== shown.tabId || !keptFor(shown, tab.text, versionOf(tab))) return false;
     const selection = editor.currentSelection();
     return selection.start === shown.caret && selection.end === shown.caret;
   }

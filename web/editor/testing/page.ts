@@ -1,6 +1,7 @@
 /// A small test page: the real editor over the editor area's markup, with a
 /// minimal stand-in for the tab list, driven by tests and the benchmark.
 import { createEditor, EDITOR_AREA_TEMPLATE, type EditorHost, type EditorTab } from "../editor.ts";
+import { versionsDecide } from "../text-version.ts";
 import { rowsOf } from "../dom/row-list.ts";
 
 const layerList = (id: string) => rowsOf(document.getElementById(id)!);
@@ -80,6 +81,7 @@ const api = {
       id: `tab-${++sequence}`, path, title: "Untitled", text, selectionStart: 0, selectionEnd: 0, scrollTop: 0, scrollLeft: 0,
       lightweightMode: options.lightweightMode === true,
     };
+    if (tab.lightweightMode) versionsDecide(tab);
     tabs.push(tab);
     activate(tab);
     return tab.id;
