@@ -642,6 +642,29 @@ TEST(SinglePathCommands, ATextSentInPiecesIsWrittenWholeByTheSaveThatNamesIt)
     EXPECT_TRUE(piece(true, 0, "abc").ok);
     EXPECT_EQ(save(4).error(), "The text for " + doc + " did not arrive whole.");
     EXPECT_EQ(read_bytes(root / "doc.txt"), "fresh");
+
+    // A window's staged texts go with its page; another window's stay.
+    auto piece_in = [&](std::string const& window, std::string const& text) {
+        Json args = path_args(doc);
+        args.set("first", true);
+        args.set("start", 0);
+        args.set("text", text);
+        return client.call("write_file_text_piece", args, window);
+    };
+    auto save_in = [&](std::string const& window, uint64_t bytes) {
+        Json args = path_args(doc);
+        args.set("bytes", bytes);
+        return client.call("write_staged_file_text", args, window);
+    };
+    client.send_line(R"({"openWindow":"detached-1"})");
+    EXPECT_TRUE(piece_in("detached-1", "from the closed window").ok);
+    EXPECT_TRUE(piece_in("main", "kept").ok);
+    client.send_line(R"({"closeWindow":"detached-1"})");
+    client.send_line(R"({"openWindow":"detached-1"})");
+    EXPECT_EQ(save_in("detached-1", 22).error(), "The text for " + doc + " was not begun.");
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "fresh");
+    EXPECT_TRUE(save_in("main", 4).ok);
+    EXPECT_EQ(read_bytes(root / "doc.txt"), "kept");
     EXPECT_EQ(sorted_names(root.path), names);
     EXPECT_EQ(client.finish(), 0);
 }

@@ -33,6 +33,7 @@ Result<void> register_files_commands(CommandTable& table)
         [](CommandCall& call) { return null_reply(files::write_file_text(call.args.text("path"), call.args.text("contents"))); }));
     // A large text comes in pieces and is written whole by the save that names it.
     auto staged = std::make_shared<files::StagedFileTexts>();
+    table.on_page_gone([staged](std::string const& window) { staged->forget_window(window); });
     TRY(table.bind(inline_command("write_file_text_piece", { arg::text("path"), arg::flag("first"), arg::u64("start"), arg::text("text") }),
         [staged](CommandCall& call) -> Result<Json> {
             auto const& args = call.args;

@@ -21,6 +21,15 @@ Result<uint64_t> StagedFileTexts::append(std::string const& window, std::string 
     return static_cast<uint64_t>(found->second.size());
 }
 
+void StagedFileTexts::forget_window(std::string const& window)
+{
+    auto first = m_texts.lower_bound(std::make_pair(window, std::string()));
+    auto last = first;
+    while (last != m_texts.end() && last->first.first == window)
+        ++last;
+    m_texts.erase(first, last);
+}
+
 Result<std::string> StagedFileTexts::take(std::string const& window, std::string const& path, uint64_t bytes)
 {
     auto found = m_texts.find(std::make_pair(window, path));

@@ -26,6 +26,9 @@ public:
     // Takes the staged text, which must be `bytes` long; it is dropped either way.
     Result<std::string> take(std::string const& window, std::string const& path, uint64_t bytes);
 
+    // Drops every text `window` staged: its page is gone.
+    void forget_window(std::string const& window);
+
 private:
     std::map<std::pair<std::string, std::string>, std::string> m_texts;
 };

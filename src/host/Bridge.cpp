@@ -124,6 +124,12 @@ void Bridge::emit_to_window(std::string_view window_label, std::string_view even
     m_deliver(std::string(window_label), std::string(event), payload.dump());
 }
 
+void Bridge::page_gone(std::string const& window_label)
+{
+    m_listeners.forget_window(window_label);
+    m_dispatcher.table().page_gone(window_label);
+}
+
 void Bridge::emit_to_all(std::string_view event, Json const& payload)
 {
     auto labels = m_listeners.windows_listening(event);

@@ -87,6 +87,9 @@ public:
     void emit_to_all(std::string_view event, Json const& payload);
 
     EventListeners& listeners() { return m_listeners; }
+    // A window's page is gone (closed or reloaded): its listeners and what
+    // the commands kept for it are dropped.
+    void page_gone(std::string const& window_label);
     FsScope const& scope() const { return m_scope; }
     FrameworkTable& framework_commands() { return m_framework; }
 

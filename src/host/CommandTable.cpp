@@ -41,6 +41,17 @@ void CommandTable::set_record_reader(std::string_view record, RecordReader reade
     m_readers[std::string(record)] = std::move(reader);
 }
 
+void CommandTable::on_page_gone(PageGone hook)
+{
+    m_page_gone.push_back(std::move(hook));
+}
+
+void CommandTable::page_gone(std::string const& window_label) const
+{
+    for (auto const& hook : m_page_gone)
+        hook(window_label);
+}
+
 CommandTable::Entry const* CommandTable::find(std::string_view name) const
 {
     auto it = m_bound.find(name);

@@ -120,6 +120,11 @@ public:
     [[nodiscard]] Result<void> bind(CommandSpec spec, CommandHandler handler);
     // Set before the commands that read such records are bound.
     void set_record_reader(std::string_view record, RecordReader reader);
+    // Called with a window's label when its page is gone (the window closed
+    // or its page reloaded), so commands can drop what they kept for it.
+    using PageGone = std::function<void(std::string const& window_label)>;
+    void on_page_gone(PageGone hook);
+    void page_gone(std::string const& window_label) const;
 
     struct Entry {
         CommandSpec const* spec;
@@ -137,6 +142,7 @@ private:
     // Node-based, so an entry's spec stays where it is as others are bound.
     std::map<std::string, Bound, std::less<>> m_bound;
     std::map<std::string, RecordReader, std::less<>> m_readers;
+    std::vector<PageGone> m_page_gone;
 };
 
 }

@@ -441,7 +441,7 @@ void GtkApp::Impl::window_destroyed(GtkWindowEntry* entry)
     auto owned = std::move(it->second);
     windows.erase(it);
     if (bridge)
-        bridge->listeners().forget_window(entry->label);
+        bridge->page_gone(entry->label);
     g_idle_add(+[](gpointer data) -> gboolean {
         delete static_cast<GtkWindowEntry*>(data);
         return G_SOURCE_REMOVE;
@@ -651,7 +651,7 @@ void GtkApp::Impl::deliver(GtkWindowEntry& window, std::string_view event, std::
 void GtkApp::Impl::page_reset(GtkWindowEntry& window)
 {
     if (bridge)
-        bridge->listeners().forget_window(window.label);
+        bridge->page_gone(window.label);
 }
 
 void GtkApp::Impl::emit_to_window(GtkWindowEntry& window, std::string_view event, Json const& payload)

@@ -75,7 +75,7 @@ void handle_control(host::HeadlessApp& app, host::Bridge& bridge, Json const& re
     }
     if (auto const* label = request.get("closeWindow"); label && label->is_string()) {
         app.close_window(label->as_string());
-        bridge.listeners().forget_window(label->as_string());
+        bridge.page_gone(label->as_string());
         return;
     }
     auto const* label = request.get("window");
