@@ -141,6 +141,16 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
   let lastHeight = -1;
   let frame: number | null = null;
   new ResizeObserver(() => {
+    // A tab being entered lays the layers out and shows the caret-line editor
+    // at the size the pane has when its entry ends, two frames on: the pane
+    // shown for it (hidden while the editor was empty) needs no second pass.
+    // The observer runs right after a layout, so the size is read at no cost.
+    if (core.views.entering && frame === null) {
+      lastWidth = elements.editor.clientWidth;
+      lastHeight = elements.editor.clientHeight;
+      if (core.layout.wrapMode() && core.layout.applyWrapWidth()) core.painter.scheduleRender(0, false, "metrics-change");
+      return;
+    }
     if (frame !== null) return;
     frame = requestAnimationFrame(() => {
       frame = null;

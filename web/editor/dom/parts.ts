@@ -162,6 +162,9 @@ export interface Layout {
   refreshHorizontalScrollbar(): void;
   invalidateScrollbar(): void;
   measureRowPitch(): void;
+  /// Holds the text area's height for the row ranges until released (a tab's entry writes its text and layers between).
+  holdViewHeight(): void;
+  releaseViewHeight(): void;
   syncLayers(updateMinimap?: boolean): void;
   revealCaret(text: string, offset: number, row?: number): void;
   revealRange(text: string, start: number): void;

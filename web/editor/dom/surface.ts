@@ -66,8 +66,24 @@ export class TextSurface implements Layout {
     }
     const top = this.parts.views.entryScrollTop ?? editor.scrollTop;
     first = Math.max(1, Math.floor((top - m.paddingTop) / m.lineHeight) + 1);
-    const visible = Math.max(1, Math.ceil(editor.clientHeight / m.lineHeight));
+    const visible = Math.max(1, Math.ceil((this.heldHeight ?? editor.clientHeight) / m.lineHeight));
     return { start: rowStartOffset(text, Math.max(1, first - overscan)), end: rowStartOffset(text, first + visible + overscan + 1) };
+  }
+
+  /// The text area's height, held while a tab's entry writes its text and
+  /// layers: it does not change with the text, and reading it after each write
+  /// would make the engine lay out each of them on its own.
+  private heldHeight: number | null = null;
+
+  /// Reads the text area's height once, before the entry writes anything; it
+  /// is held until released, or at the latest until the task that held it ends.
+  holdViewHeight(): void {
+    this.heldHeight = this.el.editor.clientHeight;
+    queueMicrotask(() => this.releaseViewHeight());
+  }
+
+  releaseViewHeight(): void {
+    this.heldHeight = null;
   }
 
   horizontalScrollLeft(): number {

@@ -374,12 +374,16 @@ export class ViewCaches implements ViewCache {
       }
     }
     area.persistentView = outcome;
-    // Held around the tab's own caret, which it takes two frames on: else the rows
-    // would be held again then, a second layout of the whole text area.
-    parts.textArea.load(tab.text, tab.lightweightMode, tab.selectionEnd);
     el.editor.disabled = false;
     area.lightweightMode = tab.lightweightMode ? "true" : "false";
     area.empty = "false";
+    // The view's measures are read before the text and the layers are
+    // written, so the engine lays them out once, together, not each on its own.
+    parts.layout.measureRowPitch();
+    parts.layout.holdViewHeight();
+    // Held around the tab's own caret, which it takes two frames on: else the rows
+    // would be held again then, a second layout of the whole text area.
+    parts.textArea.load(tab.text, tab.lightweightMode, tab.selectionEnd);
     let loader = 0;
     if (outcome !== "hit") loader = this.showLoader();
     else this.dropLoader();
@@ -419,6 +423,7 @@ export class ViewCaches implements ViewCache {
         view.version = versionOf(tab);
       }
     }
+    parts.layout.releaseViewHeight();
     this.writeCounters();
     const preview = parts.host.previewShown();
     const entry = ++this.entryGeneration;
