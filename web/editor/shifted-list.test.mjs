@@ -60,6 +60,25 @@ test("a long list (held in many chunks) spliced at random places holds what a pl
   assert.deepEqual(starts(list), plain.map((range) => range.start));
 });
 
+test("an edit far from the one before moves only the items around it, not every item between the two", () => {
+  const rows = 200_000;
+  let moves = 0;
+  const counted = (item, delta) => {
+    moves++;
+    return item + delta;
+  };
+  let plain = Array.from({ length: rows }, (_, i) => i * 40);
+  let list = ShiftedList.of(plain, counted);
+  // An edit near the start, then one near the end, then one near the start again (as typing at the top, the end and the top).
+  for (const [a, b, middle, delta] of [[3, 3, [125], 7], [rows - 10, rows - 9, [], -3], [5, 6, [205, 206], 9]]) {
+    moves = 0;
+    list = list.spliced(a, b, middle, delta);
+    plain = plain.slice(0, a).concat(middle, plain.slice(b).map((start) => start + delta));
+    assert.ok(moves < 1_000, `the edit at ${a} moved ${moves} items one by one`);
+  }
+  assert.deepEqual(list.slice(), plain);
+});
+
 test("a splice leaves the list it was made from as it was", () => {
   const first = ShiftedList.of(at([10, 20, 30]), movedRange);
   const second = first.spliced(1, 2, at([21]), 4);

@@ -2,29 +2,28 @@
 const CHUNK = 256;
 
 /// An ordered list of items placed at offsets of a text, kept across edits.
-/// The items from index `from` on lie `shift` after the offsets they hold:
-/// an edit moves every item after it by the same amount, so the list after
-/// it shares the items of the one before and keeps the move apart. Typing in
-/// one place then moves no item; only the items between two places edited
-/// one after the other are rewritten (as the row split does for row starts).
-/// The items are held in chunks, which a list after an edit shares but for
-/// the ones the edit touches: an edit copies its own items, a chunk or two
-/// around them and the list of chunks, not every item.
+/// The items are held in chunks, and each chunk's items lie `shift` after
+/// the offsets they hold: an edit moves every item after it by the same
+/// amount, so the list after it shares the chunks of the one before and
+/// adds the move to the shifts of the chunks after the edit. An edit copies
+/// its own items, the chunk or two around them and the chunks' lists, never
+/// the items between it and the edit before (edits at the start and then at
+/// the end of a file of a million rows rewrite a few hundred row starts).
 export class ShiftedList<T> {
   private constructor(
     private readonly chunks: readonly (readonly T[])[],
     /// The index of each chunk's first item.
     private readonly starts: readonly number[],
+    /// How far each chunk's items lie from the offsets they hold.
+    private readonly shifts: readonly number[],
     readonly length: number,
-    private readonly from: number,
-    private readonly shift: number,
     private readonly move: (item: T, delta: number) => T,
   ) {}
 
   /// A list of items that stand where they are.
   static of<T>(items: ArrayLike<T>, move: (item: T, delta: number) => T): ShiftedList<T> {
     const chunks = chunked(items);
-    return new ShiftedList(chunks, startsOf(chunks), items.length, items.length, 0, move);
+    return new ShiftedList(chunks, startsOf(chunks), new Array<number>(chunks.length).fill(0), items.length, move);
   }
 
   /// The chunk holding index `i` (the last one for the length). This
@@ -42,16 +41,17 @@ export class ShiftedList<T> {
     return low;
   }
 
-  /// The item at index `i` as it is held.
-  private held(i: number): T {
-    const c = this.chunkOf(i);
-    return this.chunks[c][i - this.starts[c]];
+  /// The item at index `k` of chunk `c` as it stands in the text.
+  private standing(c: number, k: number): T {
+    const shift = this.shifts[c];
+    const item = this.chunks[c][k];
+    return shift !== 0 ? this.move(item, shift) : item;
   }
 
   /// The item at index `i` as it stands in the text.
   at(i: number): T {
-    const item = this.held(i);
-    return i >= this.from && this.shift !== 0 ? this.move(item, this.shift) : item;
+    const c = this.chunkOf(i);
+    return this.standing(c, i - this.starts[c]);
   }
 
   /// The first index whose item `after` answers true for (false for the items
@@ -64,17 +64,17 @@ export class ShiftedList<T> {
     let high = chunks.length - 1;
     while (low < high) {
       const mid = (low + high + 1) >> 1;
-      if (after(this.at(starts[mid]))) high = mid - 1;
+      if (after(this.standing(mid, 0))) high = mid - 1;
       else low = mid;
     }
-    let first = starts[low];
-    let last = first + chunks[low].length;
+    let first = 0;
+    let last = chunks[low].length;
     while (first < last) {
       const mid = (first + last) >> 1;
-      if (after(this.at(mid))) last = mid;
+      if (after(this.standing(low, mid))) last = mid;
       else first = mid + 1;
     }
-    return first;
+    return starts[low] + first;
   }
 
   /// The items of indexes a..b as they stand.
@@ -85,9 +85,7 @@ export class ShiftedList<T> {
     if (from >= to) return out;
     for (let c = this.chunkOf(from), i = from; i < to; c++) {
       const chunk = this.chunks[c];
-      for (let k = i - this.starts[c]; k < chunk.length && i < to; k++, i++) {
-        out.push(i >= this.from && this.shift !== 0 ? this.move(chunk[k], this.shift) : chunk[k]);
-      }
+      for (let k = i - this.starts[c]; k < chunk.length && i < to; k++, i++) out.push(this.standing(c, k));
     }
     return out;
   }
@@ -96,30 +94,31 @@ export class ShiftedList<T> {
   /// `middle` (where it stands) in place of the items a..b, and the items
   /// from `b` on moved by `delta`.
   spliced(a: number, b: number, middle: readonly T[], delta: number): ShiftedList<T> {
-    const { from, shift, move, length } = this;
-    // Items before `a` that were held apart by the shift now stand where they
-    // are; items from `b` on that stood where they are are held apart by it
-    // (the tail keeps the shift it had, with the edit's added).
-    const lo = shift !== 0 && from < a ? from : a;
-    const hi = shift !== 0 && from > b ? Math.min(from, length) : b;
-    const window: T[] = [];
-    let first = 0;
-    let last = -1;
-    if (this.chunks.length > 0) {
-      first = this.chunkOf(lo);
-      last = this.chunkOf(Math.max(lo, hi - 1));
-    }
-    const windowStart = last >= 0 ? this.starts[first] : 0;
-    const windowEnd = last >= 0 ? this.starts[last] + this.chunks[last].length : 0;
-    for (let i = windowStart; i < lo; i++) window.push(this.held(i));
-    for (let i = lo; i < a; i++) window.push(move(this.held(i), shift));
-    for (const item of middle) window.push(item);
-    for (let i = b; i < hi; i++) window.push(move(this.held(i), -shift));
-    for (let i = Math.max(hi, b); i < windowEnd; i++) window.push(this.held(i));
-    const chunks = last >= 0 ? this.chunks.slice(0, first).concat(chunked(window), this.chunks.slice(last + 1)) : chunked(window);
+    const { chunks, starts, shifts, move, length } = this;
     const size = length - (b - a) + middle.length;
-    if (b >= length) return new ShiftedList(chunks, startsOf(chunks), size, size, 0, move);
-    return new ShiftedList(chunks, startsOf(chunks), size, a + middle.length, shift + delta, move);
+    if (chunks.length === 0) {
+      const made = chunked(middle);
+      return new ShiftedList(made, startsOf(made), new Array<number>(made.length).fill(0), size, move);
+    }
+    // The chunks holding a..b are made again, their items as they stand;
+    // the chunks after them keep their items and take the edit's move.
+    const first = this.chunkOf(a);
+    const last = this.chunkOf(Math.max(a, b - 1));
+    const windowStart = starts[first];
+    const windowEnd = starts[last] + chunks[last].length;
+    const window: T[] = [];
+    for (let i = windowStart; i < a; i++) window.push(this.standing(first, i - windowStart));
+    for (const item of middle) window.push(item);
+    for (let i = b; i < windowEnd; i++) {
+      const c = this.chunkOf(i);
+      window.push(move(chunks[c][i - starts[c]], shifts[c] + delta));
+    }
+    const made = chunked(window);
+    const later = shifts.slice(last + 1);
+    if (delta !== 0) for (let c = 0; c < later.length; c++) later[c] += delta;
+    const next = chunks.slice(0, first).concat(made, chunks.slice(last + 1));
+    const nextShifts = shifts.slice(0, first).concat(new Array<number>(made.length).fill(0), later);
+    return new ShiftedList(next, startsOf(next), nextShifts, size, move);
   }
 }
 

@@ -73,6 +73,12 @@ export class TextWindow {
   private win: RowWindow | null = null;
   /// The window's text as last written into the text area or read from it.
   private written = "";
+  /// The document's text before the window and after it, kept from the
+  /// window's last placing: a change inside the window joins them with the
+  /// window's new text, and slicing the document again on every key would
+  /// cost the engine a copy of it whenever a slice met a join it kept apart.
+  private before = "";
+  private after = "";
   /// A selection that reaches past the window, in document offsets.
   private wide: DocumentSelection | null = null;
   private moveFrame: number | null = null;
@@ -153,6 +159,8 @@ export class TextWindow {
         this.rows = rowIndex("");
         this.lastChange = null;
         this.written = "";
+        this.before = "";
+        this.after = "";
         this.scroll.hold(false);
       }
       this.cuts.load(text, focus);
@@ -205,7 +213,7 @@ export class TextWindow {
     const breaks = countLineBreaks(now) - countLineBreaks(this.written);
     const beforeLength = this.doc.length;
     const change = shiftChange(changeBetween(this.written, now), win.start);
-    this.doc = sliceText(this.doc, 0, win.start) + now + sliceText(this.doc, win.end, beforeLength);
+    this.doc = this.before + now + this.after;
     this.noteJoins(cutsAfterReplace(this.joins, beforeLength, win.start, win.end, now.length));
     this.version++;
     this.lastChange = { version: this.version, beforeLength, start: win.start, windowBefore: this.written, change };
@@ -240,6 +248,8 @@ export class TextWindow {
     // be a string of its own, which the next comparison with the one kept
     // elsewhere (the tab's record, the session's last stored text) copies whole.
     this.written = sliceText(this.doc, win.start, win.end);
+    this.before = sliceText(this.doc, 0, win.start);
+    this.after = sliceText(this.doc, win.end, this.doc.length);
     nativeValue.set!.call(this.area, this.written);
     this.scroll.setTop(win, scroll);
   }
