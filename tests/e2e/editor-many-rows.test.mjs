@@ -145,6 +145,20 @@ test("a click on a row far from the caret lands on that row, and Ctrl+End then a
   assert.ok(last.top >= box.top && last.top < box.bottom, `the last row is in view (${last.top} in ${JSON.stringify(box)})`);
 });
 
+test("a scroll from one far place to another draws the rows there, though the text area's own scroll in its held rows is the same", async () => {
+  const folders = makeUserFolders();
+  const app = await openDocuments({ folders, args: [writeFile(folders, "far-to-far.js", TEXT)] });
+  await editorReady(app);
+  for (const row of [3_000, 6_000]) {
+    await scrollToRow(app, row);
+    const seen = await waitFor(async () => {
+      const now = await drawn(app, row + 5);
+      return now.top !== null && now.expected !== null && Math.abs(now.top - now.expected) < 1 ? now : null;
+    }, { what: `row ${row + 5} drawn where the text area has it` });
+    assert.ok(seen.numbered, `the gutter numbers the rows at ${row}`);
+  }
+});
+
 test("a drag from a row near the top to a row far below selects across the held rows' edge, and cuts and undoes whole", async () => {
   const app = await openAtRow5("drag.js");
   const origin = await pageOrigin(app);
