@@ -3,7 +3,8 @@
 // (BENCH_CONTENT, "JS brackets" unless given; BENCH_ROWS, 10,000 unless
 // given), one at a time and at a steady 10 a second, each split into its
 // handlers, the input event, timers, frame callbacks and the frame (see
-// PHASE_TIMER). BENCH_JUMPS=1 jumps to the end and back first. A tool for
+// PHASE_TIMER). BENCH_JUMPS=1 jumps to the end and back first;
+// BENCH_SECOND_TAB=1 keeps a second tab's view beside it. A tool for
 // finding costs, not a benchmark.
 //   bash bench/in-app.sh bench/editor/key-phases.mjs BUILD_DIR [PLACE...]
 import fs from "node:fs";
@@ -24,11 +25,22 @@ fs.writeFileSync(file, content.rows(rows));
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const stroke = (value) => [{ type: "keyDown", value }, { type: "keyUp", value }];
 
-const app = await startApp({ folders, args: [file], env: { NO_AT_BRIDGE: "1" } });
+// BENCH_SECOND_TAB=1 opens a second file of the same rows and shows it first,
+// so that its view is kept beside the timed one, as in the typing benchmark.
+const second = process.env.BENCH_SECOND_TAB === "1" ? path.join(folders.work, `other-${rows}.${content.extension}`) : null;
+if (second) fs.writeFileSync(second, content.rows(rows));
+const COLOURED = `return document.getElementById('editor-render-loader').dataset.visible !== 'true' &&
+    !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`;
+
+const app = await startApp({ folders, args: second ? [file, second] : [file], env: { NO_AT_BRIDGE: "1" } });
 try {
   await app.session.setTimeouts(0, 300000, 300000);
-  await untilTrue(app, `return document.getElementById('editor-render-loader').dataset.visible !== 'true' &&
-    !!document.querySelector('.highlight-layer-view[data-active="true"] [class^=hljs]')`, "coloured rows");
+  await untilTrue(app, COLOURED, "coloured rows");
+  for (const index of second ? [1, 0] : []) {
+    await app.exec(`document.querySelectorAll('#tab-list [role="tab"]')[${index}].click(); return true`);
+    await untilTrue(app, COLOURED, "coloured rows");
+    await pause(800);
+  }
   await pause(1500);
   // BENCH_JUMPS=1: Ctrl+End and Ctrl+Home three times first, as the typing benchmark does before its keys.
   if (process.env.BENCH_JUMPS === "1") {
