@@ -165,17 +165,18 @@ test("rows made for views the user has left are unmade again, and come back draw
   const app = await openDocuments({ folders, args: [file] });
   await editorReady(app);
   const madeNumbers = () => app.exec("return document.querySelectorAll('#line-numbers .line-number').length");
-  // Eight places far apart, each visited until its rows are drawn: without
-  // unmaking, every visit would leave its few hundred rows made.
-  for (const row of [1_500, 3_000, 4_500, 6_000, 7_500, 9_000, 10_500, 11_900]) {
+  // Sixteen places far apart, each visited until its rows are drawn: without
+  // unmaking, every visit would leave its few hundred rows made; the rows of
+  // the last few places visited may stay.
+  for (const row of [...Array.from({ length: 15 }, (_, i) => 750 * (i + 1)), 11_900]) {
     await scrollToRow(app, row);
     await waitFor(async () => (await drawn(app, row + 5)).top !== null, { what: `row ${row + 5} drawn` });
   }
   const made = await waitFor(async () => {
     const now = { rows: (await drawn(app, 11_905)).made, numbers: await madeNumbers() };
-    return now.rows <= 1_000 && now.numbers <= 1_000 ? now : null;
+    return now.rows <= 2_600 && now.numbers <= 2_600 ? now : null;
   }, { what: "the rows of the places left unmade" }).catch(async () => ({ rows: (await drawn(app, 11_905)).made, numbers: await madeNumbers() }));
-  assert.ok(made.rows <= 1_000 && made.numbers <= 1_000, `only the rows near the last view stay made (${JSON.stringify(made)})`);
+  assert.ok(made.rows <= 2_600 && made.numbers <= 2_600, `only the rows near the last few views stay made (${JSON.stringify(made)})`);
 
   // Back at a place left: its rows are drawn where the text area has them and numbered, and a click and a key land there.
   await scrollToRow(app, 4_500);

@@ -215,7 +215,9 @@ export class Minimap implements MinimapView {
   private nearRows: { first: number; last: number } | null = null;
 
   unmakeAwayFromView(): void {
-    if (this.shown() && this.nearRows) rowsOf(this.content()).unmakeAway(this.nearRows.first, this.nearRows.last);
+    // As many strips away from the view stay made as about two views of the track hold.
+    const near = this.nearRows;
+    if (this.shown() && near) rowsOf(this.content()).unmakeAway(near.first, near.last, 2 * (near.last - near.first + 1));
   }
 
   /// Recomputes the rendered text colour for the current scale (also after a theme change).

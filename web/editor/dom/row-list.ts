@@ -142,23 +142,36 @@ export class RowList {
     }
   }
 
-  /// Unmakes the chunks made earlier that lie wholly outside rows
-  /// first..last (in a list that leaves rows away from the view unmade):
-  /// their rows go back to markup, as chunks never made, so the rows every
-  /// view on the way has made do not stay in the page and weigh on each
-  /// later style and layout pass.
-  unmakeAway(first: number, last: number): void {
+  /// Unmakes chunks made earlier that lie wholly outside rows first..last
+  /// (in a list that leaves rows away from the view unmade), farthest first,
+  /// until at most `keptAway` rows stay made outside them: their rows go back
+  /// to markup, as chunks never made, so the rows every view on the way has
+  /// made do not pile up in the page; a few places visited last stay made,
+  /// so a jump back to one does not make its rows again.
+  unmakeAway(first: number, last: number, keptAway: number): void {
     const made = this.madeChunks;
-    if (!made || made.size <= Math.ceil((last - first + 1) / ROW_CHUNK) + 1) return;
+    if (!made || made.size * ROW_CHUNK <= last - first + 1 + 2 * ROW_CHUNK + keptAway) return;
+    const away: { chunk: HTMLElement; index: number; count: number; distance: number }[] = [];
+    let awayRows = 0;
     const kept = new Set<HTMLElement>();
     let index = 0;
     for (let chunk = this.container.firstElementChild as HTMLElement | null; chunk; chunk = chunk.nextElementSibling as HTMLElement | null) {
       const count = chunkRows(chunk);
       if (made.has(chunk)) {
-        if (index + count < first || index + 1 > last) this.unmake(chunk, index);
-        else kept.add(chunk);
+        kept.add(chunk);
+        if (index + count < first || index + 1 > last) {
+          away.push({ chunk, index, count, distance: index + 1 > last ? index + 1 - last : first - index - count });
+          awayRows += count;
+        }
       }
       index += count;
+    }
+    away.sort((a, b) => b.distance - a.distance);
+    for (const { chunk, index: at, count } of away) {
+      if (awayRows <= keptAway) break;
+      this.unmake(chunk, at);
+      kept.delete(chunk);
+      awayRows -= count;
     }
     this.madeChunks = kept;
   }

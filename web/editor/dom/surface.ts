@@ -9,8 +9,10 @@ import { sliceText } from "../text-change.ts";
 import { ROW_CHUNK, ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
 import { firstReached } from "../sorted-search.ts";
 
-/// Chunks either side of the rows near the view that stay made once made.
-const UNMAKE_MARGIN_CHUNKS = 4;
+/// Rows either side of the rows near the view that stay made once made.
+const UNMAKE_MARGIN_ROWS = 4 * ROW_CHUNK;
+/// Rows made away from the view that stay made (about two places visited last).
+const KEPT_AWAY_ROWS = 24 * ROW_CHUNK;
 
 export class TextSurface implements Layout {
   private sentinelSignature = "";
@@ -205,15 +207,16 @@ export class TextSurface implements Layout {
   }
 
   /// Unmakes the rows of the layers (and the minimap's strips) that the view
-  /// has left, beyond a margin of a few chunks past the rows near it (made
+  /// has left, beyond a margin of a few chunks past the rows near it, the
+  /// farthest first, keeping the rows of about two places visited last (made
   /// again when the view comes back or a row is asked for).
   unmakeRowsAwayFromView(): void {
     const tab = this.parts.host.activeTab();
     if (!tab || this.wrapMode() || lightMode(tab)) return;
     const { first, last } = this.rowsNearView(tab.text);
-    const margin = UNMAKE_MARGIN_CHUNKS * ROW_CHUNK;
-    rowsOf(this.parts.views.highlight()).unmakeAway(first - margin, last + margin);
-    rowsOf(this.parts.views.gutter()).unmakeAway(first - margin, last + margin);
+    const margin = UNMAKE_MARGIN_ROWS;
+    rowsOf(this.parts.views.highlight()).unmakeAway(first - margin, last + margin, KEPT_AWAY_ROWS);
+    rowsOf(this.parts.views.gutter()).unmakeAway(first - margin, last + margin, KEPT_AWAY_ROWS);
     this.parts.minimap.unmakeAwayFromView();
   }
 
