@@ -240,7 +240,14 @@ export const PHASE_TIMER = `
     const timeout = window.setTimeout.bind(window);
     window.setTimeout = (fn, ms, ...rest) => timeout(typeof fn !== 'function' ? fn : (...args) => {
       const t = performance.now();
-      try { fn(...args); } finally { if (current && !current.framed) current.timers += performance.now() - t; }
+      try { fn(...args); } finally {
+        const spent = performance.now() - t;
+        if (current && !current.framed) {
+          current.timers += spent;
+          // The dearer timers by the start of their source, to tell them apart.
+          if (spent >= 2) current.timerSources.push(spent.toFixed(0) + ' ms ' + String(fn).slice(0, 70));
+        }
+      }
     }, ms, ...rest);
     const elements = () => document.getElementsByTagName('*').length;
     const close = () => {
@@ -264,7 +271,7 @@ export const PHASE_TIMER = `
       });
     };
     window.__phaseStart = (name) => {
-      current = { name, start: performance.now(), handlers: 0, input: 0, keyup: 0, timers: 0, callbacks: 0, elementsBefore: elements() };
+      current = { name, start: performance.now(), handlers: 0, input: 0, keyup: 0, timers: 0, timerSources: [], callbacks: 0, elementsBefore: elements() };
       close();
     };
     const modifier = (event) => ['Control', 'Shift', 'Alt', 'Meta'].includes(event.key);
@@ -298,5 +305,6 @@ export function phaseLine(r) {
   const rest = r.total - r.frameAt;
   return `${r.name.padEnd(10)} total ${r.total.toFixed(0).padStart(4)} ms: keydown ${r.handlers.toFixed(0).padStart(4)}, input ${(r.input ?? 0).toFixed(0).padStart(3)}, keyup ${r.keyup.toFixed(0).padStart(3)}, timers ${(r.timers ?? 0).toFixed(0).padStart(3)}, ` +
     `frame callbacks ${r.callbacks.toFixed(0).padStart(3)}, frame at ${r.frameAt.toFixed(0).padStart(4)}, style+layout ${r.layout.toFixed(0).padStart(4)}, ` +
-    `then to the frame's end ${(rest - r.layout).toFixed(0).padStart(4)}; elements ${r.elementsBefore} -> ${r.elementsAfter}`;
+    `then to the frame's end ${(rest - r.layout).toFixed(0).padStart(4)}; elements ${r.elementsBefore} -> ${r.elementsAfter}` +
+    (r.timerSources?.length ? `\n      timers: ${r.timerSources.join(" | ")}` : "");
 }

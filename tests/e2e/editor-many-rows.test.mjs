@@ -145,6 +145,55 @@ test("a click on a row far from the caret lands on that row, and Ctrl+End then a
   assert.ok(last.top >= box.top && last.top < box.bottom, `the last row is in view (${last.top} in ${JSON.stringify(box)})`);
 });
 
+test("a scroll from one far place to another draws the rows there, though the text area's own scroll in its held rows is the same", async () => {
+  const folders = makeUserFolders();
+  const app = await openDocuments({ folders, args: [writeFile(folders, "far-to-far.js", TEXT)] });
+  await editorReady(app);
+  for (const row of [3_000, 6_000]) {
+    await scrollToRow(app, row);
+    const seen = await waitFor(async () => {
+      const now = await drawn(app, row + 5);
+      return now.top !== null && now.expected !== null && Math.abs(now.top - now.expected) < 1 ? now : null;
+    }, { what: `row ${row + 5} drawn where the text area has it` });
+    assert.ok(seen.numbered, `the gutter numbers the rows at ${row}`);
+  }
+});
+
+test("rows made for views the user has left are unmade again, and come back drawn and numbered when the view returns", async () => {
+  const folders = makeUserFolders();
+  const file = writeFile(folders, "visits.js", TEXT);
+  const app = await openDocuments({ folders, args: [file] });
+  await editorReady(app);
+  const madeNumbers = () => app.exec("return document.querySelectorAll('#line-numbers .line-number').length");
+  // Sixteen places far apart, each visited until its rows are drawn: without
+  // unmaking, every visit would leave its few hundred rows made; the rows of
+  // the last few places visited may stay.
+  for (const row of [...Array.from({ length: 15 }, (_, i) => 750 * (i + 1)), 11_900]) {
+    await scrollToRow(app, row);
+    await waitFor(async () => (await drawn(app, row + 5)).top !== null, { what: `row ${row + 5} drawn` });
+  }
+  const made = await waitFor(async () => {
+    const now = { rows: (await drawn(app, 11_905)).made, numbers: await madeNumbers() };
+    return now.rows <= 2_600 && now.numbers <= 2_600 ? now : null;
+  }, { what: "the rows of the places left unmade" }).catch(async () => ({ rows: (await drawn(app, 11_905)).made, numbers: await madeNumbers() }));
+  assert.ok(made.rows <= 2_600 && made.numbers <= 2_600, `only the rows near the last few views stay made (${JSON.stringify(made)})`);
+
+  // Back at a place left: its rows are drawn where the text area has them and numbered, and a click and a key land there.
+  await scrollToRow(app, 4_500);
+  const back = await waitFor(async () => {
+    const row = await drawn(app, 4_505);
+    return row.top !== null && row.expected !== null && Math.abs(row.top - row.expected) < 1 ? row : null;
+  }, { what: "row 4,505 drawn where the text area has it" });
+  assert.ok(back.numbered, "the gutter numbers the rows made again");
+  await clickPoint(app, await rowColumnPoint(app, 4_505, 2, true));
+  await waitFor(() => app.exec(`const e = document.getElementById('editor'); return e.selectionStart === ${offsetOf(4_505, 2)}`), { what: "the caret on row 4,505" });
+  await press(app, "K");
+  const expected = TEXT.slice(0, offsetOf(4_505, 2)) + "K" + TEXT.slice(offsetOf(4_505, 2));
+  await waitFor(async () => (await tabText(app)) === expected, { what: "the key typed on row 4,505" });
+  const edited = expected.split("\n")[4_504];
+  await waitFor(() => app.exec(`return [...document.querySelectorAll('.highlight-layer-view[data-active="true"] .syntax-line')].some((e) => e.textContent === arguments[0])`, edited), { what: "the edited row drawn" });
+});
+
 test("a drag from a row near the top to a row far below selects across the held rows' edge, and cuts and undoes whole", async () => {
   const app = await openAtRow5("drag.js");
   const origin = await pageOrigin(app);

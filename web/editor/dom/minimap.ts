@@ -5,7 +5,7 @@ import type { EditorTab } from "../environment.ts";
 import { lightMode } from "../document-language.ts";
 import { rowIndex } from "../rows.ts";
 import { escapeHtml } from "../row-html.ts";
-import { rowsOf } from "./row-list.ts";
+import { ROW_CHUNK, rowsOf } from "./row-list.ts";
 import { MINIMAP_MAX_COMPRESSED_ROWS, MINIMAP_ROW_CHARACTERS, MINIMAP_ROW_HEIGHT, minimapLayout, minimapTextColour, scrollTopForPointer } from "../minimap-layout.ts";
 
 /// The frame in which the strips of a tab's entry are made and painted.
@@ -208,6 +208,16 @@ export class Minimap implements MinimapView {
     const margin = Math.ceil(shownRows / 4);
     const first = Math.floor(scroll / pitch) + 1;
     rowsOf(this.content()).make(first - margin, first + shownRows + margin);
+    this.nearRows = { first: first - 2 * margin - ROW_CHUNK, last: first + shownRows + 2 * margin + ROW_CHUNK };
+  }
+
+  /// The strips made last near the track's view, with a wider margin: those beyond it may be unmade.
+  private nearRows: { first: number; last: number } | null = null;
+
+  unmakeAwayFromView(): void {
+    // As many strips away from the view stay made as about two views of the track hold.
+    const near = this.nearRows;
+    if (this.shown() && near) rowsOf(this.content()).unmakeAway(near.first, near.last, 2 * (near.last - near.first + 1));
   }
 
   /// Recomputes the rendered text colour for the current scale (also after a theme change).

@@ -157,6 +157,8 @@ export interface Layout {
   visibleRowRange(text: string, overscan?: number, byPitch?: boolean): { start: number; end: number };
   /// Rows on screen plus an overscan either side, by the scroll-mode measure.
   rowsNearView(text: string): { first: number; last: number };
+  /// Unmakes the layers' rows the view has left (rows away from the view of a long document).
+  unmakeRowsAwayFromView(): void;
   horizontalScrollLeft(): number;
   setHorizontalScroll(x: number): void;
   refreshHorizontalScrollbar(): void;
@@ -275,6 +277,8 @@ export interface MinimapView {
   replaceRow(text: string, row: number): void;
   markSearchResults(text: string): void;
   updateViewport(): void;
+  /// Unmakes the strips the track's view has left (of a long document).
+  unmakeAwayFromView(): void;
   applyVisibility(updateViewport?: boolean): void;
   applyContrast(): void;
 }

@@ -337,7 +337,10 @@ export class Renderer implements RowPainter {
       setTimeout(() => {
         this.nearRowsPending = false;
         if (entering || this.parts.views.entering) this.drawRowsNearView();
-        else this.drawRowsAround(ROWS_NEAR_VIEW);
+        else {
+          this.drawRowsAround(ROWS_NEAR_VIEW);
+          this.parts.layout.unmakeRowsAwayFromView();
+        }
       }, 0),
     );
   }

@@ -52,12 +52,17 @@ export interface DetachedRows {
   fragment: DocumentFragment;
   rows: HTMLElement[];
   deferred: boolean;
+  made: Set<HTMLElement> | null;
 }
 
 export class RowList {
   private rows: HTMLElement[] = [];
 
   private readonly counter: string | undefined;
+
+  /// Of a list that leaves rows away from the view unmade, its chunks that
+  /// hold their rows (null when every row is made).
+  private madeChunks: Set<HTMLElement> | null = null;
 
   constructor(readonly container: HTMLElement) {
     this.counter = container.dataset.rowCounter;
@@ -94,6 +99,7 @@ export class RowList {
     let index = b;
     while (index > 0 && this.rows[index - 1] === a) index--;
     unmade.delete(a);
+    this.madeChunks?.add(a);
     a.classList.remove("is-unmade");
     a.innerHTML = markup.join("");
     for (const child of Array.from(a.children) as HTMLElement[]) this.rows[index++] = child;
@@ -112,6 +118,7 @@ export class RowList {
   setRows(rows: string[], deferred = false, shown?: { first: number; last: number }): void {
     this.hasDeferredRows = deferred;
     if (!shown || rows.length <= UNMADE_FROM_ROWS) {
+      this.madeChunks = null;
       this.container.innerHTML = chunkHtml(rows, this.counter);
       this.rows = Array.from(this.container.querySelectorAll<HTMLElement>(":scope > .row-chunk > *"));
       return;
@@ -121,16 +128,61 @@ export class RowList {
     const made = (k: number) => k * ROW_CHUNK < shown.last && (k + 1) * ROW_CHUNK >= shown.first;
     this.container.innerHTML = chunkHtml(rows, this.counter, made);
     this.rows = new Array(rows.length);
+    this.madeChunks = new Set();
     let index = 0;
     let k = 0;
     for (let chunk = this.container.firstElementChild as HTMLElement | null; chunk; chunk = chunk.nextElementSibling as HTMLElement | null, k++) {
       if (made(k)) {
+        this.madeChunks.add(chunk);
         for (const child of Array.from(chunk.children) as HTMLElement[]) this.rows[index++] = child;
         continue;
       }
       unmade.set(chunk, parts[k]);
       for (let n = 0; n < parts[k].length; n++) this.rows[index++] = chunk;
     }
+  }
+
+  /// Unmakes chunks made earlier that lie wholly outside rows first..last
+  /// (in a list that leaves rows away from the view unmade), farthest first,
+  /// until at most `keptAway` rows stay made outside them: their rows go back
+  /// to markup, as chunks never made, so the rows every view on the way has
+  /// made do not pile up in the page; a few places visited last stay made,
+  /// so a jump back to one does not make its rows again.
+  unmakeAway(first: number, last: number, keptAway: number): void {
+    const made = this.madeChunks;
+    if (!made || made.size * ROW_CHUNK <= last - first + 1 + 2 * ROW_CHUNK + keptAway) return;
+    const away: { chunk: HTMLElement; index: number; count: number; distance: number }[] = [];
+    let awayRows = 0;
+    const kept = new Set<HTMLElement>();
+    let index = 0;
+    for (let chunk = this.container.firstElementChild as HTMLElement | null; chunk; chunk = chunk.nextElementSibling as HTMLElement | null) {
+      const count = chunkRows(chunk);
+      if (made.has(chunk)) {
+        kept.add(chunk);
+        if (index + count < first || index + 1 > last) {
+          away.push({ chunk, index, count, distance: index + 1 > last ? index + 1 - last : first - index - count });
+          awayRows += count;
+        }
+      }
+      index += count;
+    }
+    away.sort((a, b) => b.distance - a.distance);
+    for (const { chunk, index: at, count } of away) {
+      if (awayRows <= keptAway) break;
+      this.unmake(chunk, at);
+      kept.delete(chunk);
+      awayRows -= count;
+    }
+    this.madeChunks = kept;
+  }
+
+  private unmake(chunk: HTMLElement, index: number): void {
+    const children = Array.from(chunk.children) as HTMLElement[];
+    unmade.set(chunk, children.map((row) => row.outerHTML));
+    chunk.replaceChildren();
+    chunk.classList.add("is-unmade");
+    chunk.style.setProperty("--chunk-rows", String(children.length));
+    for (let n = 0; n < children.length; n++) this.rows[index + n] = chunk;
   }
 
   /// Takes a class off every row, made or not.
@@ -145,6 +197,7 @@ export class RowList {
 
   clear(): void {
     this.hasDeferredRows = false;
+    this.madeChunks = null;
     this.container.replaceChildren();
     this.rows = [];
   }
@@ -200,6 +253,7 @@ export class RowList {
   private newChunk(after: HTMLElement | null): HTMLElement {
     const chunk = document.createElement("div");
     chunk.className = "row-chunk";
+    this.madeChunks?.add(chunk);
     if (after) after.after(chunk);
     else this.container.append(chunk);
     return chunk;
@@ -226,9 +280,11 @@ export class RowList {
     fragment.append(range.extractContents());
     const rows = this.rows;
     const deferred = this.hasDeferredRows;
+    const made = this.madeChunks;
     this.rows = [];
     this.hasDeferredRows = false;
-    return { fragment, rows, deferred };
+    this.madeChunks = null;
+    return { fragment, rows, deferred, made };
   }
 
   /// Puts detached rows back.
@@ -236,5 +292,6 @@ export class RowList {
     this.container.replaceChildren(detached.fragment);
     this.rows = detached.rows;
     this.hasDeferredRows = detached.deferred;
+    this.madeChunks = detached.made;
   }
 }

@@ -6,8 +6,13 @@ import { diagnosticRows as diagnosticRowsOf } from "../document-language.ts";
 import { lightMode } from "../document-language.ts";
 import { rowCount, rowIndex, rowOfOffset, rowStartOffset } from "../rows.ts";
 import { sliceText } from "../text-change.ts";
-import { ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
+import { ROW_CHUNK, ROWS_NEAR_VIEW, rowsOf } from "./row-list.ts";
 import { firstReached } from "../sorted-search.ts";
+
+/// Rows either side of the rows near the view that stay made once made.
+const UNMAKE_MARGIN_ROWS = 4 * ROW_CHUNK;
+/// Rows made away from the view that stay made (about two places visited last).
+const KEPT_AWAY_ROWS = 24 * ROW_CHUNK;
 
 export class TextSurface implements Layout {
   private sentinelSignature = "";
@@ -215,6 +220,20 @@ export class TextSurface implements Layout {
     const { first, last } = this.rowsNearView(tab.text);
     rowsOf(this.parts.views.highlight()).make(first, last);
     rowsOf(this.parts.views.gutter()).make(first, last);
+  }
+
+  /// Unmakes the rows of the layers (and the minimap's strips) that the view
+  /// has left, beyond a margin of a few chunks past the rows near it, the
+  /// farthest first, keeping the rows of about two places visited last (made
+  /// again when the view comes back or a row is asked for).
+  unmakeRowsAwayFromView(): void {
+    const tab = this.parts.host.activeTab();
+    if (!tab || this.wrapMode() || lightMode(tab)) return;
+    const { first, last } = this.rowsNearView(tab.text);
+    const margin = UNMAKE_MARGIN_ROWS;
+    rowsOf(this.parts.views.highlight()).unmakeAway(first - margin, last + margin, KEPT_AWAY_ROWS);
+    rowsOf(this.parts.views.gutter()).unmakeAway(first - margin, last + margin, KEPT_AWAY_ROWS);
+    this.parts.minimap.unmakeAwayFromView();
   }
 
   /// Scrolls the caret's row and column into view.

@@ -59,9 +59,19 @@ export class WindowScroll implements WindowScrolling {
 
   /// Scrolls the text area within the window to the document's position `top`.
   setTop(win: WindowRows, top: number): void {
+    const before = nativeScrollTop.get!.call(this.area) as number;
     nativeScrollTop.set!.call(this.area, top - this.windowTop(win));
     this.syncBar();
+    // Held rows moved under an unchanged scroll of the text area's own (a
+    // jump from one far place to another) bring no scroll event, yet the view
+    // shows other rows: the layers that follow the scroll are told.
+    const moved = this.shownFirstRow !== null && this.shownFirstRow !== win.firstRow;
+    this.shownFirstRow = win.firstRow;
+    if (moved && nativeScrollTop.get!.call(this.area) === before) this.area.dispatchEvent(new Event("scroll"));
   }
+
+  /// The first held row when the scroll was last set.
+  private shownFirstRow: number | null = null;
 
   /// The document's rows a view scrolled to `top` shows.
   rowsInView(rows: number, top: number, paddingTop: number): { first: number; last: number } {
