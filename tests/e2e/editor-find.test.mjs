@@ -205,6 +205,27 @@ test("on a long file the marks follow the view and the minimap marks every match
   await waitFor(async () => (await lastRowMarked()) === null, { what: "the last row's mark gone on closing" });
 });
 
+test("a long file with every minimap strip marked scrolls through its rows without its page ending", async () => {
+  // Painting that many marked strips at once used to crash the web process now
+  // and then (two GPU painting threads inside the software GL driver).
+  const rows = Array.from({ length: 6000 }, (_, i) => `item ${i + 1}`);
+  const { app } = await openFile("long.txt", rows.join("\n"));
+  await focusEditorAt(app, 0);
+  await ctrl(app, "f");
+  await typeHere(app, "item");
+  await press(app, KEY.enter);
+  await waitFor(async () => (await findView(app)).minimap.rows.length === 6000, { what: "every row marked in the minimap" });
+  await app.exec("window.__sameLoad = true; return true");
+  // To the end, back to the top, then to places between that the view has not shown yet.
+  for (const place of [1, 0, 0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625, 1]) {
+    const same = await app.execAsync(`const [place, done] = arguments;
+      const e = document.getElementById('editor');
+      e.scrollTop = place * (e.scrollHeight - e.clientHeight);
+      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(window.__sameLoad === true), 300)));`, place);
+    assert.equal(same, true, `the page still the one loaded after the scroll to ${place}`);
+  }
+});
+
 test("a search in a light-mode tab shows its match as the selection", async () => {
   const folders = makeUserFolders();
   let text = "";
