@@ -62,6 +62,17 @@ async function focusEditorAt(app, offset) {
   await sleep(100);
 }
 
+/// Opens a file of `count` rows "item N" and searches it for "item".
+async function searchLongFile(count) {
+  const rows = Array.from({ length: count }, (_, i) => `item ${i + 1}`);
+  const { app } = await openFile("long.txt", rows.join("\n"));
+  await focusEditorAt(app, 0);
+  await ctrl(app, "f");
+  await typeHere(app, "item");
+  await press(app, KEY.enter);
+  return app;
+}
+
 test("find: non-overlapping matches marked in the text and the minimap, stepping with wrap, the panel staying open", async () => {
   const { app } = await openFile("find.txt", "aaaa\nplain\nbaab\n");
   await focusEditorAt(app, 0);
@@ -181,12 +192,7 @@ test("replace: the current match, the next one from after the insert, a stale ma
 });
 
 test("on a long file the marks follow the view and the minimap marks every matching row", async () => {
-  const rows = Array.from({ length: 3000 }, (_, i) => `item ${i + 1}`);
-  const { app } = await openFile("long.txt", rows.join("\n"));
-  await focusEditorAt(app, 0);
-  await ctrl(app, "f");
-  await typeHere(app, "item");
-  await press(app, KEY.enter);
+  const app = await searchLongFile(3000);
   const marked = async () => {
     const view = await findView(app);
     return { count: view.marks.length, minimapRows: view.minimap.rows.length, current: view.minimap.current };
@@ -208,12 +214,7 @@ test("on a long file the marks follow the view and the minimap marks every match
 test("a long file with every minimap strip marked scrolls through its rows without its page ending", async () => {
   // Painting that many marked strips at once used to crash the web process now
   // and then (two GPU painting threads inside the software GL driver).
-  const rows = Array.from({ length: 6000 }, (_, i) => `item ${i + 1}`);
-  const { app } = await openFile("long.txt", rows.join("\n"));
-  await focusEditorAt(app, 0);
-  await ctrl(app, "f");
-  await typeHere(app, "item");
-  await press(app, KEY.enter);
+  const app = await searchLongFile(6000);
   await waitFor(async () => (await findView(app)).minimap.rows.length === 6000, { what: "every row marked in the minimap" });
   await app.exec("window.__sameLoad = true; return true");
   // To the end, back to the top, then to places between that the view has not shown yet.
