@@ -67,6 +67,8 @@ int main(int argc, char** argv)
     }
 
     Host host;
+    // One GPU painting thread, as the editor's web process has.
+    g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "1", FALSE);
     auto* context = webkit_web_context_new();
     if (automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);

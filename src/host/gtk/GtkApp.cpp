@@ -289,6 +289,11 @@ void GtkApp::Impl::create_context()
 {
     // One context for every window: one origin, one local storage, kept
     // under the application's data folder so it survives restarts.
+    // The web process paints its tiles on one GPU painting thread. With two
+    // (the engine's choice on more than four cores), the two threads inside the
+    // software GL driver at once crash the web process now and then while a
+    // long page paints many tiles. A value the user set is kept.
+    g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "1", FALSE);
     auto base = app_data_dir() / "webview";
     make_private_folders(base / "data");
     make_private_folders(base / "cache");
