@@ -64,7 +64,10 @@ test("a chosen file is compared row for row; the right side's content can be tak
       const left = document.getElementById('diff-left-scroll'), right = document.getElementById('diff-right-scroll');
       for (const code of [left, right]) code.firstChild.insertAdjacentHTML('beforeend', '<div class="diff-line" style="height:3000px;width:4000px"></div>');
       left.scrollTop = 120; left.scrollLeft = 90;
-      setTimeout(() => done([right.scrollTop, right.scrollLeft]), 200);`);
+      // The scroll event comes with a frame, which a loaded machine may draw late.
+      const until = performance.now() + 5000;
+      const check = () => (right.scrollTop === 120 || performance.now() > until ? setTimeout(() => done([right.scrollTop, right.scrollLeft]), 100) : setTimeout(check, 20));
+      check();`);
     assert.deepEqual(scrolled, [120, 0]);
     // The left side keeps the text and ends the view.
     await click(app, "#diff-accept-left");
