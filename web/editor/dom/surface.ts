@@ -236,8 +236,37 @@ export class TextSurface implements Layout {
     this.parts.minimap.unmakeAwayFromView();
   }
 
-  /// Scrolls the caret's row and column into view.
+  /// The caret a light-mode reveal waits to show, and its frame.
+  private pendingReveal: { tab: object | null; text: string; offset: number } | null = null;
+  private revealFrame: number | null = null;
+
+  /// Scrolls the caret's row and column into view. In light mode this waits
+  /// for the next frame: reading the view's scroll position right after an
+  /// edit makes the engine lay out the window's text then, and again in the
+  /// frame once later writes have changed it; in the frame it lays it out once.
   revealCaret(text: string, offset: number, row?: number): void {
+    if (this.parts.textArea.windowRows()) {
+      this.pendingReveal = { tab: this.parts.host.activeTab(), text, offset };
+      this.revealFrame ??= requestAnimationFrame(() => this.revealPending());
+      return;
+    }
+    this.revealPending();
+    this.revealNow(text, offset, row);
+  }
+
+  /// Runs a reveal that waits for its frame now (a later reveal, or a read of
+  /// the scroll position that needs the caret's place, comes first).
+  revealPending(): void {
+    if (this.revealFrame !== null) cancelAnimationFrame(this.revealFrame);
+    this.revealFrame = null;
+    const pending = this.pendingReveal;
+    this.pendingReveal = null;
+    // Another tab entered before the frame shows its own place.
+    if (!pending || pending.tab !== this.parts.host.activeTab() || !this.parts.textArea.windowRows()) return;
+    this.revealNow(pending.text, Math.min(pending.offset, pending.text.length));
+  }
+
+  private revealNow(text: string, offset: number, row?: number): void {
     this.refreshHorizontalScrollbar();
     const editor = this.el.editor;
     const m = this.parts.metrics.get();
