@@ -236,38 +236,8 @@ export class TextSurface implements Layout {
     this.parts.minimap.unmakeAwayFromView();
   }
 
-  /// The caret a light-mode reveal waits to show, and its frame.
-  private pendingReveal: { tab: object | null; offset: number } | null = null;
-  private revealFrame: number | null = null;
-
-  /// Scrolls the caret's row and column into view. In light mode this waits
-  /// for the next frame: reading the view's scroll position right after an
-  /// edit makes the engine lay out the window's text at once, on top of the
-  /// layout the frame makes; read in the frame, it is laid out there alone.
+  /// Scrolls the caret's row and column into view.
   revealCaret(text: string, offset: number, row?: number): void {
-    if (this.parts.textArea.windowRows()) {
-      this.pendingReveal = { tab: this.parts.host.activeTab(), offset };
-      this.revealFrame ??= requestAnimationFrame(() => this.revealPending());
-      return;
-    }
-    this.revealPending();
-    this.revealNow(text, offset, row);
-  }
-
-  /// Runs the reveal that waits for its frame (or drops it, outside light mode or on another tab).
-  private revealPending(): void {
-    if (this.revealFrame !== null) cancelAnimationFrame(this.revealFrame);
-    this.revealFrame = null;
-    const pending = this.pendingReveal;
-    this.pendingReveal = null;
-    // Another tab entered before the frame shows its own place.
-    const tab = this.parts.host.activeTab();
-    if (!pending || !tab || pending.tab !== tab || !this.parts.textArea.windowRows()) return;
-    // The tab's text now: a key the engine typed before the frame changed it without a reveal of its own.
-    this.revealNow(tab.text, Math.min(pending.offset, tab.text.length));
-  }
-
-  private revealNow(text: string, offset: number, row?: number): void {
     this.refreshHorizontalScrollbar();
     const editor = this.el.editor;
     const m = this.parts.metrics.get();
