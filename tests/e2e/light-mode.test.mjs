@@ -613,3 +613,47 @@ test("the tab's unsaved mark in a large light-mode file follows edits back to th
     }
   }
 });
+
+test("in a large light-mode file Enter on the last row in view, and its undo and redo with the view scrolled away, show the caret's row", async () => {
+  const folders = makeUserFolders();
+  const original = numberedRows(60_000);
+  const file = writeFile(folders, "reveal.log", original);
+  const app = await openLight(folders, file);
+  const view = () =>
+    app.exec(`const e = document.getElementById('editor'); const s = getComputedStyle(e); const pitch = parseFloat(s.lineHeight);
+      return { top: e.scrollTop, height: e.clientHeight, pitch, padding: parseFloat(s.paddingTop) }`);
+  const rowOf = (offset) => original.slice(0, offset).split("\n").length;
+  /// Waits until the row's upper half lies inside the view.
+  const shows = (row, what) =>
+    waitFor(async () => {
+      const { top, height, pitch, padding } = await view();
+      const y = padding + (row - 1) * pitch;
+      return y >= top && y + pitch / 2 <= top + height;
+    }, { what });
+  const awayFromRow = async (row) => {
+    await app.exec("const e = document.getElementById('editor'); e.scrollTop = e.scrollHeight; return true");
+    await waitFor(async () => (await view()).top > row * (await view()).pitch + 10_000, { what: "the view scrolled away" });
+  };
+  await app.exec("document.getElementById('editor').focus(); return true");
+  await ctrl(app, KEY.home);
+  const { height, pitch, padding } = await view();
+  const lastInView = Math.floor((height - padding) / pitch);
+  assert.ok(lastInView > 5, `rows in view: ${lastInView}`);
+  const caret = original.indexOf(`row ${String(lastInView + 1).padStart(7, "0")} `) - 1;
+  await app.exec("const [a] = arguments; const e = document.getElementById('editor'); e.setSelectionRange(a, a); e.dispatchEvent(new Event('select')); return true", caret);
+  await waitFor(async () => (await selection(app))[0] === caret, { what: `the caret at the end of row ${lastInView}` });
+  await press(app, KEY.enter);
+  const entered = original.slice(0, caret) + "\n" + original.slice(caret);
+  await waitFor(async () => (await textOf(app)) === entered, { what: "the line break" });
+  await shows(lastInView + 1, "the new row after Enter");
+  await awayFromRow(lastInView);
+  await ctrl(app, "z");
+  await waitFor(async () => (await textOf(app)) === original, { what: "Enter undone" });
+  assert.deepEqual(await selection(app), [caret, caret]);
+  await shows(rowOf(caret), "the caret's row after the undo");
+  await awayFromRow(lastInView);
+  await press(app, [KEY.ctrl, KEY.shift], "z");
+  await waitFor(async () => (await textOf(app)) === entered, { what: "Enter redone" });
+  assert.deepEqual(await selection(app), [caret + 1, caret + 1]);
+  await shows(lastInView + 1, "the caret's row after the redo");
+});
