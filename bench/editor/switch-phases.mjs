@@ -35,6 +35,7 @@ try {
     }
   }
   if (process.env.FORCE_LAYOUT) await app.exec('window.__forceLayout = true; return true');
+  if (process.env.LAYOUT_IN_TASK) await app.exec('window.__layoutInTask = true; return true');
   for (let round = 0; round < 8; round++) {
     const phases = await app.execAsync(`const [index, done] = arguments;
       const tab = document.querySelectorAll('#tab-list [role="tab"]')[index];
@@ -53,6 +54,16 @@ try {
         const raf = window.requestAnimationFrame.bind(window);
         window.requestAnimationFrame = (fn) => raf(wrap('raf', fn));
         const st = window.setTimeout.bind(window);
+        window.__plainTimeout = st;
+        // Events the page listens for, timed from a capture listener on the window to a listener added last.
+        for (const [type, target] of [['selectionchange', document], ['scroll', document], ['resize', window], ['focusin', document], ['focus', window]]) {
+          let at = 0;
+          window.addEventListener(type, () => { at = performance.now(); }, true);
+          target.addEventListener(type, () => {
+            const took = performance.now() - at;
+            if (took > 2) window.__trace.push(['event ' + type, at, took]);
+          });
+        }
         window.setTimeout = (fn, ms, ...rest) => typeof fn === 'function' ? st(wrap('timeout', fn), ms, ...rest) : st(fn, ms, ...rest);
       }
       window.__trace.length = 0;
@@ -60,6 +71,20 @@ try {
       window.__traceStart = start;
       tab.click();
       marks.push(['click task', performance.now() - start]);
+      // A ticker of tasks: a gap between two ticks is a long task or a rendering step between them.
+      const ticks = [];
+      const tick = () => { ticks.push(performance.now() - start); if (ticks.length < 60) window.__plainTimeout(tick, 0); };
+      window.__plainTimeout(tick, 0);
+      window.__ticks = ticks;
+      // The first task after the click's: the promise callbacks the click chained run before it.
+      setTimeout(() => {
+        marks.push(['first task after', performance.now() - start]);
+        if (window.__layoutInTask) {
+          const t = performance.now();
+          void document.body.offsetHeight;
+          marks.push(['layout in first task', performance.now() - t]);
+        }
+      }, 0);
       if (window.__forceLayout) {
         const t = performance.now();
         void document.getElementById('editor').scrollHeight;
@@ -71,13 +96,13 @@ try {
       const check = (n) => requestAnimationFrame(() => {
         const at = performance.now() - start;
         const l0 = performance.now();
-        void document.getElementById('editor').scrollHeight;
+        void document.body.offsetHeight;
         marks.push(['layout in frame ' + n, performance.now() - l0]);
         const ready = ${COLOURED};
         setTimeout(() => {
           marks.push(['frame ' + n + (ready ? ' coloured' : ''), at, performance.now() - start]);
           if (ready && !window.__readyAt) window.__readyAt = n;
-          if ((window.__readyAt && n >= window.__readyAt + 3) || n > 20) done(marks.concat(window.__trace.map(([k, t, took]) => [k, t - start, t - start + took]), [['area', document.querySelector('.editor-area').dataset.persistentView + '/' + document.querySelector('.editor-area').dataset.tabSwitchMode]]));
+          if ((window.__readyAt && n >= window.__readyAt + 3) || n > 20) done(marks.concat(window.__trace.map(([k, t, took]) => [k, t - start, t - start + took]), [['ticks', window.__ticks.map((t) => t.toFixed(0)).join(' ')], ['area', document.querySelector('.editor-area').dataset.persistentView + '/' + document.querySelector('.editor-area').dataset.tabSwitchMode]]));
           else check(n + 1);
         }, 0);
       });

@@ -78,12 +78,14 @@ test("a tab with a kept view of another language is switched to at once, without
   }
 });
 
-test("a switch into a kept view paints its rows in the first frame and its minimap strips in the next", async () => {
+// The held strips are only transparent: hiding their contents would make the
+// engine restyle and lay out every strip on each switch into the tab.
+test("a switch into a kept view paints its rows in the first frame and its minimap strips in the next, laid out all along", async () => {
   const { app, names } = await twoKeptViews();
   const seen = await app.execAsync(`const done = arguments[1];
     ${CLICK_TAB}
     const content = document.getElementById('minimap-content');
-    const state = () => ({ paint: content.dataset.paint ?? null, visibility: getComputedStyle(content).contentVisibility,
+    const state = () => ({ paint: content.dataset.paint ?? null, opacity: getComputedStyle(content).opacity, visibility: getComputedStyle(content).contentVisibility,
       rows: document.querySelector('#highlight-layer .syntax-line')?.textContent ?? null });
     const seen = { view: document.querySelector('.editor-area').dataset.persistentView, strips: content.querySelectorAll('.minimap-line').length, frames: [state()] };
     const next = () => requestAnimationFrame(() => {
@@ -92,11 +94,12 @@ test("a switch into a kept view paints its rows in the first frame and its minim
       else done(seen);
     });
     next();`, names[0]);
-  const shown = { paint: null, visibility: "visible", rows: "tab 1 row 1" };
+  const shown = { paint: null, opacity: "1", visibility: "visible", rows: "tab 1 row 1" };
+  const held = { paint: "later", opacity: "0", visibility: "visible", rows: "tab 1 row 1" };
   assert.deepEqual(seen, {
     view: "hit",
     strips: 10,
-    frames: [{ paint: "later", visibility: "hidden", rows: "tab 1 row 1" }, { paint: "later", visibility: "hidden", rows: "tab 1 row 1" }, shown],
+    frames: [held, held, shown],
   }, "in the click's task, then frames 1 and 2");
 });
 
