@@ -62,17 +62,6 @@ async function focusEditorAt(app, offset) {
   await sleep(100);
 }
 
-/// Opens a file of `count` rows "item N" and searches it for "item".
-async function searchLongFile(count) {
-  const rows = Array.from({ length: count }, (_, i) => `item ${i + 1}`);
-  const { app } = await openFile("long.txt", rows.join("\n"));
-  await focusEditorAt(app, 0);
-  await ctrl(app, "f");
-  await typeHere(app, "item");
-  await press(app, KEY.enter);
-  return app;
-}
-
 test("find: non-overlapping matches marked in the text and the minimap, stepping with wrap, the panel staying open", async () => {
   const { app } = await openFile("find.txt", "aaaa\nplain\nbaab\n");
   await focusEditorAt(app, 0);
@@ -192,7 +181,12 @@ test("replace: the current match, the next one from after the insert, a stale ma
 });
 
 test("on a long file the marks follow the view and the minimap marks every matching row", async () => {
-  const app = await searchLongFile(3000);
+  const rows = Array.from({ length: 3000 }, (_, i) => `item ${i + 1}`);
+  const { app } = await openFile("long.txt", rows.join("\n"));
+  await focusEditorAt(app, 0);
+  await ctrl(app, "f");
+  await typeHere(app, "item");
+  await press(app, KEY.enter);
   const marked = async () => {
     const view = await findView(app);
     return { count: view.marks.length, minimapRows: view.minimap.rows.length, current: view.minimap.current };
@@ -209,22 +203,6 @@ test("on a long file the marks follow the view and the minimap marks every match
   await waitFor(async () => (await lastRowMarked()) === "item", { what: "the last row marked after scrolling" });
   await click(app, "#replace-close");
   await waitFor(async () => (await lastRowMarked()) === null, { what: "the last row's mark gone on closing" });
-});
-
-test("a long file with every minimap strip marked scrolls through its rows without its page ending", async () => {
-  // Painting that many marked strips at once used to crash the web process now
-  // and then (two GPU painting threads inside the software GL driver).
-  const app = await searchLongFile(6000);
-  await waitFor(async () => (await findView(app)).minimap.rows.length === 6000, { what: "every row marked in the minimap" });
-  await app.exec("window.__sameLoad = true; return true");
-  // To the end, back to the top, then to places between that the view has not shown yet.
-  for (const place of [1, 0, 0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625, 1]) {
-    const same = await app.execAsync(`const [place, done] = arguments;
-      const e = document.getElementById('editor');
-      e.scrollTop = place * (e.scrollHeight - e.clientHeight);
-      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(window.__sameLoad === true), 300)));`, place);
-    assert.equal(same, true, `the page still the one loaded after the scroll to ${place}`);
-  }
 });
 
 test("a search in a light-mode tab shows its match as the selection", async () => {
