@@ -140,6 +140,10 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
   let lastWidth = -1;
   let lastHeight = -1;
   let frame: number | null = null;
+  // In wrap mode a new width re-measures the rows.
+  const rewrap = () => {
+    if (core.layout.wrapMode() && core.layout.applyWrapWidth()) core.painter.scheduleRender(0, false, "metrics-change");
+  };
   new ResizeObserver(() => {
     // A tab being entered lays the layers out and shows the caret-line editor
     // at the size the pane has when its entry ends, two frames on: the pane
@@ -148,7 +152,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
     if (core.views.entering && frame === null) {
       lastWidth = elements.editor.clientWidth;
       lastHeight = elements.editor.clientHeight;
-      if (core.layout.wrapMode() && core.layout.applyWrapWidth()) core.painter.scheduleRender(0, false, "metrics-change");
+      rewrap();
       return;
     }
     if (frame !== null) return;
@@ -162,7 +166,7 @@ export function createEditor(host: EditorHost, features: EditorFeatures = defaul
       lastHeight = height;
       core.layout.invalidateScrollbar();
       core.metrics.invalidate();
-      if (core.layout.wrapMode() && widthChanged && core.layout.applyWrapWidth()) core.painter.scheduleRender(0, false, "metrics-change");
+      if (widthChanged) rewrap();
       core.layout.syncLayers();
       const tab = host.activeTab();
       if (tab && !elements.caretLineInput.hidden) core.caretLine.show(tab.text);
